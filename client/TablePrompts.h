@@ -1,0 +1,60 @@
+// The places where the main window hands control to the player: dialogs,
+// message boxes, sounds and the programs it starts. TableWindow calls only
+// these functions; the program fills them with the real dialogs
+// (InstallStandardPrompts), tests fill them with answers of their own so that
+// whole matches run without anybody at the keyboard.
+#pragma once
+
+#include <QCursor>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace gin {
+
+// What the start dialog returns.
+struct StartChoice {
+    QString name;
+    int mode = 0;  // 0 serve, 1 join a named server, 2 through the Velmora server; other: none chosen
+};
+
+enum class MessageIcon { Information, Exclamation, Error };
+
+struct TablePrompts {
+    // The start dialog, opened with `choice` as its contents; false for "Exit".
+    std::function<bool(StartChoice& choice)> startDialog;
+    // The server-address dialog, opened with `address`; false for "Exit".
+    std::function<bool(QString& address)> serverDialog;
+    // The Game Variations dialog: reads the stored choice and answers with the
+    // variation (0 simple, 1 standard) and the play-to button (0..3).
+    std::function<void(int& variation, int& playTo)> chooseVariation;
+    // The Score dialog, modal, on the current game.
+    std::function<void()> showScore;
+    // A Yes/No question with the question icon; true for Yes.
+    std::function<bool(const QString& question)> askYesNo;
+    // A message box captioned "Crestwell".
+    std::function<void(const QString& text, MessageIcon icon)> message;
+    // The card backs dialog: the chosen back 53..58, or 0 when cancelled.
+    std::function<int(int currentBack)> chooseCardBack;
+    std::function<void()> about;
+    std::function<void()> credits;
+    std::function<void()> helpContents;
+    std::function<void(const QString& url)> openUrl;
+    // The chat window: append a received line; show and activate it with the
+    // player's name for the next line.
+    std::function<void(const QString& text)> appendChat;
+    std::function<void(const QString& playerName)> showChat;
+    // The picture of card code 1..52 or of back 53..58, 69 x 92 logical
+    // pixels at the given pixel ratio.
+    std::function<QPixmap(int code, qreal dpr)> cardPicture;
+    // The pointer shown where a click would act on the selected card.
+    std::function<QCursor()> downCursor;
+    // Plays a wave file by its bare name, asynchronously.
+    std::function<void(const QString& file)> playSound;
+    // Starts a program without a shell; false when it could not be started.
+    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
+};
+
+}  // namespace gin

@@ -1,0 +1,546 @@
+// TableWindow: construction, the off-screen table, the status bar, the menus
+// and their commands. The match flow, the movements and the mouse are in
+// TableFlow.cpp.
+#include "client/TableWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace gin {
+
+namespace {
+
+const QColor kTableGreen(0, 130, 0);
+const QColor kTurnYellow(255, 255, 0);
+
+// The table's text font, a plain variable-width sans serif of the size the
+// status bar uses.
+QFont TableFont() {
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(12);
+    return f;
+}
+
+// Status-bar prompts of the menu commands.
+const QHash<int, QString>& Prompts() {
+    static const QHash<int, QString> prompts = {
+        {CMD_SCORE, "Results of the hands"},
+        {CMD_CONTENTS, "Display the table of contents"},
+        {CMD_WEB, "Open the Velmora home page"},
+        {CMD_CHAT, "Display the chat dialog"},
+        {CMD_START_NOTICE, "Enable or disable start sound notice"},
+        {CMD_MESSAGE_NOTICE, "Enable or disable income message sound notice"},
+        {CMD_COMPUTER, "Run the intellectual computer opponent"},
+        {CMD_ANIM_SLOW, "Slow animation"},
+        {CMD_ANIM_NORMAL, "Normal animation"},
+        {CMD_ANIM_FAST, "Fast animation"},
+        {CMD_SOUND, "Enable or disable the sound effects"},
+        {CMD_CARD_BACKS, "Choose card back"},
+        {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
+        {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
+        {CMD_ATTEMPTS_10, "Ten repeated attempts of the sending"},
+        {CMD_INTERVAL_5, "Five second between attempts"},
+        {CMD_INTERVAL_10, "Ten second between attempts"},
+        {CMD_INTERVAL_20, "Twenty second between attempts"},
+        {CMD_INTERVAL_30, "Thirty second between attempts"},
+        {CMD_AUTOCHECK_NONE, "None autochecks"},
+        {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
+        {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
+        {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_EXIT, "Exit Crestwell"},
+    };
+    return prompts;
+}
+
+const QPixmap* PixmapOf(const void* image) { return static_cast<const QPixmap*>(image); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidget* parent)
+    : QMainWindow(parent),
+      link_(services.link),
+      game_(services.game),
+      deck_(services.deck),
+      timers_(services.timers),
+      loop_(services.loop),
+      quick_(std::move(quick)) {
+    setWindowTitle(QStringLiteral("Crestwell"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    view_ = new TableView(this);
+    column->addWidget(view_);
+    setCentralWidget(central);
+
+    passButton_ = new QPushButton(QStringLiteral("Pass"), view_);
+    passButton_->setFont(TableFont());
+    passButton_->setGeometry(game_.passButtonRect.left, game_.passButtonRect.top,
+                             game_.passButtonRect.right - game_.passButtonRect.left,
+                             game_.passButtonRect.bottom - game_.passButtonRect.top);
+    passButton_->setFocusPolicy(Qt::NoFocus);
+    passButton_->hide();
+    connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
+
+    BuildStatusBar();
+    column->addWidget(statusBar());
+    BuildMenus();
+
+    dpr_ = devicePixelRatioF();
+    image_ = QImage(QSize(kTableWidth, kImageHeight) * dpr_, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(dpr_);
+    image_.fill(kTableGreen);
+
+    setFixedSize(sizeHint());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+
+    SetPane(0, QStringLiteral("Please wait for connection..."));
+    link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
+    timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
+}
+
+TableWindow::~TableWindow() {
+    Shutdown();
+    link_.SetNotify({});
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
+        if (*t != kNoTimer) timers_.Kill(*t);
+        *t = kNoTimer;
+    }
+}
+
+void TableWindow::Shutdown() {
+    if (left_) return;
+    left_ = true;
+    const Role role = link_.GetRole();
+    if ((role == ROLE_SERVER || role == ROLE_CLIENT) && opponentLeft_ == 0) link_.Leave();
+}
+
+void TableWindow::BuildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setSizeGripEnabled(false);
+    auto* row = new QWidget(bar);
+    row->setFixedSize(kTableWidth, 20);
+    int left = 0;
+    for (int i = 0; i < kStatusPanes; ++i) {
+        panes_[i] = new QLabel(row);
+        panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panes_[i]->setGeometry(left, 1, kPaneRight[i] - left, 19);
+        panes_[i]->setAlignment(i == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+        left = kPaneRight[i];
+    }
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(row);
+    bar->setFixedSize(kTableWidth, 21);
+    setStatusBar(bar);
+}
+
+void TableWindow::SetPane(int pane, const QString& text) {
+    if (pane >= 0 && pane < kStatusPanes) panes_[pane]->setText(text);
+}
+
+QString TableWindow::PaneText(int pane) const {
+    return pane >= 0 && pane < kStatusPanes ? panes_[pane]->text() : QString();
+}
+
+bool TableWindow::PassVisible() const { return !passButton_->isHidden(); }
+
+// ---------------------------------------------------------------------------
+// Card pictures and drawing
+
+void TableWindow::LoadCardImages() {
+    if (!prompts_.cardPicture) return;
+    for (int code = 1; code <= kCardCount; ++code)
+        deck_.SetImage(static_cast<CardCode>(code),
+                       std::make_shared<QPixmap>(prompts_.cardPicture(code, dpr_)));
+    SetBackImage(back_);
+}
+
+void TableWindow::SetBackImage(int resource) {
+    back_ = resource >= 53 && resource <= 58 ? resource : 53;
+    if (prompts_.cardPicture) deck_.SetImage(kNoCard, std::make_shared<QPixmap>(prompts_.cardPicture(back_, dpr_)));
+}
+
+void TableWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::DevicePixelRatioChange || event->type() == QEvent::ScreenChangeInternal) {
+        const qreal dpr = devicePixelRatioF();
+        if (dpr != dpr_) {
+            dpr_ = dpr;
+            image_ = QImage(QSize(kTableWidth, kImageHeight) * dpr_, QImage::Format_RGB32);
+            image_.setDevicePixelRatio(dpr_);
+            image_.fill(kTableGreen);
+            LoadCardImages();
+            Redraw();
+        }
+    }
+}
+
+void TableWindow::Redraw() {
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(0, 0, kTableWidth, kImageHeight), kTableGreen);
+    p.setFont(TableFont());
+    const QFontMetrics metrics(p.font());
+
+    auto drawCard = [&](int x, int y, const void* image, bool raised) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(x + 0.5, y + 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
+        if (const QPixmap* pm = PixmapOf(image); pm && !pm->isNull())
+            p.drawPixmap(QRect(x + 1, y + 2, 69, 92), *pm);
+        if (raised) {
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+            p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    };
+
+    for (int player = 0; player < 2; ++player) {
+        const PlayerRecord& pl = game_.players[player];
+        for (int j = 0; j < kHandSlots; ++j) {
+            const HandSlot& s = pl.slots[j];
+            if (s.present != FLAG_YES) continue;
+            drawCard(s.x, s.y, game_.HandImage(player, j), s.raised == FLAG_YES);
+        }
+        p.setPen(pl.turnMark == FLAG_YES ? kTurnYellow : QColor(Qt::black));
+        p.drawText(QRect(pl.nameX, pl.nameY, kTableWidth - pl.nameX, metrics.height()),
+                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
+    }
+
+    static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
+    for (int pile = 0; pile < 3; ++pile) {
+        const HandSlot& s = game_.piles[pile];
+        p.setPen(Qt::black);
+        p.setBrush(kTableGreen);
+        p.drawRoundedRect(QRectF(s.x + 0.5, s.y + 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
+        const QString label = QString::fromLatin1(labels[pile]);
+        const int w = metrics.horizontalAdvance(label);
+        const int h = metrics.height();
+        p.drawText(QRect(s.x + (kCardWidth - w) / 2, s.y + (kCardHeight - h) / 2, w, h),
+                   Qt::AlignLeft | Qt::AlignTop, label);
+        if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
+    }
+    p.end();
+    view_->update();
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+int TableWindow::ReadSetting(const char* name, int fallback) {
+    QSettings s;
+    s.beginGroup(QStringLiteral("Names"));
+    bool ok = false;
+    const int v = s.value(QLatin1String(name), fallback).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+QString TableWindow::ReadSettingText(const char* name) {
+    QSettings s;
+    s.beginGroup(QStringLiteral("Names"));
+    return s.value(QLatin1String(name), QString()).toString();
+}
+
+void TableWindow::StoreSetting(const char* name, int value) {
+    QSettings s;
+    s.beginGroup(QStringLiteral("Names"));
+    s.setValue(QLatin1String(name), value);
+}
+
+void TableWindow::StoreSettingText(const char* name, const QString& value) {
+    QSettings s;
+    s.beginGroup(QStringLiteral("Names"));
+    s.setValue(QLatin1String(name), value);
+}
+
+void TableWindow::LoadSettings() {
+    startNotice_ = ReadSetting("Start", 0);
+    messageNotice_ = ReadSetting("Message", 0);
+    // A stored delay is used as it is, within reason: a pause of more than
+    // two seconds a step (or a negative one) would freeze the table.
+    animDelay_ = std::clamp(ReadSetting("Anim", 200), 0, 2000);
+    link_.SetResendInterval(static_cast<uint32_t>(std::clamp(ReadSetting("IntRt", 10000), 1000, 60000)));
+    link_.SetAttemptLimit(static_cast<uint32_t>(std::clamp(ReadSetting("IntRa", 5), 1, 100)));
+    autocheck_ = ReadSetting("TimeOut", 0);
+    if (autocheck_ < 1000 || autocheck_ > 600000) autocheck_ = 0;
+    sound_ = ReadSetting("Sound", FLAG_YES) == FLAG_NO ? FLAG_NO : FLAG_YES;
+    SetBackImage(ReadSetting("Rub", 53));
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void TableWindow::BuildMenus() {
+    auto add = [this](QMenu* menu, const QString& text, int command, QKeySequence key = {}, bool checkable = false) {
+        QAction* a = menu->addAction(text);
+        a->setData(command);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        return a;
+    };
+    auto watch = [this](QMenu* menu) {
+        connect(menu, &QMenu::hovered, this, &TableWindow::MenuHovered);
+        connect(menu, &QMenu::aboutToShow, this, &TableWindow::MenuShown);
+        connect(menu, &QMenu::aboutToHide, this, &TableWindow::MenuHidden);
+    };
+
+    gameMenu_ = menuBar()->addMenu(QStringLiteral("&Game"));
+    add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
+    add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
+    gameMenu_->addSeparator();
+    add(gameMenu_, "&Exit", CMD_EXIT);
+    watch(gameMenu_);
+
+    optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
+    add(optionsMenu_, "&Chat", CMD_CHAT, Qt::Key_F5);
+    optionsMenu_->addSeparator();
+    add(optionsMenu_, "&Start notice", CMD_START_NOTICE, {}, true);
+    add(optionsMenu_, "&Message notice", CMD_MESSAGE_NOTICE, {}, true);
+    QMenu* anim = optionsMenu_->addMenu(QStringLiteral("&Animation"));
+    add(anim, "&Slow", CMD_ANIM_SLOW, {}, true);
+    add(anim, "&Normal", CMD_ANIM_NORMAL, {}, true);
+    add(anim, "&Fast", CMD_ANIM_FAST, {}, true);
+    watch(anim);
+    add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
+    optionsMenu_->addSeparator();
+    add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
+    optionsMenu_->addSeparator();
+    QMenu* internet = optionsMenu_->addMenu(QStringLiteral("&Internet play"));
+    watch(internet);
+    QMenu* attempts = internet->addMenu(QStringLiteral("&Repeated attempts"));
+    add(attempts, "&2", CMD_ATTEMPTS_2, {}, true);
+    add(attempts, "&5", CMD_ATTEMPTS_5, {}, true);
+    add(attempts, "&10", CMD_ATTEMPTS_10, {}, true);
+    watch(attempts);
+    QMenu* interval = internet->addMenu(QStringLiteral("&Time between attempts"));
+    add(interval, "&5 second", CMD_INTERVAL_5, {}, true);
+    add(interval, "&10 second", CMD_INTERVAL_10, {}, true);
+    add(interval, "&20 second", CMD_INTERVAL_20, {}, true);
+    add(interval, "&30 second", CMD_INTERVAL_30, {}, true);
+    watch(interval);
+    QMenu* autocheck = internet->addMenu(QStringLiteral("&Online autocheck time"));
+    add(autocheck, "&None", CMD_AUTOCHECK_NONE, {}, true);
+    add(autocheck, "&15 second", CMD_AUTOCHECK_15, {}, true);
+    add(autocheck, "&30 second", CMD_AUTOCHECK_30, {}, true);
+    add(autocheck, "&60 second", CMD_AUTOCHECK_60, {}, true);
+    watch(autocheck);
+    watch(optionsMenu_);
+
+    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(helpMenu_, "&Contents", CMD_CONTENTS, Qt::Key_F1);
+    helpMenu_->addSeparator();
+    add(helpMenu_, "&Velmora on the Web", CMD_WEB);
+    add(helpMenu_, "&About...", CMD_ABOUT);
+    watch(helpMenu_);
+
+    // The credits box has an accelerator and no menu item.
+    auto* credits = new QAction(this);
+    credits->setData(CMD_CREDITS);
+    credits->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+    credits->setShortcutContext(Qt::WindowShortcut);
+    connect(credits, &QAction::triggered, this, [this] { RunCommand(CMD_CREDITS); });
+    addAction(credits);
+}
+
+QAction* TableWindow::ActionFor(int command) const {
+    for (QAction* a : findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == command) return a;
+    return nullptr;
+}
+
+void TableWindow::UpdateCommandStates() {
+    auto check = [this](int command, bool on) {
+        if (QAction* a = ActionFor(command)) a->setChecked(on);
+    };
+    check(CMD_START_NOTICE, startNotice_ == 0);
+    check(CMD_MESSAGE_NOTICE, messageNotice_ == 0);
+    check(CMD_ANIM_SLOW, animDelay_ == 350);
+    check(CMD_ANIM_NORMAL, animDelay_ == 200);
+    check(CMD_ANIM_FAST, animDelay_ == 50);
+    check(CMD_SOUND, sound_ == FLAG_YES);
+    const uint32_t limit = link_.AttemptLimit();
+    check(CMD_ATTEMPTS_2, limit == 2);
+    check(CMD_ATTEMPTS_5, limit == 5);
+    check(CMD_ATTEMPTS_10, limit == 10);
+    const uint32_t interval = link_.ResendInterval();
+    check(CMD_INTERVAL_5, interval == 5000);
+    check(CMD_INTERVAL_10, interval == 10000);
+    check(CMD_INTERVAL_20, interval == 20000);
+    check(CMD_INTERVAL_30, interval == 30000);
+    check(CMD_AUTOCHECK_NONE, autocheck_ == 0);
+    check(CMD_AUTOCHECK_15, autocheck_ == 15000);
+    check(CMD_AUTOCHECK_30, autocheck_ == 30000);
+    check(CMD_AUTOCHECK_60, autocheck_ == 60000);
+    if (QAction* a = ActionFor(CMD_COMPUTER))
+        a->setEnabled(connectStarted_ != FLAG_YES && connected_ != FLAG_YES && !ComputerOpponentPath().isEmpty());
+}
+
+void TableWindow::MenuShown() {
+    UpdateCommandStates();
+    if (openMenus_++ == 0) promptSaved_ = false;
+}
+
+void TableWindow::MenuHidden() {
+    if (openMenus_ > 0 && --openMenus_ == 0 && promptSaved_) {
+        SetPane(0, savedPrompt_);
+        promptSaved_ = false;
+    }
+}
+
+void TableWindow::MenuHovered(QAction* action) {
+    if (!promptSaved_) {
+        savedPrompt_ = PaneText(0);
+        promptSaved_ = true;
+    }
+    const int command = action && action->data().isValid() ? action->data().toInt() : 0;
+    SetPane(0, Prompts().value(command));
+}
+
+void TableWindow::RunCommand(int command) {
+    auto storeAnim = [this](int ms) {
+        animDelay_ = ms;
+        StoreSetting("Anim", ms);
+    };
+    auto storeAttempts = [this](uint32_t n) {
+        link_.SetAttemptLimit(n);
+        StoreSetting("IntRa", static_cast<int>(n));
+    };
+    auto storeInterval = [this](uint32_t ms) {
+        link_.SetResendInterval(ms);
+        StoreSetting("IntRt", static_cast<int>(ms));
+    };
+    auto storeAutocheck = [this](int ms) {
+        autocheck_ = ms;
+        StoreSetting("TimeOut", ms);
+        if (timer3_ != kNoTimer) timers_.Kill(timer3_);
+        timer3_ = kNoTimer;
+        StartTimer3();
+    };
+    switch (command) {
+    case CMD_PASS: OnPass(); break;
+    case CMD_COMPUTER:
+        UpdateCommandStates();
+        if (ActionFor(CMD_COMPUTER)->isEnabled()) LaunchComputerOpponent();
+        break;
+    case CMD_SCORE:
+        PlaySound("score.wav", sound_ == FLAG_YES);
+        if (prompts_.showScore) prompts_.showScore();
+        break;
+    case CMD_EXIT: close(); break;
+    case CMD_CHAT:
+        if (prompts_.showChat) prompts_.showChat(playerName_);
+        break;
+    case CMD_START_NOTICE:
+        startNotice_ = startNotice_ == 0 ? 1 : 0;
+        StoreSetting("Start", startNotice_);
+        break;
+    case CMD_MESSAGE_NOTICE:
+        messageNotice_ = messageNotice_ == 0 ? 1 : 0;
+        StoreSetting("Message", messageNotice_);
+        break;
+    case CMD_ANIM_SLOW: storeAnim(350); break;
+    case CMD_ANIM_NORMAL: storeAnim(200); break;
+    case CMD_ANIM_FAST: storeAnim(50); break;
+    case CMD_SOUND:
+        sound_ = sound_ == FLAG_YES ? FLAG_NO : FLAG_YES;
+        StoreSetting("Sound", sound_);
+        break;
+    case CMD_CARD_BACKS: {
+        const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
+        if (chosen > 52 && chosen <= 58) {
+            StoreSetting("Rub", chosen);
+            SetBackImage(chosen);
+            if (connected_ == FLAG_YES) Redraw();
+        }
+        break;
+    }
+    case CMD_ATTEMPTS_2: storeAttempts(2); break;
+    case CMD_ATTEMPTS_5: storeAttempts(5); break;
+    case CMD_ATTEMPTS_10: storeAttempts(10); break;
+    case CMD_INTERVAL_5: storeInterval(5000); break;
+    case CMD_INTERVAL_10: storeInterval(10000); break;
+    case CMD_INTERVAL_20: storeInterval(20000); break;
+    case CMD_INTERVAL_30: storeInterval(30000); break;
+    case CMD_AUTOCHECK_NONE: storeAutocheck(0); break;
+    case CMD_AUTOCHECK_15: storeAutocheck(15000); break;
+    case CMD_AUTOCHECK_30: storeAutocheck(30000); break;
+    case CMD_AUTOCHECK_60: storeAutocheck(60000); break;
+    case CMD_CONTENTS:
+        if (prompts_.helpContents) prompts_.helpContents();
+        break;
+    case CMD_WEB:
+        if (prompts_.openUrl) prompts_.openUrl(ReadSettingText("HomePage"));
+        break;
+    case CMD_ABOUT:
+        if (prompts_.about) prompts_.about();
+        break;
+    case CMD_CREDITS:
+        if (prompts_.credits) prompts_.credits();
+        break;
+    default: break;
+    }
+    UpdateCommandStates();
+}
+
+// ---------------------------------------------------------------------------
+// The table view
+
+TableView::TableView(TableWindow* window) : QWidget(window), window_(window) {
+    setFixedSize(kTableWidth, kTableHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void TableView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QImage& image = window_->image_;
+    const qreal dpr = image.devicePixelRatio();
+    p.drawImage(QRectF(0, 0, kTableWidth, kTableHeight), image,
+                QRectF(0, 0, kTableWidth * dpr, kTableHeight * dpr));
+}
+
+void TableView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        window_->OnLeftButtonDown(p.x(), p.y());
+    }
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    window_->OnMouseMove(p.x(), p.y());
+}
+
+}  // namespace gin

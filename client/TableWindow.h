@@ -1,0 +1,288 @@
+// The main window of gin: the green card table, the menus, the status bar and
+// the Pass button, and the controller that plays a match over NetLink.
+//
+// The table is rendered from the GameState into an off-screen image by
+// Redraw (at the screen's pixel ratio, in logical pixel positions); painting
+// copies the top 600 x 377 of it. Every move goes the same way on both
+// sides: a click runs a GameState operation on player 0, the codec writes the
+// message into NetLink's outgoing buffer and SendReliable sends it; on the
+// other side NetNotify hands the frame over, the codec reads it and the same
+// GameState operation runs on player 1.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "cards/GameState.h"
+#include "client/TablePrompts.h"
+#include "net/net_link.h"
+#include "platform/event_loop.h"
+#include "platform/net_notify.h"
+#include "platform/timers.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSettings;
+
+namespace gin {
+
+class TableView;
+
+// The objects that live for the whole run, built by main() (or a test) and
+// lent to the window.
+struct TableServices {
+    NetLink& link;
+    GameState& game;
+    DeckTable& deck;
+    Timers& timers;
+    EventLoop& loop;
+};
+
+// Quick-start orders from the command line. They only fill in what the start
+// dialog would ask; with none of them set the start dialog is shown.
+struct QuickStart {
+    QString name;           // --name
+    int mode = -1;          // --serve 0, --join 1, --lookup 2; -1 none
+    QString address;        // --join HOST, --lookup ADDRESS
+    bool computer = false;  // --computer: serve and launch the computer opponent
+    bool Active() const { return mode >= 0 || computer; }
+};
+
+// Commands of the menus, the accelerators and the Pass button.
+enum Command : int {
+    CMD_PASS = 200,
+    CMD_SCORE = 32770,
+    CMD_CONTENTS = 32773,
+    CMD_WEB = 32774,
+    CMD_CREDITS = 32775,
+    CMD_CHAT = 32777,
+    CMD_START_NOTICE = 32778,
+    CMD_MESSAGE_NOTICE = 32779,
+    CMD_COMPUTER = 32780,
+    CMD_ANIM_SLOW = 32781,
+    CMD_ANIM_NORMAL = 32782,
+    CMD_ANIM_FAST = 32783,
+    CMD_SOUND = 32784,
+    CMD_CARD_BACKS = 32785,
+    CMD_ATTEMPTS_2 = 32786,
+    CMD_ATTEMPTS_5 = 32787,
+    CMD_ATTEMPTS_10 = 32788,
+    CMD_INTERVAL_5 = 32789,
+    CMD_INTERVAL_10 = 32790,
+    CMD_INTERVAL_20 = 32791,
+    CMD_INTERVAL_30 = 32792,
+    CMD_AUTOCHECK_NONE = 32793,
+    CMD_AUTOCHECK_15 = 32794,
+    CMD_AUTOCHECK_30 = 32795,
+    CMD_AUTOCHECK_60 = 32796,
+    CMD_ABOUT = 57664,
+    CMD_EXIT = 57665,
+};
+
+inline constexpr int kTableWidth = 600;
+inline constexpr int kTableHeight = 377;  // the part of the image that reaches the screen
+inline constexpr int kImageHeight = 460;
+inline constexpr int kStatusPanes = 5;
+inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
+
+class TableWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    TableWindow(const TableServices& services, QuickStart quick = {}, QWidget* parent = nullptr);
+    ~TableWindow() override;
+
+    // The dialogs and sounds the window uses; set before the start-up timer fires.
+    TablePrompts& Prompts() { return prompts_; }
+
+    // ---- drawing ----
+    void Redraw();
+    // The off-screen table image (600 x 460 logical pixels at the window's pixel ratio).
+    const QImage& TableImage() const { return image_; }
+    // Attaches the card pictures to the deck table (faces and back `Rub`).
+    void LoadCardImages();
+    void SetBackImage(int resource);
+
+    // ---- flow ----
+    void SetPhase(std::uint8_t phase);
+    void BeginBusy(bool hold);
+    void EndBusy();
+    void ShowMatchInfo();
+    void ShowUnmatched(int points);
+    void ShowGamesWon();
+    void ChooseVariation();
+    void StartHandAsServer();
+    void EndMatch(int winner);
+    void OnNetNotify(NotifyCode code);
+    void OnPass();
+
+    // ---- mouse ----
+    void OnLeftButtonDown(int x, int y);
+    void OnMouseMove(int x, int y);
+    // The shape of the pointer over the table: true for the down arrow.
+    bool DownArrowShown() const { return downArrow_; }
+
+    // ---- menus ----
+    void RunCommand(int command);
+    QAction* ActionFor(int command) const;
+    // Sets every check mark and enabled state as a menu about to open would.
+    void UpdateCommandStates();
+    QMenu* GameMenu() const { return gameMenu_; }
+    QMenu* OptionsMenu() const { return optionsMenu_; }
+    QMenu* HelpMenu() const { return helpMenu_; }
+
+    // ---- start-up ----
+    // The start-up sequence of timer 1; false when it ended unsuccessfully.
+    bool RunStartup();
+    // Where the computer opponent's program lies; empty when it is not found.
+    QString ComputerOpponentPath() const;
+    void LaunchComputerOpponent();
+
+    // ---- inspection (tests) ----
+    QString PaneText(int pane) const;
+    bool PassVisible() const;
+    QPushButton* PassButton() const { return passButton_; }
+    TableView* View() const { return view_; }
+    bool Busy() const { return busy_ == FLAG_NO; }
+    bool Connected() const { return connected_ == FLAG_YES; }
+    bool OpponentLeft() const { return opponentLeft_ != 0; }
+    int AnimDelay() const { return animDelay_; }
+    void SetAnimDelay(int ms) { animDelay_ = ms; }
+    int Autocheck() const { return autocheck_; }
+    bool AutocheckRunning() const { return timer3_ != kNoTimer; }
+    bool SoundOn() const { return sound_ == FLAG_YES; }
+    int StartNotice() const { return startNotice_; }
+    int MessageNotice() const { return messageNotice_; }
+    int Back() const { return back_; }
+    const QString& PlayerName() const { return playerName_; }
+    GameState& Game() { return game_; }
+    NetLink& Link() { return link_; }
+    // The slot NetLink sends to: 1 on the game server, 0 on a client.
+    std::uint8_t OpponentSlot() const;
+    bool ConnectStarted() const { return connectStarted_ == FLAG_YES; }
+
+    // Settings of the group "Names" (organisation Velmora, application the program's file name).
+    static int ReadSetting(const char* name, int fallback);
+    static QString ReadSettingText(const char* name);
+    static void StoreSetting(const char* name, int value);
+    static void StoreSettingText(const char* name, const QString& value);
+
+signals:
+    // A hand was scored on this side (tests compare both sides).
+    void HandScored();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class TableView;
+
+    void BuildMenus();
+    void BuildStatusBar();
+    void SetPane(int pane, const QString& text);
+    void PlaySound(const char* file, bool condition);
+    void Step(bool withSound);
+    void StartLatchStep();
+    void StartHandAsClient(const struct DealMessage& deal);
+    void DealAnimated();
+    void StepsAfterDeal();
+    void AnimateTake(int pile, int player);
+    void AnimateDiscard(int player, int slot);
+    void AnimateKnock(int player, int slot);
+    void AnimateLayDown(int player, int slot, bool knock);
+    void EndOfHand(bool localKnocked);
+    // Returns true when the handler released the frame itself.
+    bool HandleFrame();
+    void SendBare(std::uint8_t kind);
+    void SendHandMove(std::uint8_t kind, std::uint8_t slot);
+    void TakeFromStockLocal();
+    void TakeUpcardLocal();
+    void DiscardLocal(std::uint8_t slot);
+    void KnockLocal(std::uint8_t slot, std::uint8_t points);
+    void SetArrowCursor();
+    void SetDownCursor();
+    void StartTimer3();
+    void OnTimer1();
+    void OnTimer2();
+    void OnTimer3();
+    void Shutdown();
+    void LoadSettings();
+    void ApplyQuickName(StartChoice& choice) const;
+    void MenuHovered(QAction* action);
+    void MenuShown();
+    void MenuHidden();
+    QString WaitingText() const;
+
+    NetLink& link_;
+    GameState& game_;
+    DeckTable& deck_;
+    Timers& timers_;
+    EventLoop& loop_;
+    TablePrompts prompts_;
+    QuickStart quick_;
+
+    // Flow fields.
+    std::uint8_t connected_ = FLAG_NO;
+    std::uint8_t busy_ = FLAG_YES;
+    std::uint8_t startLatch_ = FLAG_NO;
+    int opponentLeft_ = 0;
+    std::uint8_t connectStarted_ = FLAG_NO;
+    int startNotice_ = 1;
+    int messageNotice_ = 1;
+    std::uint8_t sound_ = FLAG_YES;
+    int animDelay_ = 200;
+    int autocheck_ = 0;
+    int back_ = 53;
+    QString playerName_;
+    bool left_ = false;
+    bool downArrow_ = false;
+    bool computerPending_ = false;
+
+    TimerId timer1_ = kNoTimer;
+    TimerId timer2_ = kNoTimer;
+    TimerId timer3_ = kNoTimer;
+
+    // Drawing.
+    QImage image_;
+    qreal dpr_ = 1.0;
+    TableView* view_ = nullptr;
+    QPushButton* passButton_ = nullptr;
+    QLabel* panes_[kStatusPanes] = {};
+
+    // Menus.
+    QMenu* gameMenu_ = nullptr;
+    QMenu* optionsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    int openMenus_ = 0;
+    bool promptSaved_ = false;
+    QString savedPrompt_;
+};
+
+// The table area: paints the table image and passes the left button and the
+// pointer's moves to the window.
+class TableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TableView(TableWindow* window);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    TableWindow* window_;
+};
+
+// Fills the window's prompts with the real dialogs, message boxes, sounds,
+// help window and program launch of the client.
+void InstallStandardPrompts(TableWindow& window);
+
+}  // namespace gin
