@@ -51,7 +51,9 @@ TEST(Shuffle, SameSeedSameDeckAndAPermutation) {
         ASSERT_LE(a.deck[i].card, 52);
         EXPECT_FALSE(seen[a.deck[i].card]);
         seen[a.deck[i].card] = true;
-        if (i > 0) EXPECT_LE(a.deck[i - 1].sortKey, a.deck[i].sortKey) << "sorted by key";
+        if (i > 0) {
+            EXPECT_LE(a.deck[i - 1].sortKey, a.deck[i].sortKey) << "sorted by key";
+        }
     }
     b.ShuffleWithSeed(1235);
     EXPECT_FALSE(std::equal(std::begin(a.deck), std::end(a.deck), std::begin(b.deck),

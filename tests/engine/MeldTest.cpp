@@ -120,6 +120,15 @@ TEST_F(Meld, ThreeRunsAndThreeSetsCountEachCardOnce) {
     EXPECT_EQ(Evaluate("AS 2S 3S AH 2H 3H AD 2D 3D KC"), 10);
 }
 
+TEST_F(Meld, HandsThatNoDealGivesAreCountedSlotBySlot) {
+    // A card held twice (as a hostile peer could claim) is counted per slot:
+    // three slots of the seven of spades are a set of three.
+    EXPECT_EQ(Found("7S 7S 7S 2C 4D 9H JC KD QH 5C"), "S:0,1,2");
+    EXPECT_EQ(Evaluate("7S 7S 7S 2C 4D 9H JC KD QH 5C"), 2 + 4 + 9 + 10 + 10 + 10 + 5);
+    // Runs take the first slot of a card that appears twice.
+    EXPECT_EQ(Found("4H 2H 3H 2H KS QD JC 9S 7D 5C"), "R:1,2,0");
+}
+
 TEST_F(Meld, ExchangeSlot) {
     // Eleven cards: A-2-3 of spades, three kings, 7-8-9 of hearts, the queen of
     // diamonds in slot 3 and the four of clubs in slot 10.
