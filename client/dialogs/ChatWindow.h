@@ -56,7 +56,7 @@ public:
     QLineEdit* InputLine() const { return input_; }
     QPlainTextEdit* HistoryBox() const { return historyBox_; }
 
-public slots:
+public Q_SLOTS:
     // Enter: sends the typed line.
     void accept() override;
 

@@ -57,7 +57,7 @@ void ClientSettings::SetApplicationNameFromProgram() {
 }
 
 ClientSettings::ClientSettings()
-    : store_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    : store_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                          QString::fromLatin1(ORGANIZATION),
                                          QCoreApplication::applicationName())) {
     Open();

@@ -41,11 +41,11 @@ public:
     QLineEdit* NameBox() const { return name_; }
     QRadioButton* ModeButton(int mode) const;
 
-signals:
+Q_SIGNALS:
     // "Help" was pressed; the dialog stays open.
     void helpRequested();
 
-public slots:
+public Q_SLOTS:
     void accept() override;
 
 private:

@@ -40,7 +40,7 @@ public:
     QRadioButton* VariationButton(int index) const { return variations_[index]; }
     QRadioButton* ScoreButton(int index) const { return scores_[index]; }
 
-public slots:
+public Q_SLOTS:
     void accept() override;
 
 private:
