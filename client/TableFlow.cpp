@@ -9,14 +9,16 @@
 #include <QStandardPaths>
 
 #include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
 #include "net/GameCodec.h"
 
 namespace gin {
 
 namespace {
 
-constexpr const char* kWaitText = "Please wait for connection...";
-constexpr const char* kWaitTextF2 = "Please wait for connection... F2 - run the computer opponent";
+constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
+constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
 
 QString NameOf(const PlayerRecord& p) { return QString::fromStdString(p.name); }
 
@@ -134,16 +136,7 @@ void TableWindow::DealAnimated() {
 // Hands and matches
 
 void TableWindow::ChooseVariation() {
-    int variation = ReadSetting("VarGame", 0);
-    int playTo = ReadSetting("ScoreGame", 0);
-    if (prompts_.chooseVariation) prompts_.chooseVariation(variation, playTo);
-    variation = variation == 0 ? 0 : 1;
-    if (playTo < 0 || playTo > 3) playTo = 0;
-    static constexpr int kPlayTo[4] = {100, 150, 300, 500};
-    game_.maxKnock = variation == 0 ? 0 : 10;
-    StoreSetting("VarGame", variation);
-    game_.playTo = kPlayTo[playTo];
-    StoreSetting("ScoreGame", playTo);
+    if (prompts_.chooseVariation) prompts_.chooseVariation(game_.maxKnock, game_.playTo);
     game_.nextHandFirst = game_.nextMatchFirst;
     game_.nextMatchFirst = game_.nextMatchFirst == 0 ? 1 : 0;
     StartLatchStep();
@@ -200,7 +193,7 @@ void TableWindow::EndOfHand(bool localKnocked) {
     game_.players[1].faceUp = FLAG_YES;
     Redraw();
     const std::uint8_t result = game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, link_.GetRole() == ROLE_SERVER);
-    emit HandScored();
+    Q_EMIT HandScored();
     SetPane(0, "Results of the hands");
     PlaySound("score.wav", sound_ == FLAG_YES);
     if (prompts_.showScore) prompts_.showScore();
@@ -283,7 +276,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
         break;
     case NOTIFY_CLOSED:
         opponentLeft_ = 1;
-        if (prompts_.message) prompts_.message("Your opponent has quitted the game.", MessageIcon::Error);
+        if (prompts_.message) prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
         close();
         break;
     case NOTIFY_CLIENT_JOINED:
@@ -516,7 +509,7 @@ void TableWindow::OnTimer1() {
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
     if (link_.GetRole() == ROLE_NONE) {
-        if (prompts_.message) prompts_.message("Network error.", MessageIcon::Error);
+        if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
         close();
     }
 }
@@ -536,44 +529,37 @@ bool TableWindow::RunStartup() {
     LoadSettings();
     LoadCardImages();
     StartChoice choice;
-    choice.name = ReadSettingText("Player");
-    choice.mode = ReadSetting("Mode", 0);
-    if (!quick_.name.isEmpty()) choice.name = quick_.name.left(static_cast<int>(kMaxNameLength));
-    if (quick_.computer) choice.mode = 0;
-    else if (quick_.mode >= 0) choice.mode = quick_.mode;
-
-    // The quick start needs no dialog when it names the player and the mode.
-    bool asked = !(quick_.Active() && !choice.name.isEmpty());
-    while (asked) {
-        if (!prompts_.startDialog || !prompts_.startDialog(choice)) return false;
-        if (!choice.name.isEmpty()) break;
-        if (prompts_.message) prompts_.message("You should enter your name!", MessageIcon::Exclamation);
+    if (quick_.Active() && !(quick_.name.isEmpty() && settings_.Player().isEmpty())) {
+        // A quick start names the mode; the name comes from the command line
+        // or, failing that, from the last run.
+        choice.name = (quick_.name.isEmpty() ? settings_.Player() : quick_.name).left(StartDialog::NAME_LIMIT);
+        choice.mode = quick_.computer ? MODE_SERVE : quick_.mode;
+        choice.address = quick_.address;
+        if (choice.mode != MODE_SERVE && choice.address.isEmpty()) choice.address = settings_.Server();
+        settings_.SetPlayer(choice.name);
+        settings_.SetMode(choice.mode);
+        if (choice.mode != MODE_SERVE) settings_.SetServer(choice.address);
+    } else {
+        std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs() : std::nullopt;
+        if (!asked) return false;
+        choice = *asked;
     }
 
     game_.players[0].name = choice.name.toStdString();
-    StoreSettingText("Player", choice.name);
     playerName_ = choice.name;
 
-    if (choice.mode == 0) {
-        StoreSetting("Mode", 0);
+    if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            if (prompts_.message) prompts_.message("Network error.", MessageIcon::Error);
+            if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
             return false;
         }
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
-    } else if (choice.mode == 1 || choice.mode == 2) {
-        StoreSetting("Mode", choice.mode);
-        QString address = ReadSettingText("Server");
-        if (quick_.mode == choice.mode && !quick_.address.isEmpty()) {
-            address = quick_.address;
-        } else if (!prompts_.serverDialog || !prompts_.serverDialog(address)) {
-            return false;
-        }
-        StoreSettingText("Server", address);
-        if (!link_.Connect(1, address.toStdString(), choice.mode == 1 ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            if (prompts_.message) prompts_.message("Network error.", MessageIcon::Error);
+    } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
+        if (!link_.Connect(1, choice.address.toStdString(), choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP,
+                           kGameType)) {
+            if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
             return false;
         }
         timer2_ = timers_.Start(30000, false, [this](TimerId) { OnTimer2(); });
@@ -595,13 +581,10 @@ void TableWindow::closeEvent(QCloseEvent* event) {
 // The computer opponent
 
 QString TableWindow::ComputerOpponentPath() const {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + "/autoplayer",
-                                     // the build tree keeps each program in its own folder
-                                     dir + "/../autoplayer/autoplayer"}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable()) return info.canonicalFilePath();
-    }
+    // Beside this program first (the build tree and an installed tree keep
+    // both programs in one folder), then on the PATH.
+    const QFileInfo beside(QCoreApplication::applicationDirPath() + "/autoplayer");
+    if (beside.isFile() && beside.isExecutable()) return beside.canonicalFilePath();
     return QStandardPaths::findExecutable(QStringLiteral("autoplayer"));
 }
 

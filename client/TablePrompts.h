@@ -10,26 +10,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "client/dialogs/StartDialogs.h"
 
 namespace gin {
-
-// What the start dialog returns.
-struct StartChoice {
-    QString name;
-    int mode = 0;  // 0 serve, 1 join a named server, 2 through the Velmora server; other: none chosen
-};
 
 enum class MessageIcon { Information, Exclamation, Error };
 
 struct TablePrompts {
-    // The start dialog, opened with `choice` as its contents; false for "Exit".
-    std::function<bool(StartChoice& choice)> startDialog;
-    // The server-address dialog, opened with `address`; false for "Exit".
-    std::function<bool(QString& address)> serverDialog;
-    // The Game Variations dialog: reads the stored choice and answers with the
-    // variation (0 simple, 1 standard) and the play-to button (0..3).
-    std::function<void(int& variation, int& playTo)> chooseVariation;
+    // The start dialog and, for the client modes, the server-address dialog;
+    // they store what was entered. Nothing when the player chose "Exit".
+    std::function<std::optional<StartChoice>()> startDialogs;
+    // The Game Variations dialog: sets the match options and stores the choice.
+    std::function<void(std::uint8_t& maxKnock, std::int32_t& playTo)> chooseVariation;
     // The Score dialog, modal, on the current game.
     std::function<void()> showScore;
     // A Yes/No question with the question icon; true for Yes.

@@ -3,6 +3,8 @@
 // TableFlow.cpp.
 #include "client/TableWindow.h"
 
+#include "client/dialogs/ClientSettings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,7 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -40,7 +41,7 @@ QFont TableFont() {
 }
 
 // Status-bar prompts of the menu commands.
-const QHash<int, QString>& Prompts() {
+const QHash<int, QString>& MenuPrompts() {
     static const QHash<int, QString> prompts = {
         {CMD_SCORE, "Results of the hands"},
         {CMD_CONTENTS, "Display the table of contents"},
@@ -84,6 +85,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       deck_(services.deck),
       timers_(services.timers),
       loop_(services.loop),
+      settings_(services.settings),
       quick_(std::move(quick)) {
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -190,7 +192,7 @@ void TableWindow::SetBackImage(int resource) {
 
 void TableWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::DevicePixelRatioChange || event->type() == QEvent::ScreenChangeInternal) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
         const qreal dpr = devicePixelRatioF();
         if (dpr != dpr_) {
             dpr_ = dpr;
@@ -255,44 +257,16 @@ void TableWindow::Redraw() {
 // ---------------------------------------------------------------------------
 // Settings
 
-int TableWindow::ReadSetting(const char* name, int fallback) {
-    QSettings s;
-    s.beginGroup(QStringLiteral("Names"));
-    bool ok = false;
-    const int v = s.value(QLatin1String(name), fallback).toInt(&ok);
-    return ok ? v : fallback;
-}
-
-QString TableWindow::ReadSettingText(const char* name) {
-    QSettings s;
-    s.beginGroup(QStringLiteral("Names"));
-    return s.value(QLatin1String(name), QString()).toString();
-}
-
-void TableWindow::StoreSetting(const char* name, int value) {
-    QSettings s;
-    s.beginGroup(QStringLiteral("Names"));
-    s.setValue(QLatin1String(name), value);
-}
-
-void TableWindow::StoreSettingText(const char* name, const QString& value) {
-    QSettings s;
-    s.beginGroup(QStringLiteral("Names"));
-    s.setValue(QLatin1String(name), value);
-}
-
 void TableWindow::LoadSettings() {
-    startNotice_ = ReadSetting("Start", 0);
-    messageNotice_ = ReadSetting("Message", 0);
-    // A stored delay is used as it is, within reason: a pause of more than
-    // two seconds a step (or a negative one) would freeze the table.
-    animDelay_ = std::clamp(ReadSetting("Anim", 200), 0, 2000);
-    link_.SetResendInterval(static_cast<uint32_t>(std::clamp(ReadSetting("IntRt", 10000), 1000, 60000)));
-    link_.SetAttemptLimit(static_cast<uint32_t>(std::clamp(ReadSetting("IntRa", 5), 1, 100)));
-    autocheck_ = ReadSetting("TimeOut", 0);
-    if (autocheck_ < 1000 || autocheck_ > 600000) autocheck_ = 0;
-    sound_ = ReadSetting("Sound", FLAG_YES) == FLAG_NO ? FLAG_NO : FLAG_YES;
-    SetBackImage(ReadSetting("Rub", 53));
+    // The store keeps every value within what the program can work with.
+    startNotice_ = settings_.Start();
+    messageNotice_ = settings_.Message();
+    animDelay_ = settings_.Anim();
+    link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
+    link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
+    autocheck_ = settings_.TimeOut();
+    sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
+    SetBackImage(settings_.Rub());
 }
 
 // ---------------------------------------------------------------------------
@@ -425,25 +399,25 @@ void TableWindow::MenuHovered(QAction* action) {
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
-    SetPane(0, Prompts().value(command));
+    SetPane(0, MenuPrompts().value(command));
 }
 
 void TableWindow::RunCommand(int command) {
     auto storeAnim = [this](int ms) {
         animDelay_ = ms;
-        StoreSetting("Anim", ms);
+        settings_.SetAnim(ms);
     };
     auto storeAttempts = [this](uint32_t n) {
         link_.SetAttemptLimit(n);
-        StoreSetting("IntRa", static_cast<int>(n));
+        settings_.SetIntRa(static_cast<int>(n));
     };
     auto storeInterval = [this](uint32_t ms) {
         link_.SetResendInterval(ms);
-        StoreSetting("IntRt", static_cast<int>(ms));
+        settings_.SetIntRt(static_cast<int>(ms));
     };
     auto storeAutocheck = [this](int ms) {
         autocheck_ = ms;
-        StoreSetting("TimeOut", ms);
+        settings_.SetTimeOut(ms);
         if (timer3_ != kNoTimer) timers_.Kill(timer3_);
         timer3_ = kNoTimer;
         StartTimer3();
@@ -464,23 +438,23 @@ void TableWindow::RunCommand(int command) {
         break;
     case CMD_START_NOTICE:
         startNotice_ = startNotice_ == 0 ? 1 : 0;
-        StoreSetting("Start", startNotice_);
+        settings_.SetStart(startNotice_);
         break;
     case CMD_MESSAGE_NOTICE:
         messageNotice_ = messageNotice_ == 0 ? 1 : 0;
-        StoreSetting("Message", messageNotice_);
+        settings_.SetMessage(messageNotice_);
         break;
     case CMD_ANIM_SLOW: storeAnim(350); break;
     case CMD_ANIM_NORMAL: storeAnim(200); break;
     case CMD_ANIM_FAST: storeAnim(50); break;
     case CMD_SOUND:
         sound_ = sound_ == FLAG_YES ? FLAG_NO : FLAG_YES;
-        StoreSetting("Sound", sound_);
+        settings_.SetSound(sound_);
         break;
     case CMD_CARD_BACKS: {
         const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
         if (chosen > 52 && chosen <= 58) {
-            StoreSetting("Rub", chosen);
+            settings_.SetRub(chosen);
             SetBackImage(chosen);
             if (connected_ == FLAG_YES) Redraw();
         }
@@ -501,7 +475,7 @@ void TableWindow::RunCommand(int command) {
         if (prompts_.helpContents) prompts_.helpContents();
         break;
     case CMD_WEB:
-        if (prompts_.openUrl) prompts_.openUrl(ReadSettingText("HomePage"));
+        if (prompts_.openUrl) prompts_.openUrl(settings_.HomePage());
         break;
     case CMD_ABOUT:
         if (prompts_.about) prompts_.about();

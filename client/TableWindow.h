@@ -29,10 +29,9 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSettings;
-
 namespace gin {
 
+class ClientSettings;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -43,6 +42,7 @@ struct TableServices {
     DeckTable& deck;
     Timers& timers;
     EventLoop& loop;
+    ClientSettings& settings;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -167,13 +167,9 @@ public:
     std::uint8_t OpponentSlot() const;
     bool ConnectStarted() const { return connectStarted_ == FLAG_YES; }
 
-    // Settings of the group "Names" (organisation Velmora, application the program's file name).
-    static int ReadSetting(const char* name, int fallback);
-    static QString ReadSettingText(const char* name);
-    static void StoreSetting(const char* name, int value);
-    static void StoreSettingText(const char* name, const QString& value);
+    ClientSettings& Settings() { return settings_; }
 
-signals:
+Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
     void HandScored();
 
@@ -214,7 +210,6 @@ private:
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
-    void ApplyQuickName(StartChoice& choice) const;
     void MenuHovered(QAction* action);
     void MenuShown();
     void MenuHidden();
@@ -225,6 +220,7 @@ private:
     DeckTable& deck_;
     Timers& timers_;
     EventLoop& loop_;
+    ClientSettings& settings_;
     TablePrompts prompts_;
     QuickStart quick_;
 

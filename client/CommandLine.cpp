@@ -1,0 +1,61 @@
+#include "client/CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace gin {
+
+CommandLineResult ParseCommandLine(const QStringList& arguments) {
+    CommandLineResult r;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Crestwell: two-handed Gin Rummy over the network or against the computer."));
+    parser.addHelpOption();
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The player's name."), QStringLiteral("NAME"));
+    const QCommandLineOption serve(QStringLiteral("serve"), QStringLiteral("Start as the game server."));
+    const QCommandLineOption join(QStringLiteral("join"), QStringLiteral("Connect to the game server HOST."),
+                                  QStringLiteral("HOST"));
+    const QCommandLineOption lookup(QStringLiteral("lookup"),
+                                    QStringLiteral("Connect through the Velmora server at ADDRESS."),
+                                    QStringLiteral("ADDRESS"));
+    const QCommandLineOption computer(QStringLiteral("computer"),
+                                      QStringLiteral("Start as the game server and launch the computer opponent."));
+    parser.addOptions({name, serve, join, lookup, computer});
+    if (!parser.parse(arguments)) {
+        r.ok = false;
+        r.error = parser.errorText();
+        return r;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        r.help = true;
+        r.helpText = parser.helpText();
+        return r;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        r.ok = false;
+        r.error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+        return r;
+    }
+    const int modes = int(parser.isSet(serve)) + int(parser.isSet(join)) + int(parser.isSet(lookup)) +
+                      int(parser.isSet(computer));
+    if (modes > 1) {
+        r.ok = false;
+        r.error = QStringLiteral("choose only one of --serve, --join, --lookup and --computer");
+        return r;
+    }
+    r.quick.name = parser.value(name);
+    if (parser.isSet(serve)) r.quick.mode = 0;
+    if (parser.isSet(join)) {
+        r.quick.mode = 1;
+        r.quick.address = parser.value(join);
+    }
+    if (parser.isSet(lookup)) {
+        r.quick.mode = 2;
+        r.quick.address = parser.value(lookup);
+    }
+    if (parser.isSet(computer)) {
+        r.quick.mode = 0;
+        r.quick.computer = true;
+    }
+    return r;
+}
+
+}  // namespace gin

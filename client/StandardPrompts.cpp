@@ -1,0 +1,89 @@
+// The real dialogs, message boxes, sounds, pictures and program launch behind
+// TableWindow's prompts.
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include <memory>
+
+#include "client/CardImages.h"
+#include "client/Cursors.h"
+#include "client/HelpWindow.h"
+#include "client/SoundPlayer.h"
+#include "client/TableWindow.h"
+#include "client/dialogs/CardBacksDialog.h"
+#include "client/dialogs/ChatWindow.h"
+#include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
+#include "client/dialogs/InfoBoxes.h"
+#include "client/dialogs/ScoreDialog.h"
+#include "client/dialogs/StartDialogs.h"
+#include "client/dialogs/VariationsDialog.h"
+
+namespace gin {
+
+void InstallStandardPrompts(TableWindow& window) {
+    TableWindow* w = &window;
+    // Owned by the window through Qt's parent chain or by the lambdas below.
+    auto images = std::make_shared<CardImages>();
+    auto* sounds = new SoundPlayer(w);
+    auto* chat = new ChatWindow(w);
+    chat->SetSendFunction([w](const QString& line) { w->Link().SendChat(line.toStdString()); });
+    chat->hide();
+    auto help = std::make_shared<QPointer<HelpWindow>>();
+    auto openHelp = [w, help] {
+        if (!*help) *help = new HelpWindow(nullptr);
+        QObject::connect(w, &QObject::destroyed, *help, &QObject::deleteLater);
+        (*help)->ShowContents();
+    };
+
+    TablePrompts& p = window.Prompts();
+    p.startDialogs = [w, openHelp]() { return RunStartDialogs(w, w->Settings(), openHelp); };
+    p.chooseVariation = [w](std::uint8_t& maxKnock, std::int32_t& playTo) {
+        VariationsDialog dialog(w->Settings(), w);
+        dialog.exec();
+        dialog.ApplyResult(w->Settings(), maxKnock, playTo);
+    };
+    p.showScore = [w] {
+        ScoreDialog dialog(w->Game(), w);
+        dialog.exec();
+    };
+    p.askYesNo = [w](const QString& question) {
+        return QMessageBox::question(w, TEXT_CAPTION, question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    };
+    p.message = [w](const QString& text, MessageIcon icon) {
+        const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
+                                        : icon == MessageIcon::Exclamation ? QMessageBox::Warning
+                                                                           : QMessageBox::Information;
+        QMessageBox box(shown, TEXT_CAPTION, text, QMessageBox::Ok, w);
+        box.exec();
+    };
+    p.chooseCardBack = [w, images](int) {
+        CardBacksDialog dialog([images](int back, qreal dpr) { return images->Back(back, dpr); }, w);
+        return dialog.exec();
+    };
+    p.about = [w] {
+        AboutBox box(w->Settings().HomePage(), w);
+        box.exec();
+    };
+    p.credits = [w] {
+        CreditsBox box(w);
+        box.exec();
+    };
+    p.helpContents = openHelp;
+    p.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    p.appendChat = [chat](const QString& text) { chat->AppendReceived(text); };
+    p.showChat = [chat](const QString& name) { chat->ShowChat(name); };
+    p.cardPicture = [images](int code, qreal dpr) {
+        return code > kCardCount ? images->Back(code, dpr) : images->Face(static_cast<uint8_t>(code), dpr);
+    };
+    p.downCursor = [] { return DownArrowCursor(); };
+    p.playSound = [sounds](const QString& file) { sounds->Play(file); };
+    p.startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+}
+
+}  // namespace gin

@@ -1,0 +1,46 @@
+// gin: the Gin Rummy client. main() builds the objects that live for the
+// whole run (NetLink, the deck table, the game state) and hands them to the
+// main window.
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+#include "cards/DeckTable.h"
+#include "cards/GameState.h"
+#include "client/ClientResources.h"
+#include "client/CommandLine.h"
+#include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
+#include "net/net_link.h"
+#include "platform/qt/qt_platform.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(gin::ClientSettings::ORGANIZATION);
+    gin::ClientSettings::SetApplicationNameFromProgram();
+
+    const gin::CommandLineResult command = gin::ParseCommandLine(QCoreApplication::arguments());
+    if (command.help) {
+        std::fputs(command.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!command.ok) {
+        std::fprintf(stderr, "gin: %s\n", command.error.toLocal8Bit().constData());
+        return 2;
+    }
+
+    InitClientResources();
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
+
+    gin::qt::QtPlatform platform;
+    gin::NetLink link(platform.platform, gin::NetPorts::FromEnvironment());
+    gin::DeckTable deckTable;
+    gin::GameState game(gin::GameFlavor::Client, deckTable);
+    gin::ClientSettings settings;
+
+    gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings}, command.quick);
+    gin::InstallStandardPrompts(window);
+    window.show();
+    return QApplication::exec();
+}
