@@ -1,0 +1,154 @@
+// Helpers of the main window's tests: one side of a game (NetLink, deck
+// table, game state, settings in a temporary file, the window) on a simulated
+// host, prompts that answer without a person, simple card pictures, and a
+// policy that chooses a side's clicks.
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/DeckTable.h"
+#include "cards/GameState.h"
+#include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
+#include "net/net_link.h"
+#include "platform/sim/sim_world.h"
+
+namespace gin::test {
+
+// A card picture that tells cards apart in a screenshot: light face with the
+// code written on it, or a dark blue back.
+inline QPixmap SimplePicture(int code, qreal dpr) {
+    QPixmap pm(QSize(69, 92) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    QPainter p(&pm);
+    if (code > 52) {
+        pm.fill(QColor(20, 40, 160));
+    } else {
+        pm.fill(QColor(250, 250, 235));
+        p.setPen(Qt::black);
+        p.drawText(QRect(2, 2, 30, 16), Qt::AlignLeft, QString::number(code));
+    }
+    return pm;
+}
+
+inline QString ScreenshotDir() {
+    QDir().mkpath(QStringLiteral(GIN_SCREENSHOT_DIR));
+    return QStringLiteral(GIN_SCREENSHOT_DIR);
+}
+
+// One side of a game on the simulated network.
+struct Side {
+    Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile)
+        : endpoint(world, address),
+          link(endpoint.platform, NetPorts{8000, 8100}),
+          game(GameFlavor::Client, deck),
+          settings(settingsFile),
+          window({link, game, deck, world, world, settings}) {
+        TablePrompts& p = window.Prompts();
+        p.cardPicture = SimplePicture;
+        p.playSound = [this](const QString& file) { sounds.push_back(file); };
+        p.message = [this](const QString& text, MessageIcon) { messages.push_back(text); };
+        p.showScore = [this] { ++scoreDialogs; };
+        p.askYesNo = [this](const QString& question) {
+            questions.push_back(question);
+            return newMatchAnswer();
+        };
+        p.chooseVariation = [this](std::uint8_t& maxKnock, std::int32_t& playTo) {
+            ++variationDialogs;
+            maxKnock = variationMaxKnock;
+            playTo = variationPlayTo;
+        };
+        p.startDialogs = [this]() -> std::optional<StartChoice> { return start; };
+        p.startProgram = [this](const QString& program, const QStringList& arguments) {
+            launched.push_back(program + " " + arguments.join(' '));
+            return true;
+        };
+        window.SetAnimDelay(0);
+    }
+
+    sim::SimEndpoint endpoint;
+    NetLink link;
+    DeckTable deck;
+    GameState game;
+    ClientSettings settings;
+    TableWindow window;
+
+    std::optional<StartChoice> start;
+    std::uint8_t variationMaxKnock = 10;
+    std::int32_t variationPlayTo = 100;
+    std::function<bool()> newMatchAnswer = [] { return false; };
+    std::vector<QString> sounds;
+    std::vector<QString> messages;
+    std::vector<QString> questions;
+    std::vector<QString> launched;
+    int scoreDialogs = 0;
+    int variationDialogs = 0;
+};
+
+// The point to click on a hand slot: its visible left strip (the next card
+// covers the rest), or anywhere on the last card.
+inline Point SlotPoint(int slot) { return Point{kHandLeft + kCardSpacing * slot + 5, kLocalHandTop + 40}; }
+inline Point PilePoint(int pile) { return Point{kPileLeft[pile] + 30, kPileTop + 40}; }
+
+inline void Click(TableWindow& w, Point p) { w.OnLeftButtonDown(p.x, p.y); }
+
+// A simple player: takes the upcard when it completes no worse hand, knocks
+// as soon as it may, else discards the card whose loss leaves the fewest
+// unmatched points. Returns true when it clicked something.
+inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance) {
+    GameState& g = w.Game();
+    if (w.Busy()) return false;
+    chance = chance * 1103515245u + 12345u;
+    const bool coin = (chance >> 16) & 1;
+    switch (g.GetPhase()) {
+    case PhaseUpcardFirst:
+    case PhaseUpcardSecond:
+        if (coin) {
+            w.RunCommand(CMD_PASS);
+        } else {
+            Click(w, PilePoint(PILE_UPCARD));
+        }
+        return true;
+    case PhaseStockOnly:
+        Click(w, PilePoint(PILE_STOCK));
+        return true;
+    case PhaseDraw:
+        Click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
+        return true;
+    case PhaseDiscard: {
+        // Choose the slot to give up.
+        int best = -1;
+        std::uint8_t bestPoints = 255;
+        for (int s = 0; s < kHandSlots; ++s) {
+            if (g.players[0].slots[s].present != FLAG_YES) continue;
+            if (g.players[0].slots[s].card == g.upcardTaken) continue;
+            const std::uint8_t points = g.EvaluateHand(0, static_cast<std::uint8_t>(s));
+            if (points < bestPoints) {
+                bestPoints = points;
+                best = s;
+            }
+        }
+        if (best < 0) return false;
+        const std::uint8_t raised = g.FirstRaisedSlot();
+        if (raised != best) {
+            if (raised != kNoSlot) Click(w, SlotPoint(raised));  // clear the old selection
+            Click(w, SlotPoint(best));
+            return true;
+        }
+        Click(w, PilePoint(bestPoints <= g.maxKnock ? PILE_KNOCK : PILE_UPCARD));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace gin::test

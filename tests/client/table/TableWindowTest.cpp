@@ -1,0 +1,468 @@
+// The main window on its own: drawing, the status bar, the Pass button, the
+// menus and their check marks, the mouse rules, the cursor and the movements.
+// No opponent is connected; the window's NetLink has no peer, so what it
+// sends goes nowhere.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TableTestSupport.h"
+#include "client/TableWindow.h"
+
+using namespace gin;
+using namespace gin::test;
+
+namespace {
+
+const QRgb kGreen = qRgb(0, 130, 0);
+
+QRgb PixelAt(const TableWindow& w, int x, int y) {
+    const QImage& image = w.TableImage();
+    const qreal dpr = image.devicePixelRatio();
+    return image.pixel(int(x * dpr), int(y * dpr));
+}
+
+// Puts the table into the middle of a hand without going through the network:
+// a seeded deal, the local player to move.
+void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
+    GameState& g = side.game;
+    g.players[0].name = "Anna";
+    g.players[1].name = "Boris";
+    g.nextHandFirst = 0;
+    g.ResetHand();
+    g.ShuffleWithSeed(seed);
+    g.DealHand();
+    side.window.SetPhase(phase);
+    side.window.Redraw();
+}
+
+bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (PixelAt(w, x, y) == colour) return true;
+    return false;
+}
+
+void SaveShot(TableWindow& w, const QString& name) {
+    w.Redraw();
+    const QPixmap shot = w.grab();
+    QVERIFY(shot.save(ScreenshotDir() + "/" + name + ".png"));
+}
+
+}  // namespace
+
+class TableWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<sim::SimWorld> world_;
+    std::unique_ptr<Side> side_;
+
+private Q_SLOTS:
+    void init() {
+        world_ = std::make_unique<sim::SimWorld>(7);
+        side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+        side_->window.LoadCardImages();
+    }
+    void cleanup() {
+        side_.reset();
+        world_.reset();
+        QFile::remove(dir_.filePath("gin.conf"));
+    }
+
+    void windowLayout() {
+        TableWindow& w = side_->window;
+        QCOMPARE(w.windowTitle(), QString("Crestwell"));
+        QCOMPARE(w.View()->size(), QSize(600, 377));
+        QCOMPARE(w.width(), 600);
+        QCOMPARE(w.minimumSize(), w.maximumSize());  // not resizable
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+        QVERIFY(!w.PassVisible());
+        QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
+        QCOMPARE(w.PassButton()->text(), QString("Pass"));
+        // Until the first hand the table is plain green.
+        QVERIFY(!AnyPixelIn(w, QRect(0, 0, 600, 377), qRgb(0, 0, 0)));
+        QCOMPARE(PixelAt(w, 10, 10), kGreen);
+    }
+
+    void emptyTableShowsPileOutlinesAndLabels() {
+        TableWindow& w = side_->window;
+        side_->game.ResetHand();
+        w.Redraw();
+        QCOMPARE(PixelAt(w, 152 + 35, 143), qRgb(0, 0, 0));  // top edge of the knock pile's outline
+        QCOMPARE(PixelAt(w, 152 + 35, 143 + 10), kGreen);    // inside: green
+        for (int pile = 0; pile < 3; ++pile)                  // a label in the middle of each box
+            QVERIFY(AnyPixelIn(w, QRect(kPileLeft[pile] + 10, kPileTop + 40, 50, 16), qRgb(0, 0, 0)));
+        SaveShot(w, "table-empty");
+    }
+
+    void dealtTablePixels() {
+        TableWindow& w = side_->window;
+        DealSeeded(*side_, 42, PhaseDraw);
+        // Local slot 0: white card frame below the picture (rows y+94), the
+        // picture itself at (x + 1, y + 2).
+        QCOMPARE(PixelAt(w, 152 + 10, 281 + 94), qRgb(255, 255, 255));
+        QCOMPARE(PixelAt(w, 152 + 10, 281 + 50), qRgb(250, 250, 235));
+        // The opponent's hand shows backs.
+        QCOMPARE(PixelAt(w, 152 + 10, 5 + 50), qRgb(20, 40, 160));
+        // The stock shows a back, the discard pile a face.
+        QCOMPARE(PixelAt(w, 265 + 35, 143 + 50), qRgb(20, 40, 160));
+        QCOMPARE(PixelAt(w, 378 + 50, 143 + 50), qRgb(250, 250, 235));
+        // The local player's name is yellow while it is his turn, the opponent's black.
+        QVERIFY(AnyPixelIn(w, QRect(5, 256, 60, 16), qRgb(255, 255, 0)));
+        QVERIFY(!AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(255, 255, 0)));
+        QVERIFY(AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(0, 0, 0)));
+        SaveShot(w, "table-dealt");
+
+        // A selected card is drawn inverted.
+        Click(w, SlotPoint(3));
+        QCOMPARE(side_->game.players[0].slots[3].raised, FLAG_YES);
+        QCOMPARE(PixelAt(w, 152 + 75 + 10, 281 + 94), qRgb(0, 0, 0));
+        QCOMPARE(PixelAt(w, 152 + 75 + 10, 281 + 50), qRgb(5, 5, 20));
+        SaveShot(w, "table-selected");
+
+        // End of hand: the opponent's cards face up.
+        side_->game.players[1].faceUp = FLAG_YES;
+        w.SetPhase(PhaseOpponent);
+        w.Redraw();
+        QCOMPARE(PixelAt(w, 152 + 10, 5 + 50), qRgb(250, 250, 235));
+        QVERIFY(AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(255, 255, 0)));
+        SaveShot(w, "table-revealed");
+    }
+
+    void paintCopiesOnlyTheTableArea() {
+        TableWindow& w = side_->window;
+        DealSeeded(*side_, 3, PhaseDraw);
+        const QImage shot = w.View()->grab().toImage();
+        QCOMPARE(shot.size() / shot.devicePixelRatio(), QSize(600, 377));
+        QCOMPARE(shot.pixel(10, 10), kGreen);
+        QCOMPARE(shot.pixel(int(162 * shot.devicePixelRatio()), int(375 * shot.devicePixelRatio())),
+                 qRgb(255, 255, 255));
+    }
+
+    void phasesWriteTheirStatusTexts_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opponent") << int(PhaseOpponent) << "Boris's play";
+        QTest::newRow("discard") << int(PhaseDiscard) << "Please knock or discard a card";
+        QTest::newRow("upcard first") << int(PhaseUpcardFirst) << "Please take the upcard or pass";
+        QTest::newRow("upcard second") << int(PhaseUpcardSecond) << "Boris passes: take the upcard or pass";
+        QTest::newRow("stock only") << int(PhaseStockOnly) << "You should take a card from stock";
+        QTest::newRow("draw") << int(PhaseDraw) << "Please take a new card";
+        QTest::newRow("moving") << int(PhaseMoving) << "Please wait for card moving";
+        QTest::newRow("idle keeps the text") << int(PhaseIdle) << "Please wait for connection...";
+    }
+    void phasesWriteTheirStatusTexts() {
+        QFETCH(int, phase);
+        QFETCH(QString, text);
+        side_->game.players[1].name = "Boris";
+        side_->window.SetPhase(static_cast<std::uint8_t>(phase));
+        QCOMPARE(side_->window.PaneText(0), text);
+        const bool localTurn = phase >= PhaseDiscard && phase <= PhaseDraw;
+        QCOMPARE(side_->game.players[0].turnMark == FLAG_YES, localTurn);
+        QCOMPARE(side_->game.players[1].turnMark == FLAG_YES, phase == PhaseOpponent);
+    }
+
+    void statusPanes() {
+        TableWindow& w = side_->window;
+        side_->game.playTo = 150;
+        side_->game.maxKnock = 0;
+        side_->game.players[0].gamesWon = 2;
+        side_->game.players[1].gamesWon = 1;
+        w.ShowMatchInfo();
+        w.ShowUnmatched(7);
+        w.ShowGamesWon();
+        QCOMPARE(w.PaneText(1), QString("Play to: 150"));
+        QCOMPARE(w.PaneText(2), QString("Max. knock score: 0"));
+        QCOMPARE(w.PaneText(3), QString("7"));
+        QCOMPARE(w.PaneText(4), QString("2:1"));
+    }
+
+    // The rearranging example: cards A B C D E in slots 0 to 4.
+    void rearrange_data() {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("B onto D") << 1 << 3 << "ACDBE";
+        QTest::newRow("D onto A") << 3 << 0 << "ADBCE";
+        QTest::newRow("B onto A does nothing") << 1 << 0 << "ABCDE";
+        QTest::newRow("A onto E") << 0 << 4 << "BCDEA";
+        QTest::newRow("E onto C") << 4 << 2 << "ABCED";
+    }
+    void rearrange() {
+        QFETCH(int, selected);
+        QFETCH(int, clicked);
+        QFETCH(QString, result);
+        GameState& g = side_->game;
+        g.ResetHand();
+        for (int i = 0; i < 5; ++i) {
+            g.players[0].slots[i].present = FLAG_YES;
+            g.players[0].slots[i].raised = FLAG_NO;
+            g.players[0].slots[i].card = static_cast<CardCode>(i + 1);  // A = 1 ... E = 5
+        }
+        side_->window.SetPhase(PhaseOpponent);  // arranging works while the opponent moves
+        Click(side_->window, SlotPoint(selected));
+        QCOMPARE(g.FirstRaisedSlot(), std::uint8_t(selected));
+        side_->sounds.clear();
+        Click(side_->window, SlotPoint(clicked));
+        QString order;
+        for (int i = 0; i < 5; ++i) order += QChar('A' + g.players[0].slots[i].card - 1);
+        QCOMPARE(order, result);
+        const bool moved = result != "ABCDE";
+        QCOMPARE(g.FirstRaisedSlot() == kNoSlot, moved);
+        QCOMPARE(side_->sounds.size(), std::size_t(moved ? 1 : 0));
+    }
+
+    // What a click on each place does in each phase.
+    void clickRules_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("setup");   // "select N" raises slot N first
+        QTest::addColumn<int>("pile");        // the pile clicked
+        QTest::addColumn<QString>("expect");  // "take", "discard", "knock" or "nothing"
+        QTest::newRow("idle ignores the stock") << int(PhaseIdle) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("moving ignores the stock") << int(PhaseMoving) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("draw takes the stock") << int(PhaseDraw) << "" << int(PILE_STOCK) << "take";
+        QTest::newRow("draw takes the upcard") << int(PhaseDraw) << "" << int(PILE_UPCARD) << "take";
+        QTest::newRow("stock only takes the stock") << int(PhaseStockOnly) << "" << int(PILE_STOCK) << "take";
+        QTest::newRow("stock only refuses the upcard") << int(PhaseStockOnly) << "" << int(PILE_UPCARD) << "nothing";
+        QTest::newRow("upcard first refuses the stock") << int(PhaseUpcardFirst) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("upcard second refuses the stock") << int(PhaseUpcardSecond) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("upcard first takes the upcard") << int(PhaseUpcardFirst) << "" << int(PILE_UPCARD) << "take";
+        QTest::newRow("opponent's turn refuses the stock") << int(PhaseOpponent) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("discard with nothing selected") << int(PhaseDiscard) << "" << int(PILE_UPCARD) << "nothing";
+        QTest::newRow("knock with nothing selected") << int(PhaseDiscard) << "" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("discard a selected card") << int(PhaseDiscard) << "select 4" << int(PILE_UPCARD) << "discard";
+        QTest::newRow("discard refused in draw") << int(PhaseDraw) << "select 4" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("knock above the maximum") << int(PhaseDiscard) << "select 4" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("knock a melded hand") << int(PhaseDiscard) << "gin select 10" << int(PILE_KNOCK) << "knock";
+        QTest::newRow("upcard taken cannot be discarded")
+            << int(PhaseDiscard) << "taken select 10" << int(PILE_UPCARD) << "nothing";
+        QTest::newRow("upcard taken cannot knock") << int(PhaseDiscard) << "gin taken select 10" << int(PILE_KNOCK)
+                                                   << "nothing";
+    }
+    void clickRules() {
+        QFETCH(int, phase);
+        QFETCH(QString, setup);
+        QFETCH(int, pile);
+        QFETCH(QString, expect);
+        Side& side = *side_;
+        GameState& g = side.game;
+        DealSeeded(side, 11, PhaseDraw);
+        g.maxKnock = 0;
+        // Eleven cards in the hand for the discard phase.
+        g.TakeFromStock(0);
+        g.ToggleRaised(0, 10);
+        g.TogglePileMark(PILE_STOCK);
+        if (setup.contains("gin")) {
+            // Three melds and a spare: 2-3-4-5 of spades, three sevens, 9-10-J of hearts, and a king.
+            const CardCode cards[11] = {MakeCard(2, 0),  MakeCard(3, 0),  MakeCard(4, 0),  MakeCard(5, 0),
+                                        MakeCard(7, 0),  MakeCard(7, 1),  MakeCard(7, 2),  MakeCard(9, 3),
+                                        MakeCard(10, 3), MakeCard(11, 3), MakeCard(13, 1)};
+            for (int i = 0; i < 11; ++i) g.players[0].slots[i].card = cards[i];
+        }
+        if (setup.contains("taken")) g.upcardTaken = g.players[0].slots[10].card;
+        const int select = setup.contains("select") ? setup.section(' ', -1).toInt() : -1;
+        if (select >= 0) g.ToggleRaised(0, select);
+        side.window.SetPhase(static_cast<std::uint8_t>(phase));
+        const std::size_t stockBefore = g.stock.size();
+        const std::size_t discardBefore = g.discardPile.size();
+        int handBefore = 0;
+        for (const HandSlot& s : g.players[0].slots) handBefore += s.present == FLAG_YES;
+
+        QSignalSpy scored(&side.window, &TableWindow::HandScored);
+        Click(side.window, PilePoint(pile));
+        int handAfter = 0;
+        for (const HandSlot& s : g.players[0].slots) handAfter += s.present == FLAG_YES;
+
+        if (expect == "nothing") {
+            QCOMPARE(g.GetPhase(), std::uint8_t(phase));
+            QCOMPARE(handAfter, handBefore);
+            QCOMPARE(g.stock.size(), stockBefore);
+            QCOMPARE(g.discardPile.size(), discardBefore);
+        } else if (expect == "take") {
+            QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+            QCOMPARE(g.players[0].slots[10].present, FLAG_YES);
+            QCOMPARE(g.stock.size() + g.discardPile.size(), stockBefore + discardBefore - 1);
+        } else if (expect == "discard") {
+            QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
+            QCOMPARE(handAfter, 10);
+            QCOMPARE(g.discardPile.size(), discardBefore + 1);
+            QVERIFY(!side.window.PaneText(3).isEmpty());
+        } else if (expect == "knock") {
+            QCOMPARE(scored.count(), 1);
+            QCOMPARE(side.scoreDialogs, 1);
+            QCOMPARE(side.window.PaneText(3), QString());  // emptied when the Score dialog closed
+        }
+        // A movement leaves no mark behind.
+        for (int p = 0; p < 3; ++p) QCOMPARE(g.piles[p].raised == FLAG_YES, false);
+        QVERIFY(!side.window.Busy());
+    }
+
+    void takeHidesPassAndPassSends() {
+        Side& side = *side_;
+        DealSeeded(side, 5, PhaseUpcardFirst);
+        side.window.PassButton()->show();
+        Click(side.window, PilePoint(PILE_UPCARD));
+        QVERIFY(!side.window.PassVisible());
+        QCOMPARE(side.game.upcardTaken, side.game.players[0].slots[10].card);
+
+        DealSeeded(side, 5, PhaseUpcardSecond);
+        side.window.PassButton()->show();
+        side.window.PassButton()->click();
+        QVERIFY(!side.window.PassVisible());
+        QCOMPARE(side.game.GetPhase(), std::uint8_t(PhaseOpponent));
+    }
+
+    void cursorShowsWhereAClickActs() {
+        Side& side = *side_;
+        TableWindow& w = side.window;
+        GameState& g = side.game;
+        DealSeeded(side, 9, PhaseDraw);
+        g.TakeFromStock(0);
+        g.ToggleRaised(0, 10);
+        g.TogglePileMark(PILE_STOCK);
+        g.maxKnock = 0;
+        w.SetPhase(PhaseDiscard);
+        const Point upcard = PilePoint(PILE_UPCARD);
+        const Point knock = PilePoint(PILE_KNOCK);
+        // No card selected: the cursor is left alone.
+        w.OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(!w.DownArrowShown());
+        Click(w, SlotPoint(5));
+        w.OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(w.DownArrowShown());
+        w.OnMouseMove(knock.x, knock.y);  // a random hand is far from gin
+        QVERIFY(!w.DownArrowShown());
+        w.OnMouseMove(SlotPoint(2).x, SlotPoint(2).y);
+        QVERIFY(w.DownArrowShown());
+        w.OnMouseMove(SlotPoint(4).x, SlotPoint(4).y);  // just left of the selected card
+        QVERIFY(!w.DownArrowShown());
+        w.OnMouseMove(SlotPoint(5).x, SlotPoint(5).y);
+        QVERIFY(!w.DownArrowShown());
+        w.OnMouseMove(2, 2);
+        QVERIFY(!w.DownArrowShown());
+        // The card just taken from the discard pile may not go back.
+        g.upcardTaken = g.players[0].slots[5].card;
+        w.OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(!w.DownArrowShown());
+    }
+
+    void checkMarksFollowTheOptions() {
+        TableWindow& w = side_->window;
+        w.RunCommand(CMD_ANIM_FAST);
+        w.RunCommand(CMD_ATTEMPTS_10);
+        w.RunCommand(CMD_INTERVAL_20);
+        w.RunCommand(CMD_AUTOCHECK_30);
+        w.RunCommand(CMD_SOUND);
+        w.RunCommand(CMD_START_NOTICE);
+        w.UpdateCommandStates();
+        auto checked = [&](int command) { return w.ActionFor(command)->isChecked(); };
+        QCOMPARE(w.AnimDelay(), 50);
+        QVERIFY(checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
+        QVERIFY(checked(CMD_ATTEMPTS_10) && !checked(CMD_ATTEMPTS_5));
+        QCOMPARE(side_->link.AttemptLimit(), 10u);
+        QVERIFY(checked(CMD_INTERVAL_20) && !checked(CMD_INTERVAL_10));
+        QCOMPARE(side_->link.ResendInterval(), 20000u);
+        QVERIFY(checked(CMD_AUTOCHECK_30) && !checked(CMD_AUTOCHECK_NONE));
+        QVERIFY(w.AutocheckRunning());
+        QVERIFY(!checked(CMD_SOUND));
+        QCOMPARE(checked(CMD_START_NOTICE), w.StartNotice() == 0);
+        // Stored at once.
+        QCOMPARE(side_->settings.Anim(), 50);
+        QCOMPARE(side_->settings.IntRa(), 10);
+        QCOMPARE(side_->settings.IntRt(), 20000);
+        QCOMPARE(side_->settings.TimeOut(), 30000);
+        QCOMPARE(side_->settings.Sound(), 255);
+        // A delay no menu item offers marks none of the three.
+        w.SetAnimDelay(120);
+        w.UpdateCommandStates();
+        QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
+        w.RunCommand(CMD_AUTOCHECK_NONE);
+        QVERIFY(!w.AutocheckRunning());
+    }
+
+    void menuPromptsAndRestore() {
+        TableWindow& w = side_->window;
+        QMenu* options = w.OptionsMenu();
+        Q_EMIT options->aboutToShow();
+        Q_EMIT options->hovered(w.ActionFor(CMD_SOUND));
+        QCOMPARE(w.PaneText(0), QString("Enable or disable the sound effects"));
+        Q_EMIT options->hovered(options->actions().at(1));  // a separator: no prompt
+        QCOMPARE(w.PaneText(0), QString());
+        Q_EMIT options->aboutToHide();
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+    }
+
+    void menusHaveTheirItemsAndKeys() {
+        TableWindow& w = side_->window;
+        QCOMPARE(w.ActionFor(CMD_COMPUTER)->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(w.ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
+        QCOMPARE(w.ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(w.ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(w.ActionFor(CMD_CREDITS)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+        QStringList titles;
+        for (QAction* a : w.GameMenu()->actions()) titles << a->text();
+        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "", "&Exit"}));
+        titles.clear();
+        for (QAction* a : w.HelpMenu()->actions()) titles << a->text();
+        QCOMPARE(titles, QStringList({"&Contents", "", "&Velmora on the Web", "&About..."}));
+    }
+
+    void cardBacksChoice() {
+        Side& side = *side_;
+        int offered = 0;
+        side.window.Prompts().chooseCardBack = [&](int current) {
+            offered = current;
+            return 56;
+        };
+        side.window.RunCommand(CMD_CARD_BACKS);
+        QCOMPARE(offered, 53);
+        QCOMPARE(side.window.Back(), 56);
+        QCOMPARE(side.settings.Rub(), 56);
+        side.window.Prompts().chooseCardBack = [](int) { return 0; };  // cancelled: nothing changes
+        side.window.RunCommand(CMD_CARD_BACKS);
+        QCOMPARE(side.settings.Rub(), 56);
+    }
+
+    void closingRefusedWhileBusy() {
+        TableWindow& w = side_->window;
+        w.show();
+        w.BeginBusy(true);
+        w.RunCommand(CMD_EXIT);
+        QVERIFY(w.isVisible());
+        w.EndBusy();
+        w.RunCommand(CMD_EXIT);
+        QVERIFY(!w.isVisible());
+    }
+
+    void dealTakesTwentyTwoStepsWithSound() {
+        Side& side = *side_;
+        side.game.players[0].name = "Anna";
+        side.sounds.clear();
+        // The start-up serves with a start choice; no client comes, the
+        // server deals as soon as the latch has both events.
+        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        const std::uint64_t before = world_->NowMs();
+        world_->RunFor(150);  // timer 1: start-up, serving, the variations dialog
+        QCOMPARE(side.variationDialogs, 1);
+        QVERIFY(side.window.PaneText(0).startsWith("Please wait for connection..."));
+        side.game.players[1].name = "Boris";
+        side.game.nextMatchFirst = 0;  // the local player plays first
+        side.window.SetAnimDelay(50);
+        // The second latch event: as if the client's name had arrived.
+        const std::uint64_t dealStart = world_->NowMs();
+        side.window.ChooseVariation();
+        const std::uint64_t dealTime = world_->NowMs() - dealStart;
+        // 100 ms before the deal, 22 steps, then the first player's pause.
+        QCOMPARE(dealTime, std::uint64_t(100 + 22 * 50 + 50));
+        QCOMPARE(int(std::count(side.sounds.begin(), side.sounds.end(), QString("card.wav"))), 22);
+        QVERIFY(side.window.PassVisible());
+        QVERIFY(before < dealStart);
+        SaveShot(side.window, "table-first-turn");
+    }
+};
+
+QTEST_MAIN(TableWindowTest)
+#include "TableWindowTest.moc"
