@@ -212,10 +212,19 @@ void TableWindow::Redraw() {
     p.setFont(TableFont());
     const QFontMetrics metrics(p.font());
 
+    // The white card with its black rounded outline is the same for every
+    // card: it is drawn once per pixel ratio and copied from then on.
+    if (cardFrame_.isNull() || cardFrame_.devicePixelRatio() != dpr_) {
+        cardFrame_ = QImage(QSize(kCardWidth, kCardHeight) * dpr_, QImage::Format_ARGB32_Premultiplied);
+        cardFrame_.setDevicePixelRatio(dpr_);
+        cardFrame_.fill(Qt::transparent);
+        QPainter f(&cardFrame_);
+        f.setPen(Qt::black);
+        f.setBrush(Qt::white);
+        f.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
+    }
     auto drawCard = [&](int x, int y, const void* image, bool raised) {
-        p.setPen(Qt::black);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(x + 0.5, y + 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
+        p.drawImage(QPoint(x, y), cardFrame_);
         if (const QPixmap* pm = PixmapOf(image); pm && !pm->isNull())
             p.drawPixmap(QRect(x + 1, y + 2, 69, 92), *pm);
         if (raised) {

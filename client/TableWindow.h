@@ -247,6 +247,7 @@ private:
 
     // Drawing.
     QImage image_;
+    QImage cardFrame_;
     qreal dpr_ = 1.0;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;

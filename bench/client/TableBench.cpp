@@ -1,0 +1,126 @@
+// Cost figures of the main window: one Redraw, the wall time of a deal at
+// the fast speed against its 22 x 50 ms of pauses, the processor time a
+// movement uses while it pauses, and the resident memory of a window in play.
+// Run with QT_QPA_PLATFORM=offscreen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "TableTestSupport.h"
+#include "client/CardImages.h"
+#include "platform/qt/qt_platform.h"
+
+using namespace gin;
+
+namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// One window on the real Qt platform with the real card pictures.
+struct RealSide {
+    QTemporaryDir dir;
+    qt::QtPlatform platform;
+    NetLink link{platform.platform};
+    DeckTable deck;
+    GameState game{GameFlavor::Client, deck};
+    ClientSettings settings{dir.filePath("gin.conf")};
+    CardImages images;
+    TableWindow window{{link, game, deck, platform.timers, platform.loop, settings}};
+    RealSide() {
+        settings.SetAnim(50);
+        window.Prompts().cardPicture = [this](int code, qreal dpr) {
+            return code > 52 ? images.Back(code, dpr) : images.Face(static_cast<std::uint8_t>(code), dpr);
+        };
+        window.LoadCardImages();
+        game.players[0].name = "Anna";
+        game.players[1].name = "Boris";
+        game.ResetHand();
+        game.ShuffleWithSeed(1);
+        game.DealHand();
+        window.SetPhase(PhaseDraw);
+        // Let the start-up timer run first (it has no start dialog here, so
+        // it only loads the settings and pictures).
+        platform.loop.PumpWait(150);
+    }
+};
+
+void BM_Redraw(benchmark::State& state) {
+    RealSide side;
+    for (auto _ : state) side.window.Redraw();
+}
+BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
+
+// A deal at the fast speed, shown by the real event loop: wall time against
+// the 22 x 50 ms of its pauses (plus the 100 ms before it).
+void BM_DealFast(benchmark::State& state) {
+    RealSide side;
+    side.window.SetAnimDelay(50);
+    side.game.nextMatchFirst = 1;  // the opponent plays first: no pause after the deal
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ProcessCpuMs();
+        side.window.StartHandAsServer();
+        cpu += ProcessCpuMs() - before;
+    }
+    state.counters["pauses_ms"] = 100 + 22 * 50;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
+    state.counters["rss_MB"] = double(ResidentKb()) / 1024.0;
+}
+BENCHMARK(BM_DealFast)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A take at the normal speed: three steps of 200 ms; the processor time used
+// during it, as a share of its wall time.
+void BM_MovementCpuShare(benchmark::State& state) {
+    RealSide side;
+    side.window.SetAnimDelay(200);
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        side.game.ResetHand();
+        side.game.ShuffleWithSeed(2);
+        side.game.DealHand();
+        side.window.SetPhase(PhaseDraw);
+        const auto start = std::chrono::steady_clock::now();
+        const double before = ProcessCpuMs();
+        test::Click(side.window, test::PilePoint(PILE_STOCK));
+        cpu += ProcessCpuMs() - before;
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["cpu_share_percent"] = 100.0 * cpu / wall;
+}
+BENCHMARK(BM_MovementCpuShare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,158 @@
+// Whole matches between two main windows in one process, their NetLinks
+// joined by the simulated network: each side's clicks come from a simple
+// policy, the dialogs are answered by the test. After every hand both copies
+// of the game must agree on the scores; at the end both on who won.
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TableTestSupport.h"
+#include "autoplayer/BotWindow.h"
+
+using namespace gin;
+using namespace gin::test;
+
+namespace {
+
+struct Scores {
+    int local;
+    int opponent;
+};
+
+}  // namespace
+
+class TableMatchTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoWindowsPlayWholeMatches_data() {
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<int>("maxKnock");
+        QTest::addColumn<int>("playTo");
+        QTest::addColumn<double>("loss");
+        QTest::newRow("standard to 100") << quint64(1) << 10 << 100 << 0.0;
+        QTest::newRow("simple to 100") << quint64(2) << 0 << 100 << 0.0;
+        QTest::newRow("standard to 150, lossy network") << quint64(3) << 10 << 150 << 0.2;
+    }
+    void twoWindowsPlayWholeMatches() {
+        QFETCH(quint64, seed);
+        QFETCH(int, maxKnock);
+        QFETCH(int, playTo);
+        QFETCH(double, loss);
+        QTemporaryDir dir;
+        sim::SimWorld world(seed);
+        world.SetDefaultLink(sim::LinkParams{loss, 0.0, 5, 10});
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        // A lossy network needs its repetitions sooner than ten seconds.
+        server.settings.SetIntRt(1000);
+        client.settings.SetIntRt(1000);
+        server.settings.SetIntRa(50);
+        client.settings.SetIntRa(50);
+        server.settings.SetAnim(0);
+        client.settings.SetAnim(0);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
+        server.variationMaxKnock = static_cast<std::uint8_t>(maxKnock);
+        server.variationPlayTo = playTo;
+        // Two matches: both say Yes after the first, the client No after the second.
+        int serverMatches = 0;
+        int clientMatches = 0;
+        server.newMatchAnswer = [&] { return ++serverMatches < 3; };
+        client.newMatchAnswer = [&] { return ++clientMatches < 2; };
+
+        std::vector<Scores> serverScores;
+        std::vector<Scores> clientScores;
+        connect(&server.window, &TableWindow::HandScored, this, [&] {
+            serverScores.push_back({server.game.players[0].score, server.game.players[1].score});
+        });
+        connect(&client.window, &TableWindow::HandScored, this, [&] {
+            clientScores.push_back({client.game.players[0].score, client.game.players[1].score});
+        });
+
+        std::uint32_t chanceA = 17 + static_cast<std::uint32_t>(seed);
+        std::uint32_t chanceB = 91 + static_cast<std::uint32_t>(seed);
+        const std::uint64_t limit = 3'000'000;  // virtual ms
+        int actions = 0;
+        while (world.NowMs() < limit) {
+            if (client.questions.size() >= 2 && server.messages.size() >= 1) break;
+            bool acted = PlayOneAction(server.window, chanceA);
+            acted = PlayOneAction(client.window, chanceB) || acted;
+            actions += acted;
+            world.RunFor(acted ? 1 : 20);
+        }
+        QVERIFY2(world.NowMs() < limit, "the match did not end");
+        QVERIFY(actions > 20);
+
+        // Names crossed over.
+        QCOMPARE(server.game.players[1].name, std::string("Boris"));
+        QCOMPARE(client.game.players[1].name, std::string("Anna"));
+        QCOMPARE(server.window.windowTitle(), QString("Anna - Crestwell"));
+        QCOMPARE(client.window.windowTitle(), QString("Boris - Crestwell"));
+
+        // The same scores after every hand, seen from each side.
+        QCOMPARE(serverScores.size(), clientScores.size());
+        QVERIFY(serverScores.size() >= 2);
+        for (std::size_t i = 0; i < serverScores.size(); ++i) {
+            QCOMPARE(serverScores[i].local, clientScores[i].opponent);
+            QCOMPARE(serverScores[i].opponent, clientScores[i].local);
+        }
+        QCOMPARE(server.scoreDialogs, int(serverScores.size()));
+        // Two matches were played, each side asked twice; the server's second
+        // Yes opened the variations for a third match that never came.
+        QCOMPARE(server.variationDialogs, 3);
+        QCOMPARE(server.questions.size(), std::size_t(2));
+        QCOMPARE(client.questions.size(), std::size_t(2));
+        // The winner of each match on one side is the loser on the other.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(server.questions[i].startsWith("Congratulations"), client.questions[i].startsWith("Sorry"));
+        // The client's No closes it, which tells the server.
+        QCOMPARE(server.messages.back(), QString("Your opponent has quitted the game."));
+        QVERIFY(server.window.OpponentLeft());
+        // Every frame was released exactly once: nothing is left waiting.
+        QCOMPARE(server.link.DeliveryQueueSize(), std::size_t(0));
+        // Each side played its start sound.
+        QVERIFY(std::count(client.sounds.begin(), client.sounds.end(), QString("start.wav")) == 1);
+        QVERIFY(std::count(server.sounds.begin(), server.sounds.end(), QString("start.wav")) == 1);
+    }
+
+    // The window as game server against the computer opponent's own
+    // message handling, both on the simulated network.
+    void windowAgainstTheBotInSimulation() {
+        QTemporaryDir dir;
+        sim::SimWorld world(5);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        server.settings.SetAnim(0);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        server.newMatchAnswer = [] { return false; };
+
+        sim::SimEndpoint botHost(world, "10.0.0.9");
+        NetLink botLink(botHost.platform, NetPorts{8000, 8100});
+        botLink.SetAttemptLimit(kBotAttemptLimit);
+        botLink.SetResendInterval(kBotResendIntervalMs);
+        DeckTable botDeck;
+        BotGameState botState(botDeck);
+        botState.serverHost = "10.0.0.1";
+        botState.modeWord = "GameServer";
+        bool botEnded = false;
+        BotWindow bot(botLink, world, world, botState, [&](BotEnd) { botEnded = true; });
+        world.RunFor(150);  // the server's start-up
+        bot.Create();
+
+        int hands = 0;
+        connect(&server.window, &TableWindow::HandScored, this, [&] { ++hands; });
+        std::uint32_t chance = 3;
+        while (world.NowMs() < 3'000'000 && server.questions.empty()) {
+            const bool acted = PlayOneAction(server.window, chance);
+            world.RunFor(acted ? 1 : 20);
+        }
+        QCOMPARE(server.questions.size(), std::size_t(1));
+        QVERIFY(hands >= 1);
+        QVERIFY(!server.game.players[1].name.empty());
+        server.window.close();  // the answer was No
+        world.RunFor(1000);
+        QVERIFY(botEnded);
+    }
+};
+
+QTEST_MAIN(TableMatchTest)
+#include "TableMatchTest.moc"
