@@ -156,7 +156,7 @@ void TableWindow::StepsAfterDeal() {
         SetPhase(PhaseUpcardFirst);
         Redraw();
         loop_.PumpWait(static_cast<uint32_t>(animDelay_));
-        passButton_->show();
+        ShowPassIfOffered();
     } else {
         SetPhase(PhaseOpponent);
         Redraw();
@@ -240,6 +240,13 @@ void TableWindow::EndMatch(int winner) {
     } else {
         close();
     }
+}
+
+// The player may already have taken the upcard during the pause before the
+// button appears; it is then no longer offered.
+void TableWindow::ShowPassIfOffered() {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) passButton_->show();
 }
 
 void TableWindow::OnPass() {
@@ -349,7 +356,7 @@ bool TableWindow::HandleFrame() {
         SetPhase(PhaseUpcardSecond);
         Redraw();
         loop_.PumpWait(static_cast<uint32_t>(animDelay_));
-        passButton_->show();
+        ShowPassIfOffered();
         break;
     case MSG_PASS_AGAIN:
         SetPhase(PhaseStockOnly);
