@@ -200,6 +200,15 @@ TEST_F(ClientWithRawServer, DuplicatesAndEarlyFramesAreDeliveredOnceInOrder) {
     EXPECT_EQ(client.link.NextDelivery(), 3u);
 }
 
+TEST_F(ClientWithRawServer, AcknowledgementsLeaveTheOutgoingFrameAlone) {
+    client.link.Outgoing().Raw().fill(0x77); // a message half composed
+    Feed(1, 0);
+    ASSERT_EQ(Acks(), std::vector<uint32_t>{0});
+    const NetFrame ack = server.Of(FRAME_ACK)[0].frame;
+    for (size_t i = 5; i < kFrameSize; ++i) ASSERT_EQ(ack.Get(i), 0) << i;
+    for (size_t i = 0; i < kFrameSize; ++i) ASSERT_EQ(client.link.Outgoing().Get(i), 0x77) << i;
+}
+
 TEST_F(ClientWithRawServer, KindsAndTheirNotifications) {
     // Keep-alive, chat, game messages and unknown kinds come as frames; quit as closed.
     const uint8_t kinds[] = {FRAME_KEEPALIVE, 100, 1, 9, FRAME_CHAT, 0, FRAME_QUIT};

@@ -135,6 +135,23 @@ TEST(Session, EchoIsAnsweredToAnyoneInAnyRole) {
     }
 }
 
+TEST(Session, AForgedEchoDoesNotStartAnEndlessExchange) {
+    sim::SimWorld world;
+    Side server{world, kServer};
+    Side client{world, kClient};
+    ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    ASSERT_TRUE(client.link.Connect(1, kServer, CONNECT_JOIN, kGameType));
+    world.RunFor(10);
+    uint64_t before = world.DatagramsSent();
+    // An echo to the server that claims to come from its client.
+    NetFrame echo;
+    echo.SetKind(FRAME_ECHO);
+    world.Inject(kServer, 8000, kClient, client.link.LocalPort(), {echo.Raw().begin(), echo.Raw().end()});
+    world.RunFor(10000);
+    EXPECT_EQ(world.DatagramsSent() - before, 1u); // one answer, not answered again
+    EXPECT_EQ(world.PendingEvents(), 0u);
+}
+
 struct Matchmaking : ::testing::Test {
     sim::SimWorld world{5};
     RawPeer matchmaker{world, kMatchmaker, 8100};
