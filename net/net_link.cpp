@@ -96,6 +96,7 @@ void NetLink::Reset() {
     peerCount_ = 1;
     admittedCount_ = 1;
     lookupPort_ = 0;
+    joinSent_ = false;
     probeAnswered_ = false;
     serverAddress_.clear();
     serverPort_ = 0;
@@ -128,7 +129,10 @@ long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, 
     return SendFrame(frame, host, port);
 }
 
-void NetLink::SendJoinRequest() { SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_); }
+void NetLink::SendJoinRequest() {
+    joinSent_ = true;
+    SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_);
+}
 
 // --- Session ------------------------------------------------------------
 
@@ -224,7 +228,7 @@ bool NetLink::SendChat(std::string_view text) {
     outgoing_.WriteText(kPayloadBegin, text);
     if (role_ == ROLE_SERVER) {
         for (int slot = 1; slot < peerCount_; ++slot) SendReliable(static_cast<uint8_t>(slot));
-        return true;
+        return peerCount_ > 1;
     }
     if (role_ == ROLE_CLIENT) return SendReliable(0);
     return false;
@@ -304,7 +308,7 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
     case FRAME_JOIN:
         if (role_ == ROLE_SERVER) {
             OnJoinRequest(frame, from, fromPort);
-        } else if (role_ == ROLE_NONE && slots_[0].port != 0 && fromPort == slots_[0].port) {
+        } else if (role_ == ROLE_NONE && joinSent_ && fromPort == slots_[0].port) {
             // Acceptance: from now on the server is known by the address it answered from.
             slots_[0].address = from;
             role_ = ROLE_CLIENT;

@@ -103,7 +103,7 @@ public:
     // False only for a slot that does not exist.
     bool SendReliable(uint8_t slot);
     // Sends a chat line to the peer, cut to 344 characters. False when there
-    // is no session yet.
+    // is no peer to send it to.
     bool SendChat(std::string_view text);
 
     // --- Receiving --------------------------------------------------------
@@ -196,6 +196,8 @@ private:
     // The matchmaker's port while a UDP lookup runs (0 otherwise): its
     // answers are taken from this port only.
     uint16_t lookupPort_ = 0;
+    // A join acceptance is taken only after this side has asked to join.
+    bool joinSent_ = false;
 
     // Dispatcher.
     bool probeAnswered_ = false;

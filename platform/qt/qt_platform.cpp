@@ -97,7 +97,10 @@ public:
         return socket_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
     }
     uint16_t LocalPort() const override { return socket_.localPort(); }
-    void SetReadyHandler(std::function<void()> handler) override { ready_ = std::move(handler); }
+    void SetReadyHandler(std::function<void()> handler) override {
+        ready_ = std::move(handler);
+        Post();
+    }
     bool HasPending() const override { return !inbox_.empty(); }
 
     long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
@@ -142,7 +145,8 @@ private:
     static constexpr size_t kMaxInbox = 4096; // beyond this, datagrams are dropped
 
     void Drain() {
-        while (socket_.hasPendingDatagrams()) {
+        // Bounded, in case a read keeps failing without taking its datagram.
+        for (size_t reads = 0; reads < kMaxInbox && socket_.hasPendingDatagrams(); ++reads) {
             qint64 size = socket_.pendingDatagramSize();
             Datagram d{QByteArray(int(kKeep), 0), -1, {}, 0};
             QHostAddress from;
@@ -158,19 +162,26 @@ private:
             }
             if (inbox_.size() < kMaxInbox) inbox_.push_back(std::move(d));
         }
-        if (!inbox_.empty() && !posted_) {
-            posted_ = true;
-            QMetaObject::invokeMethod(
-                &socket_,
-                [this] {
-                    posted_ = false;
-                    if (ready_ && !inbox_.empty()) {
-                        auto handler = ready_;
-                        handler();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        Post();
+    }
+
+    // Hands the waiting datagrams to the handler from a posted event; what
+    // the handler leaves is handed over again.
+    void Post() {
+        if (inbox_.empty() || posted_ || !ready_) return;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            &socket_,
+            [this] {
+                posted_ = false;
+                size_t before = inbox_.size();
+                if (ready_ && !inbox_.empty()) {
+                    auto handler = ready_;
+                    handler();
+                }
+                if (inbox_.size() < before) Post(); // it reads, but left some
+            },
+            Qt::QueuedConnection);
     }
 
     QUdpSocket socket_;

@@ -212,6 +212,11 @@ TEST_F(Matchmaking, AnswersOnlyFromTheMatchmakersPortAndOnlyWhenValid) {
     become.SetKind(FRAME_BECOME_SERVER);
     inject(become, "10.0.0.60", 8101);
     inject(Redirect(9000, "10.0.0.50"), "10.0.0.60", 8101);
+    // Nobody was asked to join yet, so no acceptance counts, even from the
+    // matchmaker's port.
+    NetFrame accept;
+    accept.SetKind(FRAME_JOIN);
+    inject(accept, kMatchmaker, 8100);
     EXPECT_EQ(a.link.GetRole(), ROLE_NONE);
     EXPECT_TRUE(server.got.empty());
 
