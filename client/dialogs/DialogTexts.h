@@ -53,7 +53,7 @@ inline constexpr const char* TEXT_CARD_BACKS_CAPTION = "Card Backs";
 
 // About and credits boxes.
 inline constexpr const char* TEXT_ABOUT_TITLE = "Crestwell v 4.00";
-inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora. Free software under the GNU GPL.";
+inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora";
 inline constexpr const char* TEXT_ABOUT_SUPPORT = "Support: support@velmora.example";
 inline constexpr const char* TEXT_GAME_AUTHORS = "Game authors:";
 inline constexpr const char* TEXT_AUTHOR_NAMES = "The Velmora game team";
