@@ -5,7 +5,7 @@
 // (QDialog::Rejected). No button is marked as the current choice, and each
 // shows the same picture in every state.
 //
-//   CardBacksDialog dialog([&](int back, qreal dpr) { return images.Back(back, dpr); }, window);
+//   CardBacksDialog dialog(cardImages, window);
 //   const int back = dialog.exec();
 //   if (back > 52) { settings.SetRub(back); ... }
 #pragma once
@@ -15,6 +15,8 @@
 #include <QPixmap>
 
 #include <functional>
+
+class CardImages;
 
 namespace gin {
 
@@ -50,6 +52,9 @@ public:
     static constexpr int PICTURE_WIDTH = 69;
     static constexpr int PICTURE_HEIGHT = 92;
 
+    // The backs as `images` draws them; `images` must outlive the dialog.
+    explicit CardBacksDialog(CardImages& images, QWidget* parent = nullptr);
+    // The backs as `picture` draws them.
     explicit CardBacksDialog(BackPictureFunction picture, QWidget* parent = nullptr);
 
     // Button 0 to 5, showing back 53 to 58.

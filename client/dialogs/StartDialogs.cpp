@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "HelpWindow.h"
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
 #include "client/dialogs/DialogUnits.h"
@@ -99,6 +100,16 @@ int StartDialog::Mode() const {
 
 QRadioButton* StartDialog::ModeButton(int mode) const { return qobject_cast<QRadioButton*>(modes_->button(mode)); }
 
+QWidget* StartDialog::ShowHelp() {
+    if (!help_) {
+        auto* help = new HelpWindow(this);
+        help->setWindowFlag(Qt::Window, true);
+        help_ = help;
+    }
+    static_cast<HelpWindow*>(help_)->ShowContents();
+    return help_;
+}
+
 void StartDialog::accept() {
     if (name_->text().isEmpty()) {
         ShowNameMissing(this);
@@ -153,7 +164,11 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
         StartDialog start(parent);
         start.SetName(settings.Player());
         start.SetMode(settings.Mode());
-        if (openHelp) QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
+        if (openHelp) {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
+        } else {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, &StartDialog::ShowHelp);
+        }
         if (start.exec() != QDialog::Accepted) return std::nullopt;
         choice.name = start.Name();
         choice.mode = start.Mode();

@@ -41,6 +41,11 @@ public:
     QLineEdit* NameBox() const { return name_; }
     QRadioButton* ModeButton(int mode) const;
 
+    // Shows the program's help in a window of its own that belongs to this
+    // dialog, so that it can be read and scrolled while the dialog waits; it
+    // closes with the dialog. Returns the window.
+    QWidget* ShowHelp();
+
 Q_SIGNALS:
     // "Help" was pressed; the dialog stays open.
     void helpRequested();
@@ -51,6 +56,7 @@ public Q_SLOTS:
 private:
     QLineEdit* name_ = nullptr;
     QButtonGroup* modes_ = nullptr;
+    QWidget* help_ = nullptr;
 };
 
 // Captioned "Crestwell": "Enter the name or IP address of the Server
@@ -78,8 +84,9 @@ struct StartChoice {
 };
 
 // Runs the start-up dialogs modally over `parent`:
-// 1. the start dialog, filled with the stored Player and Mode ("Help" calls
-//    openHelp, if given); an empty name is refused inside the dialog;
+// 1. the start dialog, filled with the stored Player and Mode; "Help" calls
+//    openHelp if one is given, else StartDialog::ShowHelp(); an empty name is
+//    refused inside the dialog;
 // 2. stores the name as Player;
 // 3. for MODE_SERVE stores Mode 0; for MODE_JOIN or MODE_LOOKUP stores Mode 1
 //    or 2, then shows the server-address dialog with the stored Server and

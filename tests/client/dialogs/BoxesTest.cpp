@@ -301,7 +301,7 @@ private Q_SLOTS:
 
     void cardBacksScreenshotWithTheRealBacks() {
         CardImages images;
-        gin::CardBacksDialog dialog([&images](int back, qreal ratio) { return images.Back(back, ratio); });
+        gin::CardBacksDialog dialog(images);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         gin::test::SaveScreenshot(&dialog, QStringLiteral("card-backs"));

@@ -266,6 +266,27 @@ private Q_SLOTS:
         QVERIFY(choice.has_value());
     }
 
+    void builtInHelpStaysUsableBesideTheDialog() {
+        bool helpShown = false, helpBelongsToDialog = false;
+        ModalDriver driver({[&](QWidget* start) {
+            QTest::mouseClick(start->findChild<QPushButton*>(QStringLiteral("help")), Qt::LeftButton);
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != start && window->isVisible() && window->isWindow() &&
+                    window->windowType() == Qt::Window) {
+                    helpShown = true;
+                    // A window of the modal dialog's own takes input while
+                    // the dialog waits.
+                    helpBelongsToDialog = window->parentWidget() == start;
+                }
+            }
+            QTest::mouseClick(start->findChild<QPushButton*>(QStringLiteral("exit")), Qt::LeftButton);
+        }});
+        gin::RunStartDialogs(nullptr, *settings_);
+        QVERIFY(!driver.TimedOut());
+        QVERIFY(helpShown);
+        QVERIFY(helpBelongsToDialog);
+    }
+
 private:
     gin::test::TemporarySettings temp_;
     std::unique_ptr<ClientSettings> settings_;
