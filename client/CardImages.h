@@ -24,7 +24,7 @@ class QPainter;
 class QSvgRenderer;
 
 class CardImages {
-public:
+  public:
     // Logical size of every card picture. The table frames it in a 71 x 96
     // white card with a black rounded outline and places it at (1, 2) inside.
     static constexpr int CARD_IMAGE_WIDTH = 69;
@@ -64,7 +64,7 @@ public:
     // it is not installed.
     static QString FindStandardDeck();
 
-private:
+  private:
     QPixmap RenderFace(uint8_t code, qreal dpr);
     QPixmap RenderBack(int resource, qreal dpr);
     static void DrawFallbackFace(QPainter& p, int rank, int suit);

@@ -24,7 +24,7 @@ namespace {
 
 // Collects the Qt messages issued while it lives.
 class MessageLog {
-public:
+  public:
     MessageLog() {
         current_ = this;
         previous_ = qInstallMessageHandler(&MessageLog::Handler);
@@ -40,7 +40,7 @@ public:
     }
     const QStringList& Messages() const { return messages_; }
 
-private:
+  private:
     static void Handler(QtMsgType, const QMessageLogContext&, const QString& text) {
         if (current_) current_->messages_ << text;
     }
@@ -51,7 +51,7 @@ private:
 
 // Sets environment variables for the life of the object.
 class ScopedEnv {
-public:
+  public:
     void Set(const char* name, const QByteArray& value) {
         saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv(name, value);
@@ -66,7 +66,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Saved {
         const char* name;
         QByteArray value;
@@ -85,8 +85,12 @@ int CountPixels(const QImage& image, const std::function<bool(QColor)>& test) {
     return n;
 }
 
-bool IsRed(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
-bool IsWhite(QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+bool IsRed(QColor c) {
+    return c.red() > 150 && c.green() < 110 && c.blue() < 110;
+}
+bool IsWhite(QColor c) {
+    return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+}
 
 // Mean absolute difference of two equally sized images, 0..255.
 double MeanDifference(const QImage& a, const QImage& b) {
@@ -96,7 +100,8 @@ double MeanDifference(const QImage& a, const QImage& b) {
     for (int r = 0; r < x.height(); ++r) {
         for (int c = 0; c < x.width(); ++c) {
             const QColor p(x.pixel(c, r)), q(y.pixel(c, r));
-            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+            sum +=
+                std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
         }
     }
     return sum / (3.0 * x.width() * x.height());
@@ -125,7 +130,8 @@ MeanColor Mean(const QImage& image, QRect area) {
 }
 
 // The file name of the sound effects.
-const char* const kSoundNames[] = {"start.wav", "card.wav", "message.wav", "score.wav", "win.wav", "lose.wav"};
+const char* const kSoundNames[] = {"start.wav", "card.wav", "message.wav",
+                                   "score.wav", "win.wav",  "lose.wav"};
 
 constexpr const char* kMissingDeck = "/nonexistent/no-such-deck.svgz";
 
@@ -133,7 +139,7 @@ constexpr const char* kMissingDeck = "/nonexistent/no-such-deck.svgz";
 
 class AssetsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void facesHaveTheCardSizeAtEachRatio_data();
     void facesHaveTheCardSizeAtEachRatio();
     void codesNameTheDeckElements();
@@ -196,10 +202,24 @@ void AssetsTest::codesNameTheDeckElements() {
     // code -> element: two to king in four codes per rank (spades, clubs,
     // diamonds, hearts), then the four aces.
     const QList<QPair<int, QString>> rows = {
-        {1, "2_spade"},    {2, "2_club"},      {3, "2_diamond"},    {4, "2_heart"},    {5, "3_spade"},
-        {32, "9_heart"},   {33, "10_spade"},   {36, "10_heart"},    {37, "jack_spade"}, {43, "queen_diamond"},
-        {45, "king_spade"}, {48, "king_heart"}, {49, "1_spade"},     {50, "1_club"},     {51, "1_diamond"},
-        {52, "1_heart"},   {0, ""},            {53, ""},
+        {1, "2_spade"},
+        {2, "2_club"},
+        {3, "2_diamond"},
+        {4, "2_heart"},
+        {5, "3_spade"},
+        {32, "9_heart"},
+        {33, "10_spade"},
+        {36, "10_heart"},
+        {37, "jack_spade"},
+        {43, "queen_diamond"},
+        {45, "king_spade"},
+        {48, "king_heart"},
+        {49, "1_spade"},
+        {50, "1_club"},
+        {51, "1_diamond"},
+        {52, "1_heart"},
+        {0, ""},
+        {53, ""},
     };
     for (const auto& [code, id] : rows) QCOMPARE(CardImages::SvgElementId(static_cast<uint8_t>(code)), id);
 
@@ -220,7 +240,8 @@ void AssetsTest::facesShowTheirDeckElement() {
     // window (the deck's 71 x 96 card box seen from 1 right and 2 down), and
     // compare it with the face of the code.
     const QList<QPair<int, QString>> rows = {
-        {1, "2_spade"}, {4, "2_heart"}, {37, "jack_spade"}, {43, "queen_diamond"}, {48, "king_heart"}, {51, "1_diamond"},
+        {1, "2_spade"},        {4, "2_heart"},     {37, "jack_spade"},
+        {43, "queen_diamond"}, {48, "king_heart"}, {51, "1_diamond"},
     };
     MessageLog quiet;
     CardImages images;
@@ -258,7 +279,8 @@ void AssetsTest::facesAreRedOrBlackBySuit() {
         for (int suit = 0; suit < 4; ++suit) {
             const int code = rank == 1 ? 49 + suit : 1 + 4 * (rank - 2) + suit;
             const int red = CountPixels(images.Face(static_cast<uint8_t>(code), 1).toImage(), IsRed);
-            const QString what = QStringLiteral("rank %1 suit %2: %3 red pixels").arg(rank).arg(suit).arg(red);
+            const QString what =
+                QStringLiteral("rank %1 suit %2: %3 red pixels").arg(rank).arg(suit).arg(red);
             if (suit >= 2) {
                 QVERIFY2(red > 40, qPrintable(what));
             } else {
@@ -282,7 +304,8 @@ void AssetsTest::allFacesDiffer() {
     for (int code = 1; code <= 52; ++code) faces << images.Face(static_cast<uint8_t>(code), 1).toImage();
     for (int a = 0; a < 52; ++a) {
         for (int b = a + 1; b < 52; ++b) {
-            QVERIFY2(faces[a] != faces[b], qPrintable(QStringLiteral("codes %1 and %2").arg(a + 1).arg(b + 1)));
+            QVERIFY2(faces[a] != faces[b],
+                     qPrintable(QStringLiteral("codes %1 and %2").arg(a + 1).arg(b + 1)));
         }
     }
     // Ace and king of each suit, and one rank in two suits of one colour,
@@ -305,7 +328,8 @@ void AssetsTest::missingDeckGivesDrawnFacesAndOneMessage() {
         QVERIFY(!images.UsingSvgDeck());
         QVERIFY(images.DeckPath().isEmpty());
         for (qreal dpr : {1.0, 2.0}) {
-            for (int code = 1; code <= 52; ++code) QVERIFY(!images.Face(static_cast<uint8_t>(code), dpr).isNull());
+            for (int code = 1; code <= 52; ++code)
+                QVERIFY(!images.Face(static_cast<uint8_t>(code), dpr).isNull());
             for (int back = 53; back <= 58; ++back) QVERIFY(!images.Back(back, dpr).isNull());
         }
         QCOMPARE(log.Count(QStringLiteral("card deck")), 1);
@@ -330,7 +354,8 @@ void AssetsTest::backsLoadAndDiffer() {
             QCOMPARE(pixmap.size(), QSize(qRound(69 * dpr), qRound(92 * dpr)));
             const QImage image = pixmap.toImage();
             // A picture, not an empty card: most of it is not white.
-            QVERIFY2(CountPixels(image, IsWhite) < image.width() * image.height() / 3, qPrintable(QString::number(back)));
+            QVERIFY2(CountPixels(image, IsWhite) < image.width() * image.height() / 3,
+                     qPrintable(QString::number(back)));
             backs << image;
         }
         for (int a = 0; a < backs.size(); ++a) {
@@ -360,7 +385,9 @@ void AssetsTest::backsShowTheirDesigns() {
     QVERIFY(CountPixels(rose, IsRed) > 200);
 
     const QImage holly = back(55);  // green leaves with red berries
-    QVERIFY(CountPixels(holly, [](QColor c) { return c.green() > c.red() + 30 && c.green() > c.blue() + 20; }) > 1000);
+    QVERIFY(CountPixels(holly, [](QColor c) {
+                return c.green() > c.red() + 30 && c.green() > c.blue() + 20;
+            }) > 1000);
     QVERIFY(CountPixels(holly, IsRed) > 100);
 
     const MeanColor night = Mean(back(56), sky);  // castle under a night sky
@@ -368,7 +395,8 @@ void AssetsTest::backsShowTheirDesigns() {
 
     const QImage weave = back(57);  // blue and yellow woven pattern
     const int area = weave.width() * weave.height();
-    QVERIFY(CountPixels(weave, [](QColor c) { return c.red() > 170 && c.green() > 130 && c.blue() < 100; }) > area / 6);
+    QVERIFY(CountPixels(weave, [](QColor c) { return c.red() > 170 && c.green() > 130 && c.blue() < 100; }) >
+            area / 6);
     QVERIFY(CountPixels(weave, [](QColor c) { return c.blue() > c.red() + 60; }) > area / 6);
 
     const QImage beach = back(58);  // palm tree on a beach by the sea
@@ -426,7 +454,8 @@ void AssetsTest::iconsAreRendered() {
         QCOMPARE(png.size(), QSize(size, size));
         // The red diamond and heart and the black lettering are there.
         QVERIFY(CountPixels(png, IsRed) > size * size / 40);
-        QVERIFY(CountPixels(png, [](QColor c) { return c.alpha() > 200 && c.lightness() < 40; }) > size * size / 60);
+        QVERIFY(CountPixels(png, [](QColor c) { return c.alpha() > 200 && c.lightness() < 40; }) >
+                size * size / 60);
     }
 }
 
@@ -494,7 +523,8 @@ void AssetsTest::soundPlayerIsSilentWithoutFiles() {
         QVERIFY(!nowhere.Play(QStringLiteral("card.wav")));
     }
     QCoreApplication::processEvents();
-    if (!SoundPlayer::AudioAvailable()) QVERIFY2(log.Messages().isEmpty(), qPrintable(log.Messages().join(QLatin1Char('\n'))));
+    if (!SoundPlayer::AudioAvailable())
+        QVERIFY2(log.Messages().isEmpty(), qPrintable(log.Messages().join(QLatin1Char('\n'))));
 }
 
 void AssetsTest::helpPagesLoadAndLinksResolve() {
