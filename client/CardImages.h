@@ -10,7 +10,7 @@
 //
 // Every picture is rendered at the device pixel ratio it is asked for, so it
 // stays crisp on high-density screens, and is cached per ratio. All of it runs
-// on the GUI thread.
+// on the GUI thread, and needs the QGuiApplication (or QApplication) to exist.
 #pragma once
 
 #include <QHash>
