@@ -1,4 +1,5 @@
 // Finding sets and runs in ten cards and counting what is left over.
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -9,81 +10,160 @@ namespace gin {
 namespace {
 
 // Scan order of the suits in the run search: spades, diamonds, clubs, hearts.
-constexpr int SuitScanIndex(std::uint8_t suitCode) {
-    switch (suitCode) {
-        case SUIT_SPADES: return 0;
-        case SUIT_DIAMONDS: return 1;
-        case SUIT_CLUBS: return 2;
-        case SUIT_HEARTS: return 3;
-        default: return -1;
-    }
-}
+// Suit codes 10, 30, 50, 70 map to 0..3 in that order.
+constexpr int SuitScanIndex(std::uint8_t suitCode) { return (suitCode - SUIT_SPADES) / 20; }
+static_assert(SuitScanIndex(SUIT_SPADES) == 0 && SuitScanIndex(SUIT_DIAMONDS) == 1 &&
+              SuitScanIndex(SUIT_CLUBS) == 2 && SuitScanIndex(SUIT_HEARTS) == 3);
 
-std::uint16_t SlotMask(const MeldRecord& m) {
-    std::uint16_t mask = 0;
-    for (int k = 0; k < m.count && k < 10; ++k) mask |= static_cast<std::uint16_t>(1u << (m.slots[k] & 15));
-    return mask;
+// The hand slots a record lists, as a bit mask (a fixed ten-step loop the
+// compiler unrolls; entries past the count add nothing).
+std::uint32_t SlotMask(const MeldRecord& m) {
+    std::uint32_t mask = 0;
+    for (int k = 0; k < 10; ++k) mask |= static_cast<std::uint32_t>(k < m.count) << (m.slots[k] & 15);
+    return mask & 0x3FF;
 }
 
 }  // namespace
 
-void GameState::FindMelds(int player) {
-    const HandSlot* slots = players[player].slots;
-    std::uint16_t slotsOfRank[14] = {};  // bit i: slot i holds a card of that rank
-    std::uint16_t ranksOfSuit[4] = {};   // bit r: the suit's card of rank r is present
+namespace {
+
+// Bit of a card in a hand mask: 16 bits per suit in scan order, bit = rank
+// (1..13). Anything that is not a card goes to bit 15, which no meld reads.
+constexpr int kJunkBit = 15;
+constexpr std::uint32_t kRankBits = 0x3FFE;
+constexpr std::array<std::uint8_t, 256> MakeCardBits() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const CardValues& v = kCardValues[c];
+        t[c] = static_cast<std::uint8_t>(v.rank == 0 ? kJunkBit : 16 * SuitScanIndex(v.suit) + v.rank);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kCardBit = MakeCardBits();
+
+// The meld search slot by slot, for hands that hold a card twice or a slot
+// marked present without a card: such hands cannot come from a deal, but are
+// still counted exactly as the rules read.
+int FindMeldsBySlots(const HandSlot* slots, MeldList& ml) {
+    std::uint16_t slotsOfRank[14] = {};
+    std::uint32_t ranksOfSuit[4] = {};
     std::uint8_t suitCount[4] = {};
-    std::uint8_t slotOf[4][14];          // first slot holding the suit's card of rank r
-    for (int i = 0; i < kHandCards; ++i) {
+    std::uint8_t slotOf[4][14];
+    for (int i = kHandCards - 1; i >= 0; --i) {
         if (slots[i].present == FLAG_NO) continue;
         const CardValues& v = kCardValues[slots[i].card];
         if (v.rank == 0) continue;
-        slotsOfRank[v.rank] |= static_cast<std::uint16_t>(1u << i);
         const int s = SuitScanIndex(v.suit);
+        slotsOfRank[v.rank] |= static_cast<std::uint16_t>(1u << i);
         ++suitCount[s];
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << v.rank);
-        if (!(ranksOfSuit[s] & bit)) {
-            ranksOfSuit[s] |= bit;
-            slotOf[s][v.rank] = static_cast<std::uint8_t>(i);
-        }
+        ranksOfSuit[s] |= 1u << v.rank;
+        slotOf[s][v.rank] = static_cast<std::uint8_t>(i);
     }
-
     int next = 0;
     for (int rank = 1; rank <= 13; ++rank) {
-        std::uint16_t m = slotsOfRank[rank];
-        const int n = std::popcount(m);
+        int n = 0;
+        for (std::uint16_t m = slotsOfRank[rank]; m; m &= static_cast<std::uint16_t>(m - 1)) ++n;
         if (n < 3 || next >= kMeldRecords) continue;
-        MeldRecord& rec = meldList.melds[next++];
+        MeldRecord& rec = ml.melds[next++];
         rec.kind = MELD_SET;
         rec.count = static_cast<std::uint8_t>(n);
-        for (int k = 0; m; ++k, m &= static_cast<std::uint16_t>(m - 1))
-            rec.slots[k] = static_cast<std::uint8_t>(std::countr_zero(m));
+        int k = 0;
+        for (std::uint16_t m = slotsOfRank[rank]; m; m &= static_cast<std::uint16_t>(m - 1))
+            rec.slots[k++] = static_cast<std::uint8_t>(std::countr_zero(m));
     }
-
     for (int s = 0; s < 4; ++s) {
         if (suitCount[s] < 3) continue;
-        // Each maximal stretch of consecutive ranks of three or more cards is a run.
         std::uint32_t m = ranksOfSuit[s];
         while (m) {
             const int low = std::countr_zero(m);
             const int len = std::countr_one(m >> low);
             m &= ~(((1u << len) - 1) << low);
             if (len < 3 || next >= kMeldRecords) continue;
-            MeldRecord& rec = meldList.melds[next++];
+            MeldRecord& rec = ml.melds[next++];
             rec.kind = MELD_RUN;
             rec.count = static_cast<std::uint8_t>(len);
             for (int k = 0; k < len; ++k) rec.slots[k] = slotOf[s][low + k];
         }
     }
+    return next;
+}
+
+// The meld search over a 64-bit hand mask: sets and runs are read off the
+// four 16-bit suit lanes with a handful of register operations, so the many
+// hands without a meld cost one pass over the slots. Returns the number of
+// records written; `total` receives the points of slots 0..9.
+int FindMeldsFast(const HandSlot* slots, MeldList& ml, unsigned& total) {
+    std::uint64_t hand = 0;
+    std::uint64_t twice = 0;
+    std::uint8_t slotOfBit[64];
+    total = 0;
+    for (int i = kHandCards - 1; i >= 0; --i) {  // downwards, so the first slot is written last
+        const CardCode card = slots[i].card;
+        total += kCardValues[card].points;
+        if (slots[i].present == FLAG_NO) continue;
+        const int bit = kCardBit[card];
+        const std::uint64_t m = std::uint64_t{1} << bit;
+        twice |= hand & m;
+        hand |= m;
+        slotOfBit[bit] = static_cast<std::uint8_t>(i);
+    }
+    if (twice) return FindMeldsBySlots(slots, ml);
+
+    const std::uint32_t lane[4] = {static_cast<std::uint32_t>(hand) & kRankBits,
+                                   static_cast<std::uint32_t>(hand >> 16) & kRankBits,
+                                   static_cast<std::uint32_t>(hand >> 32) & kRankBits,
+                                   static_cast<std::uint32_t>(hand >> 48) & kRankBits};
+    int next = 0;
+    // Ranks held in at least three suits, ascending.
+    std::uint32_t setRanks = (lane[0] & lane[1] & (lane[2] | lane[3])) | (lane[2] & lane[3] & (lane[0] | lane[1]));
+    while (setRanks) {
+        const int rank = std::countr_zero(setRanks);
+        setRanks &= setRanks - 1;
+        std::uint16_t slotMask = 0;
+        for (int s = 0; s < 4; ++s)
+            if (lane[s] & (1u << rank)) slotMask |= static_cast<std::uint16_t>(1u << slotOfBit[16 * s + rank]);
+        MeldRecord& rec = ml.melds[next++];
+        rec.kind = MELD_SET;
+        int k = 0;
+        for (; slotMask; slotMask &= static_cast<std::uint16_t>(slotMask - 1))
+            rec.slots[k++] = static_cast<std::uint8_t>(std::countr_zero(slotMask));
+        rec.count = static_cast<std::uint8_t>(k);
+    }
+    for (int s = 0; s < 4; ++s) {
+        std::uint32_t m = lane[s];
+        // A stretch of three consecutive ranks exists only where these overlap.
+        if ((m & (m >> 1) & (m >> 2)) == 0) continue;
+        while (m) {  // each maximal stretch of three or more consecutive ranks is a run
+            const int low = std::countr_zero(m);
+            const int len = std::countr_one(m >> low);
+            m &= ~(((1u << len) - 1) << low);
+            if (len < 3) continue;
+            MeldRecord& rec = ml.melds[next++];
+            rec.kind = MELD_RUN;
+            rec.count = static_cast<std::uint8_t>(len);
+            for (int k = 0; k < len; ++k) rec.slots[k] = slotOfBit[16 * s + low + k];
+        }
+    }
+    return next;
+}
+
+}  // namespace
+
+void GameState::FindMelds(int player) {
+    unsigned total;
+    FindMeldsFast(players[player].slots, meldList, total);
 }
 
 std::uint8_t GameState::SumUnmatched(int player) const {
-    std::uint16_t matched = 0;
+    std::uint32_t matched = 0;
     for (const MeldRecord& m : meldList.melds)
         if (m.kind != MELD_NONE) matched |= SlotMask(m);
     const HandSlot* slots = players[player].slots;
     unsigned sum = 0;
-    for (int i = 0; i < kHandCards; ++i)
-        if (!(matched & (1u << i))) sum += kCardValues[slots[i].card].points;
+    for (int i = 0; i < kHandCards; ++i) {
+        const unsigned keep = ((matched >> i) & 1u) - 1u;  // all ones when the slot is unmatched
+        sum += kCardValues[slots[i].card].points & keep;
+    }
     return static_cast<std::uint8_t>(sum);
 }
 
@@ -113,7 +193,7 @@ std::uint8_t GameState::BestArrangement(int player) const {
     };
     for (const MeldRecord& m : meldList.melds) {
         if (m.kind == MELD_SET) {
-            const std::uint16_t whole = SlotMask(m);
+            const auto whole = static_cast<std::uint16_t>(SlotMask(m));
             cand[n++] = {whole, pointsOf(whole)};
             if (m.count == 4) {
                 for (int k = 0; k < 4; ++k) {
@@ -164,7 +244,13 @@ std::uint8_t GameState::EvaluateHand(int player, std::uint8_t exchangeSlot) {
     const bool exchange = exchangeSlot < kHandSlots;
     if (exchange) std::swap(slots[exchangeSlot].card, slots[10].card);
 
-    FindMelds(player);
+    unsigned total = 0;
+    if (FindMeldsFast(slots, meldList, total) == 0) {
+        // No meld: every card is unmatched.
+        if (exchange) std::swap(slots[exchangeSlot].card, slots[10].card);
+        meldList.runCount = meldList.setCount = 0;
+        return static_cast<std::uint8_t>(total);
+    }
 
     MeldList& ml = meldList;
     ml.runCount = 0;
