@@ -27,6 +27,11 @@ class ChatWindow : public QDialog {
 
 public:
     static constexpr int INPUT_LIMIT = 320;
+    // The history keeps at most this many characters, as much as a text box
+    // of the classic desktop holds; beyond it the oldest lines give way, so
+    // that a peer sending without end cannot make the window grow without
+    // end.
+    static constexpr int HISTORY_LIMIT = 32767;
 
     // Receives each chat line typed here, name and line ends included. Its
     // outcome is not examined: the line stays in the history either way.
@@ -65,6 +70,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void AddToHistory(const QString& text);
     void ShowHistory();
 
     QPlainTextEdit* historyBox_ = nullptr;

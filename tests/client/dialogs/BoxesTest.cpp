@@ -236,6 +236,20 @@ private Q_SLOTS:
         QVERIFY(!dialog.VariationButton(0)->isChecked());
     }
 
+    void arrowKeysMoveWithinAGroupOnly() {
+        VariationsDialog dialog(*settings_);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.ScoreButton(0)->setFocus();
+        QTest::keyClick(dialog.ScoreButton(0), Qt::Key_Down);
+        QVERIFY(dialog.ScoreButton(1)->isChecked());
+        QVERIFY(dialog.VariationButton(0)->isChecked());
+        dialog.VariationButton(0)->setFocus();
+        QTest::keyClick(dialog.VariationButton(0), Qt::Key_Down);
+        QVERIFY(dialog.VariationButton(1)->isChecked());
+        QVERIFY(dialog.ScoreButton(1)->isChecked());
+    }
+
     // ---- Card backs dialog ----
 
     void cardBackClickedIsTheResult_data() {

@@ -117,6 +117,22 @@ private Q_SLOTS:
         gin::test::SaveScreenshot(chat_.get(), QStringLiteral("chat"));
     }
 
+    void endlessPeerLinesKeepOnlyTheNewestWholeLines() {
+        QString all;
+        for (int i = 0; i < 400; ++i) {
+            const QString line = QStringLiteral("Bob: \r\n%1 ").arg(i) + QString(i % 290, QLatin1Char('x')) +
+                                 QStringLiteral("\r\n");
+            all += line;
+            chat_->AppendReceived(line);
+        }
+        const QString history = chat_->History();
+        QVERIFY(history.size() <= ChatWindow::HISTORY_LIMIT);
+        QVERIFY(history.size() > ChatWindow::HISTORY_LIMIT - 300);
+        // The newest lines, starting where a line starts.
+        QVERIFY(all.endsWith(history));
+        QCOMPARE(all.at(all.size() - history.size() - 1), QLatin1Char('\n'));
+    }
+
     void escapeAndCloseHideAndKeepTheHistory() {
         chat_->ShowChat(QStringLiteral("Ann"));
         QTest::keyClicks(chat_->InputLine(), QStringLiteral("first"));
