@@ -27,16 +27,16 @@ using BackPictureFunction = std::function<QPixmap(int back, qreal devicePixelRat
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     PictureButton(int back, BackPictureFunction picture, QWidget* parent);
 
     int Back() const { return back_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int back_;
     BackPictureFunction picture_;
     QPixmap cached_;
@@ -46,7 +46,7 @@ private:
 class CardBacksDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int FIRST_BACK = 53;
     static constexpr int BACK_COUNT = 6;
     static constexpr int PICTURE_WIDTH = 69;
@@ -60,7 +60,7 @@ public:
     // Button 0 to 5, showing back 53 to 58.
     PictureButton* Button(int index) const { return buttons_[index]; }
 
-private:
+  private:
     PictureButton* buttons_[BACK_COUNT] = {};
 };
 

@@ -16,7 +16,9 @@ namespace gin {
 
 namespace {
 
-QString Latin(const char* text) { return QString::fromLatin1(text); }
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -80,9 +82,13 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     du.FixSize(this, 230, 103);
 }
 
-void StartDialog::SetName(const QString& name) { name_->setText(name.left(NAME_LIMIT)); }
+void StartDialog::SetName(const QString& name) {
+    name_->setText(name.left(NAME_LIMIT));
+}
 
-QString StartDialog::Name() const { return name_->text(); }
+QString StartDialog::Name() const {
+    return name_->text();
+}
 
 void StartDialog::SetMode(int mode) {
     // An exclusive group cannot have its checked button unchecked, so the
@@ -98,7 +104,9 @@ int StartDialog::Mode() const {
     return id >= MODE_SERVE && id <= MODE_LOOKUP ? id : MODE_NONE;
 }
 
-QRadioButton* StartDialog::ModeButton(int mode) const { return qobject_cast<QRadioButton*>(modes_->button(mode)); }
+QRadioButton* StartDialog::ModeButton(int mode) const {
+    return qobject_cast<QRadioButton*>(modes_->button(mode));
+}
 
 QWidget* StartDialog::ShowHelp() {
     if (!help_) {
@@ -155,7 +163,9 @@ void ServerAddressDialog::SetAddress(const QString& address) {
     address_->selectAll();
 }
 
-QString ServerAddressDialog::Address() const { return address_->text(); }
+QString ServerAddressDialog::Address() const {
+    return address_->text();
+}
 
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
                                            const std::function<void()>& openHelp) {

@@ -25,7 +25,7 @@ class ClientSettings;
 class StartDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int NAME_LIMIT = 15;
 
     explicit StartDialog(QWidget* parent = nullptr);
@@ -46,14 +46,14 @@ public:
     // closes with the dialog. Returns the window.
     QWidget* ShowHelp();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // "Help" was pressed; the dialog stays open.
     void helpRequested();
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void accept() override;
 
-private:
+  private:
     QLineEdit* name_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     QWidget* help_ = nullptr;
@@ -65,14 +65,14 @@ private:
 class ServerAddressDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit ServerAddressDialog(QWidget* parent = nullptr);
 
     void SetAddress(const QString& address);
     QString Address() const;
     QLineEdit* AddressBox() const { return address_; }
 
-private:
+  private:
     QLineEdit* address_ = nullptr;
 };
 

@@ -25,7 +25,8 @@ namespace {
 
 using Totals = std::vector<int>;
 
-void FillScores(gin::GameState& state, const Totals& left, const Totals& right, int leftScore, int rightScore) {
+void FillScores(gin::GameState& state, const Totals& left, const Totals& right, int leftScore,
+                int rightScore) {
     state.players[0].name = "Ann";
     state.players[1].name = "Bob";
     for (int t : left) state.players[0].history.push_back(std::to_string(t));
@@ -59,9 +60,10 @@ bool HasBlueText(const QImage& picture, const QLabel* cell) {
 class BoxesTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
-        settings_ = std::make_unique<ClientSettings>(temp_.File(QStringLiteral("boxes%1.conf").arg(++files_)));
+        settings_ =
+            std::make_unique<ClientSettings>(temp_.File(QStringLiteral("boxes%1.conf").arg(++files_)));
     }
     void cleanup() { settings_.reset(); }
 
@@ -74,10 +76,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("rightScore");
         QTest::addColumn<QStringList>("rows");  // "left/right" for rows 1 to 5
         QTest::addColumn<int>("leader");
-        QTest::newRow("before the first hand") << Totals{} << Totals{} << 0 << 0
-                                               << QStringList{"/", "/", "/", "/", "/"} << -1;
-        QTest::newRow("no hand yet, stale scores") << Totals{} << Totals{} << 40 << 0
-                                                   << QStringList{"/", "/", "/", "/", "/"} << -1;
+        QTest::newRow("before the first hand")
+            << Totals{} << Totals{} << 0 << 0 << QStringList{"/", "/", "/", "/", "/"} << -1;
+        QTest::newRow("no hand yet, stale scores")
+            << Totals{} << Totals{} << 40 << 0 << QStringList{"/", "/", "/", "/", "/"} << -1;
         QTest::newRow("three hands, left leads") << Totals{10, 25, 40} << Totals{0, 30, 30} << 40 << 30
                                                  << QStringList{"10/0", "25/30", "40/30", "/", "/"} << 0;
         QTest::newRow("seven hands, right leads")
@@ -122,11 +124,13 @@ private Q_SLOTS:
                 QCOMPARE(LooksHighlighted(picture, dialog.Cell(row, column)), lit);
             }
             QCOMPARE(HasBlueText(picture, dialog.Cell(0, column)), lit);
-            if (!rows[0].startsWith(QLatin1Char('/'))) QCOMPARE(HasBlueText(picture, dialog.Cell(1, column)), lit);
+            if (!rows[0].startsWith(QLatin1Char('/')))
+                QCOMPARE(HasBlueText(picture, dialog.Cell(1, column)), lit);
         }
-        gin::test::SaveScreenshot(&dialog, QStringLiteral("score-") + QString::fromLatin1(QTest::currentDataTag())
-                                                                          .replace(QLatin1Char(' '), QLatin1Char('-'))
-                                                                          .remove(QLatin1Char(',')));
+        gin::test::SaveScreenshot(&dialog,
+                                  QStringLiteral("score-") + QString::fromLatin1(QTest::currentDataTag())
+                                                                 .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                                 .remove(QLatin1Char(',')));
     }
 
     void scoreDialogClosesOnEnterAndEscape() {
@@ -180,10 +184,11 @@ private Q_SLOTS:
         QTest::newRow("stored choice taken by OK") << 1 << 1 << -1 << -1 << false << 10 << 150 << 1 << 1;
         QTest::newRow("Escape keeps the stored choice") << 1 << 2 << 0 << 0 << true << 10 << 300 << 1 << 2;
         QTest::newRow("Escape on first run") << 0 << 0 << 1 << 3 << true << 0 << 100 << 0 << 0;
-        QTest::newRow("unknown score stored, none chosen") << 0 << 9 << -1 << -1 << false << 0 << 150 << 0 << 9;
+        QTest::newRow("unknown score stored, none chosen")
+            << 0 << 9 << -1 << -1 << false << 0 << 150 << 0 << 9;
         QTest::newRow("unknown score stored, 100 chosen") << 0 << 9 << -1 << 0 << false << 0 << 100 << 0 << 0;
-        QTest::newRow("other variation number reads as standard") << 4 << 0 << -1 << -1 << false << 10 << 100 << 1
-                                                                  << 0;
+        QTest::newRow("other variation number reads as standard")
+            << 4 << 0 << -1 << -1 << false << 10 << 100 << 1 << 0;
     }
 
     void variationsResult() {
@@ -205,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(checkedScores, storedScore >= 0 && storedScore <= 3 ? 1 : 0);
 
         ModalDriver driver({[&](QWidget* modal) {
-            if (clickVariation >= 0) QTest::mouseClick(dialog.VariationButton(clickVariation), Qt::LeftButton);
+            if (clickVariation >= 0)
+                QTest::mouseClick(dialog.VariationButton(clickVariation), Qt::LeftButton);
             if (clickScore >= 0) QTest::mouseClick(dialog.ScoreButton(clickScore), Qt::LeftButton);
             QTest::keyClick(modal, escape ? Qt::Key_Escape : Qt::Key_Return);
         }});
@@ -262,8 +268,9 @@ private Q_SLOTS:
         QFETCH(int, button);
         QFETCH(int, result);
         gin::CardBacksDialog dialog(Plain());
-        ModalDriver driver(
-            {[&](QWidget*) { QTest::mouseClick(dialog.Button(button), Qt::LeftButton, {}, QPoint(30, 40)); }});
+        ModalDriver driver({[&](QWidget*) {
+            QTest::mouseClick(dialog.Button(button), Qt::LeftButton, {}, QPoint(30, 40));
+        }});
         QCOMPARE(dialog.exec(), result);
         QVERIFY(!driver.TimedOut());
     }
@@ -304,7 +311,8 @@ private Q_SLOTS:
             QCOMPARE(button->size(), QSize(69, 92));
             // The whole button is the picture, the focused first one included.
             const QColor expected = QColor::fromHsv(i * 60, 255, 200);
-            for (QPoint p : {button->geometry().topLeft(), button->geometry().center(), button->geometry().bottomRight()}) {
+            for (QPoint p : {button->geometry().topLeft(), button->geometry().center(),
+                             button->geometry().bottomRight()}) {
                 QCOMPARE(picture.pixel(p), expected.rgb());
             }
         }
@@ -348,7 +356,8 @@ private Q_SLOTS:
     void creditsShowTheAuthors() {
         gin::CreditsBox credits;
         QCOMPARE(credits.windowTitle(), QStringLiteral("Crestwell"));
-        QCOMPARE(credits.findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("Game authors:"));
+        QCOMPARE(credits.findChild<QLabel*>(QStringLiteral("heading"))->text(),
+                 QStringLiteral("Game authors:"));
         credits.show();
         QVERIFY(QTest::qWaitForWindowExposed(&credits));
         gin::test::SaveScreenshot(&credits, QStringLiteral("credits"));
@@ -358,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(!driver.TimedOut());
     }
 
-private:
+  private:
     static gin::BackPictureFunction Plain() {
         return [](int, qreal) {
             QPixmap picture(69, 92);

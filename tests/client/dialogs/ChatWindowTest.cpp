@@ -14,7 +14,7 @@ using gin::ChatWindow;
 class ChatWindowTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         sent_.clear();
         chat_ = std::make_unique<ChatWindow>();
@@ -36,9 +36,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("line");
-        QTest::newRow("plain") << "Ann" << "hello" << "Ann: \r\nhello\r\n";
-        QTest::newRow("spaces kept") << "Ann" << "  two  words " << "Ann: \r\n  two  words \r\n";
-        QTest::newRow("no name yet") << "" << "hi" << ": \r\nhi\r\n";
+        QTest::newRow("plain") << "Ann"
+                               << "hello"
+                               << "Ann: \r\nhello\r\n";
+        QTest::newRow("spaces kept") << "Ann"
+                                     << "  two  words "
+                                     << "Ann: \r\n  two  words \r\n";
+        QTest::newRow("no name yet") << ""
+                                     << "hi"
+                                     << ": \r\nhi\r\n";
     }
 
     void typedLineIsSentInTheChatFormat() {
@@ -151,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(sent_.size(), 2);
     }
 
-private:
+  private:
     gin::test::TemporarySettings temp_;
     std::unique_ptr<ChatWindow> chat_;
     QStringList sent_;

@@ -19,7 +19,9 @@ using gin::test::ModalDriver;
 
 namespace {
 
-void Press(QWidget* dialog, Qt::Key key) { QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key); }
+void Press(QWidget* dialog, Qt::Key key) {
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key);
+}
 
 QString Texts(QWidget* dialog) {
     QStringList texts;
@@ -34,9 +36,10 @@ QString Texts(QWidget* dialog) {
 class StartDialogsTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
-        settings_ = std::make_unique<ClientSettings>(temp_.File(QStringLiteral("start%1.conf").arg(++files_)));
+        settings_ =
+            std::make_unique<ClientSettings>(temp_.File(QStringLiteral("start%1.conf").arg(++files_)));
     }
     void cleanup() { settings_.reset(); }
 
@@ -68,8 +71,9 @@ private Q_SLOTS:
         StartDialog start;
         QCOMPARE(start.windowTitle(), QStringLiteral("Crestwell"));
         const QString texts = Texts(&start);
-        for (const char* text : {"Please, enter your name:", "Game beginning", "As the Game Server",
-                                 "Connect to the Game Server", "Connect through the Velmora Server", "OK", "Exit", "Help"}) {
+        for (const char* text :
+             {"Please, enter your name:", "Game beginning", "As the Game Server",
+              "Connect to the Game Server", "Connect through the Velmora Server", "OK", "Exit", "Help"}) {
             QVERIFY2(texts.contains(QString::fromLatin1(text)), text);
         }
         QVERIFY(start.findChild<QPushButton*>(QStringLiteral("ok"))->isDefault());
@@ -81,7 +85,8 @@ private Q_SLOTS:
 
         gin::ServerAddressDialog server;
         QCOMPARE(server.windowTitle(), QStringLiteral("Crestwell"));
-        QVERIFY(Texts(&server).contains(QStringLiteral("Enter the name or IP address of the Server computer:")));
+        QVERIFY(
+            Texts(&server).contains(QStringLiteral("Enter the name or IP address of the Server computer:")));
         QCOMPARE(server.AddressBox()->maxLength(), 32767);  // QLineEdit's own maximum: no limit of ours
         server.SetAddress(QStringLiteral("gin.example.org"));
         server.show();
@@ -104,10 +109,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("typedAddress");  // typed over the stored one; empty: keep it
         QTest::addColumn<QString>("address");
-        QTest::newRow("serve") << 0 << "" << "";
-        QTest::newRow("join, stored address") << 1 << "" << "old.example.org";
-        QTest::newRow("join, new address") << 1 << "127.0.0.1" << "127.0.0.1";
-        QTest::newRow("lookup, new address") << 2 << "lobby.example.org:8080" << "lobby.example.org:8080";
+        QTest::newRow("serve") << 0 << ""
+                               << "";
+        QTest::newRow("join, stored address") << 1 << ""
+                                              << "old.example.org";
+        QTest::newRow("join, new address") << 1 << "127.0.0.1"
+                                           << "127.0.0.1";
+        QTest::newRow("lookup, new address") << 2 << "lobby.example.org:8080"
+                                             << "lobby.example.org:8080";
     }
 
     void eachModeConnectsWithWhatWasEntered() {
@@ -132,7 +141,8 @@ private Q_SLOTS:
                 auto* server = qobject_cast<gin::ServerAddressDialog*>(modal);
                 QVERIFY(server);
                 shownAddress = server->Address();
-                if (!typedAddress.isEmpty()) QTest::keyClicks(server->AddressBox(), typedAddress);  // replaces the selection
+                if (!typedAddress.isEmpty())
+                    QTest::keyClicks(server->AddressBox(), typedAddress);  // replaces the selection
                 Press(server, Qt::Key_Return);
             });
         }
@@ -287,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(helpBelongsToDialog);
     }
 
-private:
+  private:
     gin::test::TemporarySettings temp_;
     std::unique_ptr<ClientSettings> settings_;
     int files_ = 0;
