@@ -168,12 +168,18 @@ QString ServerAddressDialog::Address() const {
 }
 
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
-                                           const std::function<void()>& openHelp) {
+                                           const std::function<void()>& openHelp,
+                                           const StartPrefill& prefill) {
     StartChoice choice;
-    {
+    const QString name = prefill.name.value_or(settings.Player()).left(StartDialog::NAME_LIMIT);
+    const int mode = prefill.mode.value_or(settings.Mode());
+    if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_LOOKUP) {
+        choice.name = name;
+        choice.mode = mode;
+    } else {
         StartDialog start(parent);
-        start.SetName(settings.Player());
-        start.SetMode(settings.Mode());
+        start.SetName(name);
+        start.SetMode(mode);
         if (openHelp) {
             QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
         } else {
@@ -188,10 +194,14 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
     settings.SetMode(choice.mode);
     if (choice.mode == MODE_SERVE) return choice;
 
-    ServerAddressDialog server(parent);
-    server.SetAddress(settings.Server());
-    if (server.exec() != QDialog::Accepted) return std::nullopt;
-    choice.address = server.Address();
+    if (prefill.address) {
+        choice.address = *prefill.address;
+    } else {
+        ServerAddressDialog server(parent);
+        server.SetAddress(settings.Server());
+        if (server.exec() != QDialog::Accepted) return std::nullopt;
+        choice.address = server.Address();
+    }
     settings.SetServer(choice.address);
     return choice;
 }

@@ -95,7 +95,19 @@ struct StartChoice {
 // Returns nothing when the player pressed "Exit" (or Escape, or the close box)
 // in either dialog; the program then ends. Otherwise the caller connects in
 // the chosen mode; for MODE_NONE it connects nowhere and just waits.
+// Answers given before start-up, from the command line. Each one that is set
+// takes the place of the stored value the dialogs would show; a dialog whose
+// every question is answered this way (the start dialog: a non-empty name
+// and a mode; the server-address dialog: an address) is not shown, as if the
+// player had pressed OK at once. What is used is stored as if entered.
+struct StartPrefill {
+    std::optional<QString> name;
+    std::optional<int> mode;  // MODE_SERVE, MODE_JOIN or MODE_LOOKUP
+    std::optional<QString> address;
+};
+
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
-                                           const std::function<void()>& openHelp = {});
+                                           const std::function<void()>& openHelp = {},
+                                           const StartPrefill& prefill = {});
 
 }  // namespace gin

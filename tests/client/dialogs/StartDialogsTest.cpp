@@ -297,6 +297,63 @@ class StartDialogsTest : public QObject {
         QVERIFY(helpBelongsToDialog);
     }
 
+    // Command-line answers: dialogs whose questions are all answered are
+    // skipped, the others open with the answers filled in.
+    void prefilledAnswers_data() {
+        QTest::addColumn<QString>("name");  // "-" for none
+        QTest::addColumn<int>("mode");      // -1 for none
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("dialogs");  // the dialogs that open
+        QTest::addColumn<QString>("shownName");    // in the start dialog, if it opens
+        QTest::addColumn<QString>("chosenAddress");
+        QTest::newRow("--serve --name") << "Ann" << 0 << "-" << QStringList{} << ""
+                                        << "";
+        QTest::newRow("--join HOST --name") << "Ann" << 1 << "10.1.1.1" << QStringList{} << ""
+                                            << "10.1.1.1";
+        QTest::newRow("--lookup without --name")
+            << "-" << 2 << "lobby.example.org" << QStringList{"StartDialog"} << "Stored"
+            << "lobby.example.org";
+        QTest::newRow("--name only") << "Ann" << -1 << "-"
+                                     << QStringList{"StartDialog", "ServerAddressDialog"} << "Ann"
+                                     << "old.example.org";
+        QTest::newRow("--join without HOST") << "Ann" << 1 << "-" << QStringList{"ServerAddressDialog"} << ""
+                                             << "old.example.org";
+    }
+
+    void prefilledAnswers() {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QFETCH(QString, address);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QString, shownName);
+        QFETCH(QString, chosenAddress);
+        settings_->SetPlayer(QStringLiteral("Stored"));
+        settings_->SetMode(gin::MODE_JOIN);
+        settings_->SetServer(QStringLiteral("old.example.org"));
+        gin::StartPrefill prefill;
+        if (name != QStringLiteral("-")) prefill.name = name;
+        if (mode >= 0) prefill.mode = mode;
+        if (address != QStringLiteral("-")) prefill.address = address;
+
+        QStringList opened;
+        QString nameInDialog;
+        std::vector<ModalDriver::Step> steps(dialogs.size(), [&](QWidget* modal) {
+            opened << QString::fromLatin1(modal->metaObject()->className()).remove(QStringLiteral("gin::"));
+            if (auto* start = qobject_cast<StartDialog*>(modal)) nameInDialog = start->Name();
+            Press(modal, Qt::Key_Return);
+        });
+        ModalDriver driver(steps);
+        const auto choice = gin::RunStartDialogs(nullptr, *settings_, {}, prefill);
+        QVERIFY(!driver.TimedOut());
+        QCOMPARE(opened, dialogs);
+        QCOMPARE(nameInDialog, shownName);
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->mode, mode >= 0 ? mode : gin::MODE_JOIN);
+        QCOMPARE(choice->address, chosenAddress);
+        QCOMPARE(settings_->Player(), choice->name);
+        QCOMPARE(settings_->Mode(), choice->mode);
+    }
+
   private:
     gin::test::TemporarySettings temp_;
     std::unique_ptr<ClientSettings> settings_;
