@@ -1,0 +1,215 @@
+// The whole of one match as one side sees it, and the operations that carry
+// out the rules on it. Player 0 is always the local side, player 1 the
+// opponent. Both programs and every tool use this one class; the few places
+// where the client and the computer opponent differ are chosen by the
+// `GameFlavor` given at construction.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cards/CardCode.h"
+#include "cards/DeckTable.h"
+
+namespace gin {
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct Rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+};
+
+// One card position, in a hand or on the table.
+struct HandSlot {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint8_t present = 0;  // FLAG_YES holds a card, FLAG_NO empty
+    CardCode card = 0;
+    std::uint8_t raised = 0;   // hand: selected or just drawn; pile: highlight
+};
+
+inline constexpr int kHandSlots = 11;   // ten cards plus the drawn one in slot 10
+inline constexpr int kHandCards = 10;
+inline constexpr std::size_t kMaxNameLength = 15;
+
+struct PlayerRecord {
+    HandSlot slots[kHandSlots];
+    std::uint8_t faceUp = 0;        // FLAG_NO: drawn as backs
+    std::int32_t nameX = 0;
+    std::int32_t nameY = 0;
+    std::int32_t turnMark = 0;      // FLAG_YES while it is this player's turn
+    std::string name;
+    std::int32_t score = 0;
+    std::vector<std::string> history;  // running score after each finished hand
+    std::int32_t gamesWon = 0;
+    std::uint8_t handsWon = 0;
+};
+
+struct DeckEntry {
+    std::uint8_t sortKey = 0;
+    CardCode card = 0;
+};
+
+inline constexpr std::uint8_t MELD_NONE = 0;
+inline constexpr std::uint8_t MELD_RUN = 1;
+inline constexpr std::uint8_t MELD_SET = 2;
+
+struct MeldRecord {
+    std::uint8_t kind = MELD_NONE;
+    std::uint8_t count = 0;
+    std::uint8_t slots[10] = {};  // hand slots 0..9; a set ascending, a run in rank order
+};
+
+inline constexpr int kMeldRecords = 6;
+
+// The meld finder's working list.
+struct MeldList {
+    MeldRecord melds[kMeldRecords];
+    std::uint8_t runCount = 0;
+    std::uint8_t runIndex[3] = {};
+    std::uint8_t setCount = 0;
+    std::uint8_t setIndex[3] = {};
+};
+
+// Hand and match results.
+inline constexpr std::uint8_t kMatchGoesOn = 255;
+inline constexpr std::uint8_t kNoResult = 100;  // "no arrangement" in the resolvers' minimum
+
+// Match scoring constants.
+inline constexpr std::int32_t kGinBonus = 25;
+inline constexpr std::int32_t kUndercutBonus = 25;
+inline constexpr std::int32_t kMatchBonus = 100;
+inline constexpr std::int32_t kHandBonus = 25;
+
+// Hit areas of HitTest.
+inline constexpr std::uint8_t kHitHand = 1;
+inline constexpr std::uint8_t kHitPile = 2;
+
+// Table geometry of the client, in logical pixels.
+inline constexpr std::int32_t kCardWidth = 71;
+inline constexpr std::int32_t kCardHeight = 96;
+inline constexpr std::int32_t kHandLeft = 152;
+inline constexpr std::int32_t kCardSpacing = 25;
+inline constexpr std::int32_t kLocalHandTop = 281;
+inline constexpr std::int32_t kOpponentHandTop = 5;
+inline constexpr std::int32_t kPileTop = 143;
+inline constexpr std::int32_t kPileLeft[3] = {152, 265, 378};
+
+enum class GameFlavor : std::uint8_t {
+    Client,  // table positions; ResetHand enters PhaseMoving; moves set and clear the table marks
+    Bot,     // no positions, no marks; player 0 is named "Tavrik"
+};
+
+class GameState {
+public:
+    GameState(GameFlavor flavor, const DeckTable& deckTable);
+    virtual ~GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+
+    // ---- fields (plain data, in the record's order) ----
+    PlayerRecord players[2];
+    HandSlot piles[3];
+    std::vector<CardCode> stock;        // element 0 is the top
+    std::vector<CardCode> discardPile;  // the last element is the top
+    DeckEntry deck[kCardCount];
+    MeldList meldList;
+    std::int32_t cardSpacing = 0;
+    Rect hitRect;
+    Rect passButtonRect;
+    std::uint8_t phase = PhaseIdle;
+    std::uint8_t dealTurn = 0;
+    std::uint8_t dealRound = 0;
+    std::uint8_t dealtCount = 0;
+    std::uint8_t nextHandFirst = 0;
+    std::uint8_t nextMatchFirst = 0;
+    std::uint8_t upcardTaken = 0;
+    std::uint8_t maxKnock = 0;
+    std::int32_t playTo = 0;
+    std::uint8_t hitFound = 0;
+    std::uint8_t hitArea = 0;
+    std::uint8_t hitIndex = 0;
+    std::uint8_t selectionFound = 0;
+    std::uint8_t selectedSlot = 0;
+
+    GameFlavor Flavor() const { return flavor_; }
+    const DeckTable& Deck() const { return deckTable_; }
+
+    // ---- phase and turn marks ----
+    std::uint8_t GetPhase() const { return phase; }
+    void SetTurnPhase(std::uint8_t newPhase);
+
+    // ---- drawing queries ----
+    const void* HandImage(int player, int slot) const;
+    std::uint8_t HandSlotState(int player, int slot) const;
+    std::uint8_t HandSlotRaised(int player, int slot) const { return players[player].slots[slot].raised; }
+    const void* PileImage(int pile) const { return deckTable_.ImageOf(piles[pile].card); }
+    std::uint8_t PileState(int pile) const { return piles[pile].present == FLAG_YES ? FLAG_YES : FLAG_NO; }
+    std::uint8_t PileMark(int pile) const { return piles[pile].raised; }
+
+    // ---- selection and hit testing ----
+    void ToggleRaised(int player, int slot);
+    void TogglePileMark(int pile);
+    std::uint8_t FirstRaisedSlot() const;
+    void HitTest(Point point);
+    void MoveCardInHand(int from, int to);
+
+    // ---- dealing and moves ----
+    // New deck order, the generator seeded from the clock (the game server, before every hand).
+    void Shuffle();
+    // The same with a given seed, for simulations and tests that replay a deal.
+    void ShuffleWithSeed(std::uint32_t seed);
+    void ResetHand();
+    // The whole deal at once: twenty hand cards, the upcard, the stock.
+    void DealHand();
+    // The deal step by step, for a client that shows each card arrive.
+    void DealNextCard();  // one hand card; call until dealtCount is 20
+    void DealUpcard();
+    void DealStock();
+    void TakeFromStock(int player);
+    void TakeUpcard(int player);
+    void Discard(int player, int slot);
+    void LayKnockCard(int player, int slot);
+    void CompactHand(int player);
+
+    // Clears scores, histories and hands won of both players for a new match.
+    void ClearMatchScores();
+
+    // ---- rules engine (rules/) ----
+    // Unmatched points of slots 0..9 of a player, with the cards of slot
+    // exchangeSlot and slot 10 exchanged for the duration of the call (255: none).
+    std::uint8_t EvaluateHand(int player, std::uint8_t exchangeSlot);
+    void FindMelds(int player);
+    std::uint8_t SumUnmatched(int player) const;
+    std::uint8_t ResolveRunAndSet(int player);
+    std::uint8_t ResolveTwoRunsOneSet(int player);
+    std::uint8_t ResolveOneRunTwoSets(int player);
+    std::uint8_t ResolveTwoRunsTwoSets(int player);
+    // The least unmatched points over every arrangement of the melds in the
+    // list that uses each card at most once (sub-melds included).
+    std::uint8_t BestArrangement(int player) const;
+
+    // Scores the hand after a knock: knockMark FLAG_YES when player 0 knocked,
+    // FLAG_NO when player 1 did. Only the game server carries the loser of the
+    // hand into nextHandFirst. Returns the match winner 0 or 1, or 255.
+    std::uint8_t ScoreHand(std::uint8_t knockMark, bool onGameServer);
+
+private:
+    void PlaceSlots();
+    std::uint8_t MeldPoints(int player, const MeldRecord& meld) const;
+
+    GameFlavor flavor_;
+    const DeckTable& deckTable_;
+    std::mt19937 random_;
+};
+
+}  // namespace gin

@@ -1,0 +1,75 @@
+// Card pictures of the table: the 52 faces and the six backs, as pixmaps of
+// 69 x 92 logical pixels.
+//
+// Faces come from the KDE standard card deck (carddecks/svg-standard/
+// standard.svgz in one of the XDG data directories), rendered with
+// QSvgRenderer. When that deck is not installed the faces are drawn by our own
+// code instead (corner indices, suit pips, framed court letters), and one
+// warning says so on standard error. The backs are our own SVG artwork,
+// compiled into the program as Qt resources.
+//
+// Every picture is rendered at the device pixel ratio it is asked for, so it
+// stays crisp on high-density screens, and is cached per ratio. All of it runs
+// on the GUI thread, and needs the QGuiApplication (or QApplication) to exist.
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QPainter;
+class QSvgRenderer;
+
+class CardImages {
+  public:
+    // Logical size of every card picture. The table frames it in a 71 x 96
+    // white card with a black rounded outline and places it at (1, 2) inside.
+    static constexpr int CARD_IMAGE_WIDTH = 69;
+    static constexpr int CARD_IMAGE_HEIGHT = 92;
+
+    // Resource numbers of the six card backs.
+    static constexpr int BACK_FIRST = 53;
+    static constexpr int BACK_LAST = 58;
+
+    // Finds the KDE deck through the XDG data directories. A non-empty
+    // deckPath names the .svg or .svgz file to use instead (an unreadable one
+    // means the drawn faces, as when nothing is found).
+    explicit CardImages(const QString& deckPath = QString());
+    ~CardImages();
+    CardImages(const CardImages&) = delete;
+    CardImages& operator=(const CardImages&) = delete;
+
+    // The face of card code 1..52 (1..48 two to king, four codes per rank in
+    // the order spades, clubs, diamonds, hearts; 49..52 the aces). Any other
+    // code gives a null pixmap.
+    QPixmap Face(uint8_t code, qreal dpr);
+
+    // The back with resource number 53..58; any other number gives back 53.
+    QPixmap Back(int resource, qreal dpr);
+
+    // True when the faces come from the KDE deck, false when they are drawn.
+    bool UsingSvgDeck() const { return svg_ != nullptr; }
+
+    // The deck file in use, empty when the faces are drawn.
+    QString DeckPath() const { return deckPath_; }
+
+    // The element of the KDE deck that shows card code 1..52, such as
+    // "1_spade", "10_heart" or "queen_club"; empty for any other code.
+    static QString SvgElementId(uint8_t code);
+
+    // Where the KDE standard deck lies in the XDG data directories; empty when
+    // it is not installed.
+    static QString FindStandardDeck();
+
+  private:
+    QPixmap RenderFace(uint8_t code, qreal dpr);
+    QPixmap RenderBack(int resource, qreal dpr);
+    static void DrawFallbackFace(QPainter& p, int rank, int suit);
+
+    std::unique_ptr<QSvgRenderer> svg_;
+    QString deckPath_;
+    QHash<quint64, QPixmap> cache_;
+};

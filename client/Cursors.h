@@ -1,0 +1,19 @@
+// The program's own mouse pointer.
+#pragma once
+
+#include <QCursor>
+
+// Shown over a place where a click would do something with the selected card:
+// a thick black-outlined white arrow pointing straight down, 32 x 32 logical
+// pixels, with its hot spot at the tip, (24, 16). Drawn from the
+// ":/cursors/down-arrow.svg" resource at the primary screen's pixel ratio.
+QCursor DownArrowCursor();
+
+// Hot spot of the down arrow, in logical pixels of its 32 x 32 picture.
+inline constexpr int DOWN_ARROW_HOT_X = 24;
+inline constexpr int DOWN_ARROW_HOT_Y = 16;
+inline constexpr int DOWN_ARROW_SIZE = 32;
+
+// The picture of the down arrow at a pixel ratio, transparent around it.
+class QPixmap;
+QPixmap DownArrowPixmap(qreal dpr);

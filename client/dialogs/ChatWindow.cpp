@@ -1,0 +1,109 @@
+#include "client/dialogs/ChatWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "client/dialogs/DialogTexts.h"
+#include "client/dialogs/DialogUnits.h"
+
+namespace gin {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+}  // namespace
+
+ChatWindow::ChatWindow(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromLatin1(TEXT_CHAT_CAPTION));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+    const DialogUnits du(this);
+
+    historyBox_ = new QPlainTextEdit(this);
+    historyBox_->setObjectName(QStringLiteral("history"));
+    historyBox_->setReadOnly(true);
+    historyBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    historyBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    historyBox_->setFocusPolicy(Qt::ClickFocus);
+    du.Place(historyBox_, 5, 5, 175, 85);
+
+    auto* prompt = new QLabel(QString::fromLatin1(TEXT_CHAT_PROMPT), this);
+    du.PlaceFit(prompt, 5, 95, 175, 10);
+
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("input"));
+    input_->setMaxLength(INPUT_LIMIT);
+    du.Place(input_, 5, 106, 175, 13);
+    connect(input_, &QLineEdit::returnPressed, this, &ChatWindow::accept);
+
+    du.FixSize(this, 187, 124);
+}
+
+QString ChatWindow::ChatLine(const QString& ownName, const QString& text) {
+    return ownName + QStringLiteral(": ") + kLineEnd + text + kLineEnd;
+}
+
+void ChatWindow::ShowChat(const QString& playerName) {
+    ownName_ = playerName;
+    show();
+    raise();
+    activateWindow();
+    input_->setFocus();
+}
+
+void ChatWindow::AppendReceived(const QString& text) {
+    AddToHistory(text);
+    ShowHistory();
+}
+
+void ChatWindow::AddToHistory(const QString& text) {
+    history_ += text;
+    if (history_.size() <= HISTORY_LIMIT) return;
+    // Drop whole lines from the front; a single line longer than the limit
+    // is cut.
+    const qsizetype excess = history_.size() - HISTORY_LIMIT;
+    const qsizetype lineEnd = history_.indexOf(kLineEnd, std::max<qsizetype>(0, excess - 2));
+    history_.remove(0, lineEnd >= 0 ? lineEnd + 2 : excess);
+}
+
+void ChatWindow::ReceiveChat(const QString& text, const QString& playerName) {
+    AppendReceived(text);
+    ShowChat(playerName);
+}
+
+void ChatWindow::accept() {
+    inputText_ = input_->text();
+    if (inputText_.isEmpty()) return;
+    const QString line = ChatLine(ownName_, inputText_);
+    AddToHistory(line);
+    input_->clear();
+    ShowHistory();
+    if (send_) send_(line);
+}
+
+void ChatWindow::ShowHistory() {
+    // The box shows line breaks as new lines; the history keeps them as the
+    // CR LF pairs that travel.
+    QString shown = history_;
+    shown.replace(kLineEnd, QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+    historyBox_->setPlainText(shown);
+    QScrollBar* bar = historyBox_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ChatWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    input_->setFocus();
+}
+
+void ChatWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    input_->setFocus();
+}
+
+}  // namespace gin

@@ -1,0 +1,126 @@
+// The stored settings of the gin client.
+//
+// They live in a QSettings store of organisation "Velmora" and application the
+// program file's name, group "Names": on Linux the file
+// $XDG_CONFIG_HOME/Velmora/<program>.conf (usually ~/.config/Velmora/gin.conf).
+// Every value has a default. A missing or unreadable file gives the defaults;
+// so does a file that cannot be parsed, which is then rewritten cleanly with
+// the next change. A stored value that is not a number where one is expected,
+// or a number outside the range this program can work with, also reads as its
+// default (see the table in ClientSettings.cpp). Every setter stores at once.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+namespace gin {
+
+// Names of the stored values.
+inline constexpr const char* SETTING_PLAYER = "Player";
+inline constexpr const char* SETTING_MODE = "Mode";
+inline constexpr const char* SETTING_SERVER = "Server";
+inline constexpr const char* SETTING_START = "Start";
+inline constexpr const char* SETTING_MESSAGE = "Message";
+inline constexpr const char* SETTING_ANIM = "Anim";
+inline constexpr const char* SETTING_SOUND = "Sound";
+inline constexpr const char* SETTING_INT_RA = "IntRa";
+inline constexpr const char* SETTING_INT_RT = "IntRt";
+inline constexpr const char* SETTING_TIME_OUT = "TimeOut";
+inline constexpr const char* SETTING_RUB = "Rub";
+inline constexpr const char* SETTING_VAR_GAME = "VarGame";
+inline constexpr const char* SETTING_SCORE_GAME = "ScoreGame";
+inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
+
+// Start modes (setting Mode), in the order of the start dialog's buttons.
+inline constexpr int MODE_SERVE = 0;   // "As the Game Server"
+inline constexpr int MODE_JOIN = 1;    // "Connect to the Game Server"
+inline constexpr int MODE_LOOKUP = 2;  // "Connect through the Velmora Server"
+inline constexpr int MODE_NONE = -1;   // no button marked
+
+class ClientSettings {
+  public:
+    static constexpr const char* ORGANIZATION = "Velmora";
+    static constexpr const char* GROUP = "Names";
+
+    // Sets QCoreApplication's application name to the executable's file name
+    // without its extension, which names the settings file. main() calls it
+    // right after creating the application object.
+    static void SetApplicationNameFromProgram();
+
+    // The user's settings of this program (organisation "Velmora",
+    // application QCoreApplication::applicationName()).
+    ClientSettings();
+    // The settings in the given INI file instead (tests and tools).
+    explicit ClientSettings(const QString& fileName);
+    ~ClientSettings();
+    ClientSettings(const ClientSettings&) = delete;
+    ClientSettings& operator=(const ClientSettings&) = delete;
+
+    // The file behind the store.
+    QString FileName() const;
+    // True when the file existed but could not be parsed; its contents were
+    // ignored.
+    bool WasCorrupt() const { return corrupt_; }
+
+    // The player's name last entered; default empty.
+    QString Player() const;
+    void SetPlayer(const QString& name);
+    // Start mode MODE_SERVE, MODE_JOIN or MODE_LOOKUP; default 0. Any other
+    // stored number is returned as it is (the start dialog then marks none).
+    int Mode() const;
+    void SetMode(int mode);
+    // Server name, IP address or dispatcher address last entered; default empty.
+    QString Server() const;
+    void SetServer(const QString& address);
+    // Start notice: 0 on, anything else off; default 0.
+    int Start() const;
+    void SetStart(int value);
+    // Message notice: 0 on, anything else off; default 0.
+    int Message() const;
+    void SetMessage(int value);
+    // Pause between movement steps in ms (menu values 50, 200, 350); default 200.
+    int Anim() const;
+    void SetAnim(int ms);
+    // Sound effects: 254 on, anything else off; default 254.
+    int Sound() const;
+    void SetSound(int value);
+    // Attempt limit for one frame (menu values 2, 5, 10); default 5.
+    int IntRa() const;
+    void SetIntRa(int attempts);
+    // Resend interval in ms (menu values 5000, 10000, 20000, 30000); default 10000.
+    int IntRt() const;
+    void SetIntRt(int ms);
+    // Online autocheck interval in ms, 0 none (menu values 0, 15000, 30000,
+    // 60000); default 0.
+    int TimeOut() const;
+    void SetTimeOut(int ms);
+    // Card back, picture 53 to 58; default 53.
+    int Rub() const;
+    void SetRub(int back);
+    // Variation: 0 simple (gin needed to knock), anything else standard; default 0.
+    int VarGame() const;
+    void SetVarGame(int value);
+    // Play-to score: 0 100, 1 150, 2 300, 3 500 points; default 0. Any other
+    // stored number is returned as it is (no button marked, play-to unchanged).
+    int ScoreGame() const;
+    void SetScoreGame(int value);
+
+    // The maker's home page: the stored "HomePage" value when it is an http or
+    // https address, otherwise HOME_PAGE_URL. Read only; the program never
+    // writes it.
+    QString HomePage() const;
+
+  private:
+    void Open();
+    int Integer(const char* key) const;
+    QString Text(const char* key) const;
+    void Store(const char* key, const QVariant& value);
+
+    std::unique_ptr<QSettings> store_;
+    bool corrupt_ = false;
+};
+
+}  // namespace gin

@@ -1,0 +1,71 @@
+// The fixed texts of the client's dialogs and message boxes, kept in one place
+// so that the main window and the dialogs use exactly the same words.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace gin {
+
+// Caption of every message box and of most dialogs.
+inline constexpr const char* TEXT_CAPTION = "Crestwell";
+
+// Start-up.
+inline constexpr const char* TEXT_ENTER_NAME = "Please, enter your name:";
+inline constexpr const char* TEXT_GAME_BEGINNING = "Game beginning";
+inline constexpr const char* TEXT_MODE_SERVE = "As the Game Server";
+inline constexpr const char* TEXT_MODE_JOIN = "Connect to the Game Server";
+inline constexpr const char* TEXT_MODE_LOOKUP = "Connect through the Velmora Server";
+inline constexpr const char* TEXT_EXIT = "Exit";
+inline constexpr const char* TEXT_HELP = "Help";
+inline constexpr const char* TEXT_ENTER_SERVER = "Enter the name or IP address of the Server computer:";
+
+// Status texts the main window shows while it waits.
+inline constexpr const char* TEXT_WAIT_CONNECTION = "Please wait for connection...";
+inline constexpr const char* TEXT_WAIT_CONNECTION_F2 =
+    "Please wait for connection... F2 - run the computer opponent";
+
+// Failures, each shown in a message box captioned TEXT_CAPTION.
+inline constexpr const char* TEXT_NAME_MISSING = "You should enter your name!";           // exclamation icon
+inline constexpr const char* TEXT_NETWORK_ERROR = "Network error.";                       // error icon
+inline constexpr const char* TEXT_OPPONENT_QUIT = "Your opponent has quitted the game.";  // error icon
+
+// Score dialog.
+inline constexpr const char* TEXT_SCORE_CAPTION = "Score";
+
+// Game variations dialog.
+inline constexpr const char* TEXT_VARIATIONS = "Gin Rummy Variations";
+inline constexpr const char* TEXT_VARIATION_SIMPLE = "Simple (requires Gin to knock)";
+inline constexpr const char* TEXT_VARIATION_STANDARD = "Standart (max. knock score is 10)";
+inline constexpr const char* TEXT_PLAY_TO = "Play To";
+inline constexpr const char* TEXT_PLAY_TO_100 = "100 points";
+inline constexpr const char* TEXT_PLAY_TO_150 = "150 points";
+inline constexpr const char* TEXT_PLAY_TO_300 = "300 points";
+inline constexpr const char* TEXT_PLAY_TO_500 = "500 points";
+
+// Chat window.
+inline constexpr const char* TEXT_CHAT_CAPTION = "Chat";
+inline constexpr const char* TEXT_CHAT_PROMPT = "Put down your message and press \"enter\" please:";
+
+// Card backs dialog.
+inline constexpr const char* TEXT_CARD_BACKS_CAPTION = "Card Backs";
+
+// About and credits boxes.
+inline constexpr const char* TEXT_ABOUT_TITLE = "Crestwell v 4.00";
+inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora";
+inline constexpr const char* TEXT_ABOUT_SUPPORT = "Support: support@velmora.example";
+inline constexpr const char* TEXT_GAME_AUTHORS = "Game authors:";
+inline constexpr const char* TEXT_AUTHOR_NAMES = "The Velmora game team";
+
+// The maker's home page: the default of the "HomePage" setting, opened by the
+// Help menu and shown in the About box.
+inline constexpr const char* HOME_PAGE_URL = "https://velmora.example/crestwell/";
+
+// The failure message boxes of start-up and play, modal, captioned
+// TEXT_CAPTION. Each returns when the player has closed it.
+void ShowNameMissing(QWidget* parent);   // TEXT_NAME_MISSING, exclamation icon
+void ShowNetworkError(QWidget* parent);  // TEXT_NETWORK_ERROR, error icon
+void ShowOpponentQuit(QWidget* parent);  // TEXT_OPPONENT_QUIT, error icon
+
+}  // namespace gin

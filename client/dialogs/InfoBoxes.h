@@ -1,0 +1,30 @@
+// The two information boxes of the Help menu and its hidden key: the About
+// box and the credits box. Both are modal, captioned "Crestwell", and close
+// on OK (default, Enter), Escape or the close box; they read and store
+// nothing.
+#pragma once
+
+#include <QDialog>
+
+namespace gin {
+
+// The program's icon beside "Crestwell v 4.00", the notice line, the support
+// line, the home page, and the credit for the card artwork, with OK on the
+// right.
+class AboutBox : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `homePage` is the address shown (ClientSettings::HomePage()).
+    explicit AboutBox(const QString& homePage, QWidget* parent = nullptr);
+};
+
+// "Game authors:" over the authors' names, and OK.
+class CreditsBox : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CreditsBox(QWidget* parent = nullptr);
+};
+
+}  // namespace gin

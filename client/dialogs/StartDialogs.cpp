@@ -1,0 +1,209 @@
+#include "client/dialogs/StartDialogs.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "HelpWindow.h"
+#include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
+#include "client/dialogs/DialogUnits.h"
+
+namespace gin {
+
+namespace {
+
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Latin(TEXT_CAPTION));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    const DialogUnits du(this);
+
+    auto* prompt = new QLabel(Latin(TEXT_ENTER_NAME), this);
+    du.PlaceFit(prompt, 10, 7, 130, 9);
+
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("name"));
+    name_->setMaxLength(NAME_LIMIT);
+    du.Place(name_, 10, 18, 130, 13);
+
+    auto* group = new QGroupBox(Latin(TEXT_GAME_BEGINNING), this);
+    du.Place(group, 10, 38, 150, 58);
+    modes_ = new QButtonGroup(this);
+    const char* texts[3] = {TEXT_MODE_SERVE, TEXT_MODE_JOIN, TEXT_MODE_LOOKUP};
+    for (int mode = 0; mode < 3; ++mode) {
+        auto* button = new QRadioButton(Latin(texts[mode]), group);
+        button->setObjectName(QStringLiteral("mode%1").arg(mode));
+        du.PlaceFit(button, 8, 13 + mode * 14, 138, 11);
+        modes_->addButton(button, mode);
+    }
+    // The box grows with its widest button in a wide font.
+    int groupWidth = group->width();
+    for (QAbstractButton* button : modes_->buttons()) {
+        groupWidth = std::max(groupWidth, button->geometry().right() + 1 + du.X(6));
+    }
+    group->resize(groupWidth, group->height());
+
+    // The buttons stand in a column right of the group box.
+    const int buttonsX = std::max(du.X(170), group->geometry().right() + 1 + du.X(10));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    ok->setGeometry(buttonsX, du.Y(7), du.X(50), du.Y(14));
+    auto* exitButton = new QPushButton(Latin(TEXT_EXIT), this);
+    exitButton->setObjectName(QStringLiteral("exit"));
+    exitButton->setAutoDefault(false);
+    exitButton->setGeometry(buttonsX, du.Y(25), du.X(50), du.Y(14));
+    auto* help = new QPushButton(Latin(TEXT_HELP), this);
+    help->setObjectName(QStringLiteral("help"));
+    help->setAutoDefault(false);
+    help->setGeometry(buttonsX, du.Y(43), du.X(50), du.Y(14));
+
+    connect(ok, &QPushButton::clicked, this, &StartDialog::accept);
+    connect(exitButton, &QPushButton::clicked, this, &StartDialog::reject);
+    connect(help, &QPushButton::clicked, this, &StartDialog::helpRequested);
+
+    setTabOrder(name_, modes_->button(0));
+    setTabOrder(modes_->button(0), modes_->button(1));
+    setTabOrder(modes_->button(1), modes_->button(2));
+    setTabOrder(modes_->button(2), ok);
+    setTabOrder(ok, exitButton);
+    setTabOrder(exitButton, help);
+    name_->setFocus();
+
+    du.FixSize(this, 230, 103);
+}
+
+void StartDialog::SetName(const QString& name) {
+    name_->setText(name.left(NAME_LIMIT));
+}
+
+QString StartDialog::Name() const {
+    return name_->text();
+}
+
+void StartDialog::SetMode(int mode) {
+    // An exclusive group cannot have its checked button unchecked, so the
+    // group lets go for a moment.
+    modes_->setExclusive(false);
+    for (QAbstractButton* button : modes_->buttons()) button->setChecked(false);
+    modes_->setExclusive(true);
+    if (QAbstractButton* button = modes_->button(mode)) button->setChecked(true);
+}
+
+int StartDialog::Mode() const {
+    const int id = modes_->checkedId();
+    return id >= MODE_SERVE && id <= MODE_LOOKUP ? id : MODE_NONE;
+}
+
+QRadioButton* StartDialog::ModeButton(int mode) const {
+    return qobject_cast<QRadioButton*>(modes_->button(mode));
+}
+
+QWidget* StartDialog::ShowHelp() {
+    if (!help_) {
+        auto* help = new HelpWindow(this);
+        help->setWindowFlag(Qt::Window, true);
+        help_ = help;
+    }
+    static_cast<HelpWindow*>(help_)->ShowContents();
+    return help_;
+}
+
+void StartDialog::accept() {
+    if (name_->text().isEmpty()) {
+        ShowNameMissing(this);
+        name_->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+ServerAddressDialog::ServerAddressDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(Latin(TEXT_CAPTION));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    const DialogUnits du(this);
+
+    auto* prompt = new QLabel(Latin(TEXT_ENTER_SERVER), this);
+    du.PlaceFit(prompt, 10, 7, 200, 9);
+    const int width = std::max(du.X(200), prompt->width());
+
+    address_ = new QLineEdit(this);
+    address_->setObjectName(QStringLiteral("address"));
+    address_->setGeometry(du.X(10), du.Y(18), width, du.Y(13));
+
+    // OK and "Exit" under the right end of the box.
+    const int right = du.X(10) + width;
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    ok->setGeometry(right - du.X(105), du.Y(38), du.X(50), du.Y(14));
+    auto* exitButton = new QPushButton(Latin(TEXT_EXIT), this);
+    exitButton->setObjectName(QStringLiteral("exit"));
+    exitButton->setAutoDefault(false);
+    exitButton->setGeometry(right - du.X(50), du.Y(38), du.X(50), du.Y(14));
+
+    connect(ok, &QPushButton::clicked, this, &ServerAddressDialog::accept);
+    connect(exitButton, &QPushButton::clicked, this, &ServerAddressDialog::reject);
+    address_->setFocus();
+
+    du.FixSize(this, 220, 59);
+}
+
+void ServerAddressDialog::SetAddress(const QString& address) {
+    address_->setText(address);
+    address_->selectAll();
+}
+
+QString ServerAddressDialog::Address() const {
+    return address_->text();
+}
+
+std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
+                                           const std::function<void()>& openHelp,
+                                           const StartPrefill& prefill) {
+    StartChoice choice;
+    const QString name = prefill.name.value_or(settings.Player()).left(StartDialog::NAME_LIMIT);
+    const int mode = prefill.mode.value_or(settings.Mode());
+    if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_LOOKUP) {
+        choice.name = name;
+        choice.mode = mode;
+    } else {
+        StartDialog start(parent);
+        start.SetName(name);
+        start.SetMode(mode);
+        if (openHelp) {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
+        } else {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, &StartDialog::ShowHelp);
+        }
+        if (start.exec() != QDialog::Accepted) return std::nullopt;
+        choice.name = start.Name();
+        choice.mode = start.Mode();
+    }
+    settings.SetPlayer(choice.name);
+    if (choice.mode == MODE_NONE) return choice;
+    settings.SetMode(choice.mode);
+    if (choice.mode == MODE_SERVE) return choice;
+
+    if (prefill.address) {
+        choice.address = *prefill.address;
+    } else {
+        ServerAddressDialog server(parent);
+        server.SetAddress(settings.Server());
+        if (server.exec() != QDialog::Accepted) return std::nullopt;
+        choice.address = server.Address();
+    }
+    settings.SetServer(choice.address);
+    return choice;
+}
+
+}  // namespace gin

@@ -1,0 +1,196 @@
+// The deck table, card notation and the game state's table operations.
+#include <gtest/gtest.h>
+
+#include "HandText.h"
+#include "cards/CardText.h"
+#include "cards/DeckTable.h"
+#include "cards/GameState.h"
+
+namespace gin {
+namespace {
+
+using test::HandText;
+using test::SetHand;
+
+TEST(DeckTable, TellingRows) {
+    struct Row {
+        CardCode code;
+        const char* name;
+        int suit, rank, points, resource;
+    };
+    const Row rows[] = {
+        {0, "--", 0, 0, 0, 0},      {1, "2S", 10, 2, 2, 41},    {2, "2C", 50, 2, 2, 2},
+        {3, "2D", 30, 2, 2, 15},    {4, "2H", 70, 2, 2, 28},    {33, "TS", 10, 10, 10, 49},
+        {37, "JS", 10, 11, 10, 50}, {45, "KS", 10, 13, 10, 52}, {48, "KH", 70, 13, 10, 39},
+        {49, "AS", 10, 1, 1, 40},   {50, "AC", 50, 1, 1, 1},    {51, "AD", 30, 1, 1, 14},
+        {52, "AH", 70, 1, 1, 27},   {38, "JC", 50, 11, 10, 11},
+    };
+    DeckTable table;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(table.SuitOf(r.code), r.suit);
+        EXPECT_EQ(table.RankOf(r.code), r.rank);
+        EXPECT_EQ(table.PointsOf(r.code), r.points);
+        EXPECT_EQ(DeckTable::FaceResourceOf(r.code), r.resource);
+        EXPECT_EQ(CardName(r.code), r.name);
+    }
+}
+
+TEST(DeckTable, EveryCodeIsOneDistinctCard) {
+    DeckTable table;
+    bool seen[14][4] = {};
+    const int suitOrder[4] = {10, 50, 30, 70};
+    for (CardCode c = 1; c <= 52; ++c) {
+        const int rank = table.RankOf(c);
+        ASSERT_GE(rank, 1);
+        ASSERT_LE(rank, 13);
+        const int s = SuitPositionOf(c);
+        EXPECT_EQ(table.SuitOf(c), suitOrder[s]) << int(c);
+        EXPECT_FALSE(seen[rank][s]) << int(c);
+        seen[rank][s] = true;
+        EXPECT_EQ(table.PointsOf(c), rank >= 10 ? 10 : rank);
+        EXPECT_EQ(MakeCard(rank, s), c);
+        EXPECT_EQ(ParseCard(CardName(c)), c);
+    }
+    // Bytes past the table read as "no card" instead of running off its end.
+    EXPECT_EQ(table.PointsOf(200), 0);
+    EXPECT_EQ(table.ImageOf(200), nullptr);
+}
+
+TEST(DeckTable, ImagesAreOwnedAndReplaceable) {
+    DeckTable table;
+    auto back = std::make_shared<int>(53);
+    std::weak_ptr<int> watch = back;
+    table.SetImage(0, back);
+    back.reset();
+    EXPECT_EQ(*static_cast<const int*>(table.ImageOf(0)), 53);
+    table.SetImage(0, std::make_shared<int>(54));  // choosing another back releases the old one
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(*static_cast<const int*>(table.ImageOf(0)), 54);
+}
+
+TEST(CardText, ParsesCaseInsensitiveAndRejectsJunk) {
+    EXPECT_EQ(ParseCard("as"), 49);
+    EXPECT_EQ(ParseCard("tD"), MakeCard(10, kDiamonds));
+    for (const char* bad : {"", "A", "1S", "AX", "ASS", "10S"}) EXPECT_EQ(ParseCard(bad), kNoCard) << bad;
+}
+
+TEST(GameState, ClientConstruction) {
+    DeckTable table;
+    GameState g(GameFlavor::Client, table);
+    EXPECT_EQ(g.players[0].slots[0].x, 152);
+    EXPECT_EQ(g.players[0].slots[10].x, 152 + 250);
+    EXPECT_EQ(g.players[0].slots[3].y, 281);
+    EXPECT_EQ(g.players[1].slots[3].y, 5);
+    EXPECT_EQ(g.piles[PILE_STOCK].x, 265);
+    EXPECT_EQ(g.piles[PILE_UPCARD].x, 378);
+    EXPECT_EQ(g.piles[PILE_KNOCK].y, 143);
+    EXPECT_EQ(g.PileState(PILE_STOCK), FLAG_YES);
+    EXPECT_EQ(g.PileState(PILE_UPCARD), FLAG_NO);
+    EXPECT_EQ(g.players[0].faceUp, FLAG_YES);
+    EXPECT_EQ(g.players[1].faceUp, FLAG_NO);
+    EXPECT_EQ(g.players[1].nameY, 126);
+    EXPECT_EQ(g.maxKnock, 10);
+    EXPECT_EQ(g.playTo, 100);
+    EXPECT_EQ(g.passButtonRect.right, 540);
+    EXPECT_EQ(g.GetPhase(), PhaseIdle);
+
+    GameState bot(GameFlavor::Bot, table);
+    EXPECT_EQ(bot.players[0].name, "Tavrik");
+    EXPECT_EQ(bot.players[0].slots[3].x, 0);
+}
+
+TEST(GameState, TurnPhaseSetsTurnMarks) {
+    DeckTable table;
+    GameState g(GameFlavor::Client, table);
+    struct Row {
+        std::uint8_t phase;
+        std::int32_t mark0, mark1;
+    };
+    for (const Row& r : {Row{PhaseIdle, FLAG_NO, FLAG_NO}, Row{PhaseOpponent, FLAG_NO, FLAG_YES},
+                         Row{PhaseDiscard, FLAG_YES, FLAG_NO}, Row{PhaseUpcardFirst, FLAG_YES, FLAG_NO},
+                         Row{PhaseDraw, FLAG_YES, FLAG_NO}, Row{PhaseMoving, FLAG_NO, FLAG_NO}}) {
+        g.SetTurnPhase(r.phase);
+        EXPECT_EQ(g.GetPhase(), r.phase);
+        EXPECT_EQ(g.players[0].turnMark, r.mark0) << int(r.phase);
+        EXPECT_EQ(g.players[1].turnMark, r.mark1) << int(r.phase);
+    }
+}
+
+TEST(GameState, HitTest) {
+    DeckTable table;
+    GameState g(GameFlavor::Client, table);
+    SetHand(g, 0, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS");  // slots 0..9, slot 10 empty
+    struct Row {
+        Point p;
+        std::uint8_t found, area, index;
+    };
+    const Row rows[] = {
+        {{152, 281}, FLAG_YES, kHitHand, 0},         // top-left corner of slot 0
+        {{180, 300}, FLAG_YES, kHitHand, 1},         // overlap of slots 0 and 1: the upper card
+        {{152 + 225 + 70, 376}, FLAG_YES, kHitHand, 9},  // last pixel of slot 9
+        {{152 + 225 + 71, 300}, FLAG_NO, 0, 0},      // right edge is outside; slot 10 is empty
+        {{270, 150}, FLAG_YES, kHitPile, PILE_STOCK},
+        {{378, 143}, FLAG_YES, kHitPile, PILE_UPCARD},  // empty pile is still hit
+        {{152, 200}, FLAG_YES, kHitPile, PILE_KNOCK},
+        {{240, 260}, FLAG_NO, 0, 0},                 // the gap between piles and hand
+    };
+    for (const Row& r : rows) {
+        // Misses leave area and index as they were: seed them with a marker.
+        g.hitArea = 77;
+        g.hitIndex = 88;
+        g.HitTest(r.p);
+        SCOPED_TRACE(testing::Message() << r.p.x << "," << r.p.y);
+        EXPECT_EQ(g.hitFound, r.found);
+        if (r.found == FLAG_YES) {
+            EXPECT_EQ(g.hitArea, r.area);
+            EXPECT_EQ(g.hitIndex, r.index);
+        } else {
+            EXPECT_EQ(g.hitArea, 77);
+            EXPECT_EQ(g.hitIndex, 88);
+        }
+    }
+}
+
+TEST(GameState, HitTestReportsSelection) {
+    DeckTable table;
+    GameState g(GameFlavor::Client, table);
+    SetHand(g, 0, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS JS");
+    g.players[0].slots[7].raised = FLAG_YES;
+    g.players[0].slots[4].raised = FLAG_YES;
+    g.HitTest({0, 0});
+    EXPECT_EQ(g.selectionFound, FLAG_YES);
+    EXPECT_EQ(g.selectedSlot, 4);  // the lowest raised slot
+    g.players[0].slots[4].raised = FLAG_NO;
+    g.players[0].slots[7].present = FLAG_NO;  // an empty slot's mark does not count
+    EXPECT_EQ(g.FirstRaisedSlot(), kNoSlot);
+    g.HitTest({0, 0});
+    EXPECT_EQ(g.selectionFound, FLAG_NO);
+    EXPECT_EQ(g.selectedSlot, 4);  // kept from the last time
+}
+
+TEST(GameState, MoveCardInHand) {
+    struct Row {
+        int from, to;
+        const char* after;
+    };
+    const Row rows[] = {
+        {7, 2, "AS 2S 3S 8S 4S 5S 6S 7S 9S TS"},
+        {2, 7, "AS 2S 4S 5S 6S 7S 8S 3S 9S TS"},
+        {9, 0, "AS TS 2S 3S 4S 5S 6S 7S 8S 9S"},
+        {0, 9, "2S 3S 4S 5S 6S 7S 8S 9S TS AS"},
+        {4, 4, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS"},
+    };
+    DeckTable table;
+    GameState g(GameFlavor::Client, table);
+    for (const Row& r : rows) {
+        SetHand(g, 0, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS");
+        g.players[0].slots[r.from].raised = FLAG_YES;
+        g.MoveCardInHand(r.from, r.to);
+        EXPECT_EQ(HandText(g, 0), r.after) << r.from << "->" << r.to;
+        EXPECT_EQ(g.FirstRaisedSlot(), kNoSlot) << "the moved card comes down";
+    }
+}
+
+}  // namespace
+}  // namespace gin
