@@ -53,7 +53,7 @@ struct Source {
     uint16_t port;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size};
@@ -96,82 +96,97 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint16_t peerPort = 8000;
     switch (in.Byte() % 7) {
-    case 0: // a server waiting for its client
-        link.Connect(1, "", CONNECT_SERVE, kGameType);
-        break;
-    case 1: // a server with its client
-        link.Connect(1, "", CONNECT_SERVE, kGameType);
-        peer.SetPorts(NetPorts{8000, 8100});
-        peer.Connect(1, kSelf, CONNECT_JOIN, kGameType);
-        world.RunFor(1);
-        peerPort = peer.LocalPort();
-        break;
-    case 2: // a client whose join is on its way
-        link.Connect(1, kPeer, CONNECT_JOIN, kGameType);
-        break;
-    case 3: // a connected client that holds delivery
-        hold = true;
-        [[fallthrough]];
-    case 4: // a connected client
-        peer.Connect(1, "", CONNECT_SERVE, kGameType);
-        link.Connect(1, kPeer, CONNECT_JOIN, kGameType);
-        world.RunFor(1);
-        break;
-    case 5: // looking up through the matchmaker
-        link.Connect(1, kMatchmaker, CONNECT_LOOKUP, kGameType);
-        break;
-    case 6: // looking up through the dispatcher, a probe out
-        link.Connect(1, "http://lobby/gin", CONNECT_LOOKUP, kGameType);
-        break;
+        case 0:  // a server waiting for its client
+            link.Connect(1, "", CONNECT_SERVE, kGameType);
+            break;
+        case 1:  // a server with its client
+            link.Connect(1, "", CONNECT_SERVE, kGameType);
+            peer.SetPorts(NetPorts{8000, 8100});
+            peer.Connect(1, kSelf, CONNECT_JOIN, kGameType);
+            world.RunFor(1);
+            peerPort = peer.LocalPort();
+            break;
+        case 2:  // a client whose join is on its way
+            link.Connect(1, kPeer, CONNECT_JOIN, kGameType);
+            break;
+        case 3:  // a connected client that holds delivery
+            hold = true;
+            [[fallthrough]];
+        case 4:  // a connected client
+            peer.Connect(1, "", CONNECT_SERVE, kGameType);
+            link.Connect(1, kPeer, CONNECT_JOIN, kGameType);
+            world.RunFor(1);
+            break;
+        case 5:  // looking up through the matchmaker
+            link.Connect(1, kMatchmaker, CONNECT_LOOKUP, kGameType);
+            break;
+        case 6:  // looking up through the dispatcher, a probe out
+            link.Connect(1, "http://lobby/gin", CONNECT_LOOKUP, kGameType);
+            break;
     }
 
-    const Source sources[] = {{kPeer, peerPort}, {kPeer, 8000}, {kMatchmaker, 8100},
+    const Source sources[] = {{kPeer, peerPort}, {kPeer, 8000},       {kMatchmaker, 8100},
                               {kProbed, 4000},   {"10.0.0.77", 1234}, {kPeer, 8100}};
     const uint16_t selfPort = link.LocalPort();
 
     for (int steps = 0; in.More() && steps < 2000; ++steps) {
         switch (in.Byte() % 5) {
-        case 0: {
-            const Source& s = sources[in.Byte() % 6];
-            NetFrame f;
-            f.SetKind(in.Byte());
-            f.SetSequence(in.U32());
-            for (size_t i = 1; i <= 8; ++i) f.Set(i, in.Byte());
-            world.Inject(kSelf, selfPort, s.address, s.port, {f.Raw().begin(), f.Raw().end()});
-            break;
-        }
-        case 1: {
-            const Source& s = sources[in.Byte() % 6];
-            size_t length = (size_t(in.Byte()) | size_t(in.Byte()) << 8) % 401;
-            std::vector<uint8_t> bytes(length);
-            for (uint8_t& b : bytes) b = in.Byte();
-            world.Inject(kSelf, selfPort, s.address, s.port, std::move(bytes));
-            break;
-        }
-        case 2:
-            world.RunFor(uint64_t(in.Byte()) * 100);
-            break;
-        case 3: {
-            uint8_t act = in.Byte();
-            uint8_t slot = link.GetRole() == ROLE_SERVER ? 1 : 0;
-            switch (act % 8) {
-            case 0:
-                link.Outgoing().SetKind(uint8_t(1 + act % 9));
-                link.SendReliable(slot);
+            case 0: {
+                const Source& s = sources[in.Byte() % 6];
+                NetFrame f;
+                f.SetKind(in.Byte());
+                f.SetSequence(in.U32());
+                for (size_t i = 1; i <= 8; ++i) f.Set(i, in.Byte());
+                world.Inject(kSelf, selfPort, s.address, s.port, {f.Raw().begin(), f.Raw().end()});
                 break;
-            case 1: link.SendChat(std::string(act, 'c')); break;
-            case 2: link.AdvanceDelivery(); break;
-            case 3: link.HoldDelivery(); break;
-            case 4: hold = !hold; break;
-            case 5: link.Leave(); break;
-            case 6: link.SendReliable(act); break; // any slot number
-            case 7: link.SetAttemptLimit(act % 5); link.SetResendInterval(100u * (act % 7)); break;
             }
-            break;
-        }
-        case 4:
-            world.InjectReadError(kSelf, selfPort);
-            break;
+            case 1: {
+                const Source& s = sources[in.Byte() % 6];
+                size_t length = (size_t(in.Byte()) | size_t(in.Byte()) << 8) % 401;
+                std::vector<uint8_t> bytes(length);
+                for (uint8_t& b : bytes) b = in.Byte();
+                world.Inject(kSelf, selfPort, s.address, s.port, std::move(bytes));
+                break;
+            }
+            case 2:
+                world.RunFor(uint64_t(in.Byte()) * 100);
+                break;
+            case 3: {
+                uint8_t act = in.Byte();
+                uint8_t slot = link.GetRole() == ROLE_SERVER ? 1 : 0;
+                switch (act % 8) {
+                    case 0:
+                        link.Outgoing().SetKind(uint8_t(1 + act % 9));
+                        link.SendReliable(slot);
+                        break;
+                    case 1:
+                        link.SendChat(std::string(act, 'c'));
+                        break;
+                    case 2:
+                        link.AdvanceDelivery();
+                        break;
+                    case 3:
+                        link.HoldDelivery();
+                        break;
+                    case 4:
+                        hold = !hold;
+                        break;
+                    case 5:
+                        link.Leave();
+                        break;
+                    case 6:
+                        link.SendReliable(act);
+                        break;  // any slot number
+                    case 7:
+                        link.SetAttemptLimit(act % 5);
+                        link.SetResendInterval(100u * (act % 7));
+                        break;
+                }
+                break;
+            }
+            case 4:
+                world.InjectReadError(kSelf, selfPort);
+                break;
         }
         world.RunFor(0);
         Check(link.DeliveryQueueSize() <= kDeliveryQueueCap);

@@ -124,7 +124,7 @@ void LoopbackAckLatency(benchmark::State& state) {
         pair.Send();
         ++sent;
         Until([&] { return pair.server.SendQueueSize(1) == 0; });
-        if (sent % 32 == 0) { // keep the receiver's queue from filling
+        if (sent % 32 == 0) {  // keep the receiver's queue from filling
             state.PauseTiming();
             pair.Drain(sent);
             state.ResumeTiming();
@@ -141,7 +141,7 @@ void LoopbackIdleLink(benchmark::State& state) {
 }
 BENCHMARK(LoopbackIdleLink)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

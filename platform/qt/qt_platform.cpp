@@ -22,22 +22,24 @@ int64_t SteadyNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-} // namespace
+}  // namespace
 
 QtClock::QtClock() : startNs_(SteadyNs()) {}
 
-uint64_t QtClock::NowMs() const { return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000); }
+uint64_t QtClock::NowMs() const {
+    return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000);
+}
 
 // Owns the Qt timers; a QObject's own timers are the lightest Qt offers.
 class TimerHost : public QObject {
-public:
+  public:
     struct Entry {
         bool repeating;
         Timers::Callback callback;
     };
     std::map<int, Entry> entries;
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override {
         int id = event->timerId();
         auto it = entries.find(id);
@@ -45,7 +47,7 @@ protected:
             killTimer(id);
             return;
         }
-        Timers::Callback callback = it->second.callback; // may be killed inside
+        Timers::Callback callback = it->second.callback;  // may be killed inside
         if (!it->second.repeating) {
             killTimer(id);
             entries.erase(it);
@@ -83,7 +85,7 @@ void QtEventLoop::PumpWait(uint32_t ms) {
 namespace {
 
 class QtUdpSocket : public UdpSocket {
-public:
+  public:
     QtUdpSocket() {
         // Datagrams are taken from the system as soon as Qt announces them
         // and handed to the handler from a posted event. Qt does not announce
@@ -117,8 +119,8 @@ public:
             }
             if (address.isNull()) return -1;
         }
-        qint64 sent = socket_.writeDatagram(reinterpret_cast<const char*>(data),
-                                            static_cast<qint64>(size), address, port);
+        qint64 sent = socket_.writeDatagram(reinterpret_cast<const char*>(data), static_cast<qint64>(size),
+                                            address, port);
         return static_cast<long>(sent);
     }
 
@@ -134,15 +136,15 @@ public:
         return static_cast<long>(d.size);
     }
 
-private:
+  private:
     struct Datagram {
-        QByteArray bytes; // at most the first kKeep bytes
-        long size;        // the real length, -1 for a failed read
+        QByteArray bytes;  // at most the first kKeep bytes
+        long size;         // the real length, -1 for a failed read
         std::string from;
         uint16_t port;
     };
-    static constexpr qint64 kKeep = 512;     // more than any frame
-    static constexpr size_t kMaxInbox = 4096; // beyond this, datagrams are dropped
+    static constexpr qint64 kKeep = 512;       // more than any frame
+    static constexpr size_t kMaxInbox = 4096;  // beyond this, datagrams are dropped
 
     void Drain() {
         // Bounded, in case a read keeps failing without taking its datagram.
@@ -158,7 +160,7 @@ private:
                 d.from = from.toString().toStdString();
                 d.port = fromPort;
             } else if (size < 0) {
-                break; // nothing was there after all
+                break;  // nothing was there after all
             }
             if (inbox_.size() < kMaxInbox) inbox_.push_back(std::move(d));
         }
@@ -179,7 +181,7 @@ private:
                     auto handler = ready_;
                     handler();
                 }
-                if (inbox_.size() < before) Post(); // it reads, but left some
+                if (inbox_.size() < before) Post();  // it reads, but left some
             },
             Qt::QueuedConnection);
     }
@@ -190,8 +192,10 @@ private:
     bool posted_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<UdpSocket> QtSocketFactory::CreateUdpSocket() { return std::make_unique<QtUdpSocket>(); }
+std::unique_ptr<UdpSocket> QtSocketFactory::CreateUdpSocket() {
+    return std::make_unique<QtUdpSocket>();
+}
 
-} // namespace gin::qt
+}  // namespace gin::qt
