@@ -27,7 +27,9 @@ RankSuit Decode(uint8_t code) {
     return {2 + (code - 1) / 4, (code - 1) % 4};
 }
 
-bool IsFaceCode(uint8_t code) { return code >= 1 && code <= 52; }
+bool IsFaceCode(uint8_t code) {
+    return code >= 1 && code <= 52;
+}
 
 const char* const kSuitNames[4] = {"spade", "club", "diamond", "heart"};
 
@@ -102,7 +104,9 @@ QPainterPath SuitPath(int suit) {
     return path;
 }
 
-QColor SuitColor(int suit) { return suit >= 2 ? QColor(200, 16, 30) : QColor(0, 0, 0); }
+QColor SuitColor(int suit) {
+    return suit >= 2 ? QColor(200, 16, 30) : QColor(0, 0, 0);
+}
 
 // Draws a suit symbol of the given half height centred at c, upside down when
 // flipped (as the pips of the lower half of a card are).
@@ -116,11 +120,16 @@ void DrawPip(QPainter& p, int suit, QPointF c, qreal halfHeight, bool flipped) {
 
 QString RankText(int rank) {
     switch (rank) {
-        case 1: return QStringLiteral("A");
-        case 11: return QStringLiteral("J");
-        case 12: return QStringLiteral("Q");
-        case 13: return QStringLiteral("K");
-        default: return QString::number(rank);
+        case 1:
+            return QStringLiteral("A");
+        case 11:
+            return QStringLiteral("J");
+        case 12:
+            return QStringLiteral("Q");
+        case 13:
+            return QStringLiteral("K");
+        default:
+            return QString::number(rank);
     }
 }
 
@@ -140,7 +149,8 @@ int PipLayout(int rank, PipPlace* out) {
     static const PipPlace seven[] = {{0, 0}, {2, 0}, {1, 1}, {0, 3}, {2, 3}, {0, 6}, {2, 6}};
     static const PipPlace eight[] = {{0, 0}, {2, 0}, {1, 1}, {0, 3}, {2, 3}, {1, 5}, {0, 6}, {2, 6}};
     static const PipPlace nine[] = {{0, 0}, {2, 0}, {0, 2}, {2, 2}, {1, 3}, {0, 4}, {2, 4}, {0, 6}, {2, 6}};
-    static const PipPlace ten[] = {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}, {0, 4}, {2, 4}, {1, 5}, {0, 6}, {2, 6}};
+    static const PipPlace ten[] = {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2},
+                                   {0, 4}, {2, 4}, {1, 5}, {0, 6}, {2, 6}};
     static const PipPlace* const layouts[] = {two, three, four, five, six, seven, eight, nine, ten};
     const PipPlace* layout = layouts[rank - 2];
     for (int i = 0; i < rank; ++i) out[i] = layout[i];
@@ -169,7 +179,8 @@ CardImages::CardImages(const QString& deckPath) {
 CardImages::~CardImages() = default;
 
 QString CardImages::FindStandardDeck() {
-    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QString::fromLatin1(kDeckRelativePath));
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                  QString::fromLatin1(kDeckRelativePath));
 }
 
 QString CardImages::SvgElementId(uint8_t code) {
@@ -177,10 +188,18 @@ QString CardImages::SvgElementId(uint8_t code) {
     const RankSuit rs = Decode(code);
     QString rank;
     switch (rs.rank) {
-        case 11: rank = QStringLiteral("jack"); break;
-        case 12: rank = QStringLiteral("queen"); break;
-        case 13: rank = QStringLiteral("king"); break;
-        default: rank = QString::number(rs.rank); break;
+        case 11:
+            rank = QStringLiteral("jack");
+            break;
+        case 12:
+            rank = QStringLiteral("queen");
+            break;
+        case 13:
+            rank = QStringLiteral("king");
+            break;
+        default:
+            rank = QString::number(rs.rank);
+            break;
     }
     return rank + QLatin1Char('_') + QLatin1String(kSuitNames[rs.suit]);
 }

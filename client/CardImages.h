@@ -10,7 +10,7 @@
 //
 // Every picture is rendered at the device pixel ratio it is asked for, so it
 // stays crisp on high-density screens, and is cached per ratio. All of it runs
-// on the GUI thread.
+// on the GUI thread, and needs the QGuiApplication (or QApplication) to exist.
 #pragma once
 
 #include <QHash>
@@ -24,7 +24,7 @@ class QPainter;
 class QSvgRenderer;
 
 class CardImages {
-public:
+  public:
     // Logical size of every card picture. The table frames it in a 71 x 96
     // white card with a black rounded outline and places it at (1, 2) inside.
     static constexpr int CARD_IMAGE_WIDTH = 69;
@@ -64,7 +64,7 @@ public:
     // it is not installed.
     static QString FindStandardDeck();
 
-private:
+  private:
     QPixmap RenderFace(uint8_t code, qreal dpr);
     QPixmap RenderBack(int resource, qreal dpr);
     static void DrawFallbackFace(QPainter& p, int rank, int suit);

@@ -6,14 +6,18 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE has to be used outside of any namespace.
-static void RegisterResources() { Q_INIT_RESOURCE(resources); }
+static void RegisterResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 void InitClientResources() {
     static const bool registered = (RegisterResources(), true);
     (void)registered;
 }
 
-QString BackResourcePath(int resource) { return QStringLiteral(":/backs/%1.svg").arg(resource); }
+QString BackResourcePath(int resource) {
+    return QStringLiteral(":/backs/%1.svg").arg(resource);
+}
 
 QString FindDataFolder(const QString& kind) {
     QStringList candidates;

@@ -58,7 +58,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     browser_->setSource(QUrl(QString::fromLatin1(HELP_CONTENTS_URL)));
 }
 
-void HelpWindow::ShowContents() { ShowPage(QStringLiteral("index.html")); }
+void HelpWindow::ShowContents() {
+    ShowPage(QStringLiteral("index.html"));
+}
 
 void HelpWindow::ShowPage(const QString& page) {
     const QUrl url = QUrl(QString::fromLatin1(HELP_CONTENTS_URL)).resolved(QUrl(page));
@@ -69,4 +71,6 @@ void HelpWindow::ShowPage(const QString& page) {
     activateWindow();
 }
 
-QUrl HelpWindow::CurrentPage() const { return browser_->source(); }
+QUrl HelpWindow::CurrentPage() const {
+    return browser_->source();
+}

@@ -12,7 +12,7 @@ class QToolButton;
 
 class HelpWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
     // Shows the window on the contents page (or on the named page, such as
@@ -24,7 +24,7 @@ public:
     QUrl CurrentPage() const;
     QTextBrowser* Browser() const { return browser_; }
 
-private:
+  private:
     QTextBrowser* browser_;
     QToolButton* back_;
     QToolButton* forward_;

@@ -14,7 +14,32 @@ SoundPlayer::SoundPlayer(const QString& folder, QObject* parent) : QObject(paren
 
 SoundPlayer::~SoundPlayer() = default;
 
-bool SoundPlayer::AudioAvailable() { return !QMediaDevices::audioOutputs().isEmpty(); }
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Drops the sound server's complaint that it cannot be reached, which is
+// what a machine without audio says when asked for its outputs; everything
+// else goes on to the handler that was installed before.
+void QuietAudioProbe(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("PulseAudioService:"))) return;
+    if (g_previousHandler) g_previousHandler(type, context, text);
+}
+
+}  // namespace
+
+bool SoundPlayer::AudioAvailable() {
+    // Asked once per run: the answer decides whether sound effects are
+    // created at all, so a machine without audio stays silent.
+    static const bool available = [] {
+        g_previousHandler = qInstallMessageHandler(QuietAudioProbe);
+        const bool any = !QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+        return any;
+    }();
+    return available;
+}
 
 bool SoundPlayer::Play(const QString& fileName) {
     // Only a plain file name inside the sounds folder is played.

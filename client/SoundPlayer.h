@@ -15,7 +15,7 @@ class QSoundEffect;
 
 class SoundPlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     // Uses the "sounds" data folder found beside the program.
     explicit SoundPlayer(QObject* parent = nullptr);
     // Uses the given folder (tests and tools).
@@ -33,7 +33,7 @@ public:
     // True when the machine has an audio output to play to.
     static bool AudioAvailable();
 
-private:
+  private:
     QString folder_;
     QHash<QString, QSoundEffect*> effects_;
 };

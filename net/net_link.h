@@ -10,10 +10,12 @@
 // NetNotify handler, called synchronously.
 //
 // The application composes a frame in Outgoing() and sends it with
-// SendReliable without returning to the event loop in between; it reads a
-// delivered frame from Incoming() while it handles NOTIFY_FRAME (or the
-// NOTIFY_CLOSED of a delivered quit).
+// SendReliable; NetLink builds its own control frames elsewhere, so nothing
+// but SendChat and Leave writes there. The application reads a delivered
+// frame from Incoming() while it handles NOTIFY_FRAME (or the NOTIFY_CLOSED
+// of a delivered quit).
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +46,8 @@ constexpr size_t kMaxPollTimers = 8;
 // failed request.
 constexpr size_t kMaxRequestLength = 2048;
 constexpr int kMaxExpectedClients = 8;
+// Bytes 1..8 of every echo answer; an echo that carries them is not answered.
+constexpr std::array<uint8_t, 8> kEchoAnswerMark = {'g', 'i', 'n', '-', 'e', 'c', 'h', 'o'};
 
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
@@ -60,7 +64,7 @@ struct QueuedFrame {
 };
 
 class NetLink {
-public:
+  public:
     explicit NetLink(const Platform& platform, NetPorts ports = {});
     ~NetLink();
     NetLink(const NetLink&) = delete;
@@ -99,7 +103,7 @@ public:
     // False only for a slot that does not exist.
     bool SendReliable(uint8_t slot);
     // Sends a chat line to the peer, cut to 344 characters. False when there
-    // is no session yet.
+    // is no peer to send it to.
     bool SendChat(std::string_view text);
 
     // --- Receiving --------------------------------------------------------
@@ -125,9 +129,13 @@ public:
     size_t SlotCount() const { return slots_.size(); }
     std::string PeerAddress(size_t slot) const { return slot < slots_.size() ? slots_[slot].address : ""; }
     uint16_t PeerPort(size_t slot) const { return slot < slots_.size() ? slots_[slot].port : 0; }
-    size_t SendQueueSize(size_t slot) const { return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0; }
+    size_t SendQueueSize(size_t slot) const {
+        return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0;
+    }
     uint32_t Attempts(size_t slot) const { return slot < slots_.size() ? slots_[slot].attempts : 0; }
-    uint32_t ExpectedReceive(size_t slot) const { return slot < slots_.size() ? slots_[slot].expectedReceive : 0; }
+    uint32_t ExpectedReceive(size_t slot) const {
+        return slot < slots_.size() ? slots_[slot].expectedReceive : 0;
+    }
     uint32_t NextSend(size_t slot) const { return slot < slots_.size() ? slots_[slot].nextSend : 0; }
     size_t DeliveryQueueSize() const { return deliveryQueue_.size(); }
     size_t PollTimerCount() const { return pollTimers_.size(); }
@@ -136,7 +144,7 @@ public:
     const std::string& ServerAddress() const { return serverAddress_; }
     uint16_t ServerPort() const { return serverPort_; }
 
-private:
+  private:
     struct PeerSlot {
         std::string address;
         uint16_t port = 0;
@@ -149,8 +157,8 @@ private:
 
     void Reset();
     void Notify(NotifyCode code);
-    long SendOutgoing(const std::string& host, uint16_t port);
-    void SendControl(uint8_t kind, const std::string& host, uint16_t port);
+    long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
+    long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
     void SendJoinRequest();
     void TransmitHead(size_t slot);
     void StartResendTimer(size_t slot);
@@ -192,6 +200,8 @@ private:
     // The matchmaker's port while a UDP lookup runs (0 otherwise): its
     // answers are taken from this port only.
     uint16_t lookupPort_ = 0;
+    // A join acceptance is taken only after this side has asked to join.
+    bool joinSent_ = false;
 
     // Dispatcher.
     bool probeAnswered_ = false;
@@ -212,9 +222,9 @@ std::string PercentEncode(std::string_view text);
 struct DispatcherAnswer {
     std::string first;
     std::string serverAddress;
-    uint16_t serverPort = 0; // 0 when missing, not a number or out of range
+    uint16_t serverPort = 0;  // 0 when missing, not a number or out of range
     std::string sessionId;
 };
 DispatcherAnswer ParseDispatcherAnswer(std::string_view line);
 
-} // namespace gin
+}  // namespace gin

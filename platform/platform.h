@@ -18,4 +18,4 @@ struct Platform {
     HttpClient& http;
 };
 
-} // namespace gin
+}  // namespace gin

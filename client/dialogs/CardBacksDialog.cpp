@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "CardImages.h"
 #include "client/dialogs/DialogTexts.h"
 #include "client/dialogs/DialogUnits.h"
 
@@ -26,6 +27,9 @@ void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!cached_.isNull()) painter.drawPixmap(rect(), cached_);
 }
+
+CardBacksDialog::CardBacksDialog(CardImages& images, QWidget* parent)
+    : CardBacksDialog([&images](int back, qreal ratio) { return images.Back(back, ratio); }, parent) {}
 
 CardBacksDialog::CardBacksDialog(BackPictureFunction picture, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(TEXT_CARD_BACKS_CAPTION));

@@ -5,7 +5,7 @@
 // (QDialog::Rejected). No button is marked as the current choice, and each
 // shows the same picture in every state.
 //
-//   CardBacksDialog dialog([&](int back, qreal dpr) { return images.Back(back, dpr); }, window);
+//   CardBacksDialog dialog(cardImages, window);
 //   const int back = dialog.exec();
 //   if (back > 52) { settings.SetRub(back); ... }
 #pragma once
@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class CardImages;
+
 namespace gin {
 
 // Draws one card back at a device pixel ratio, such as CardImages::Back.
@@ -25,16 +27,16 @@ using BackPictureFunction = std::function<QPixmap(int back, qreal devicePixelRat
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     PictureButton(int back, BackPictureFunction picture, QWidget* parent);
 
     int Back() const { return back_; }
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int back_;
     BackPictureFunction picture_;
     QPixmap cached_;
@@ -44,18 +46,21 @@ private:
 class CardBacksDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int FIRST_BACK = 53;
     static constexpr int BACK_COUNT = 6;
     static constexpr int PICTURE_WIDTH = 69;
     static constexpr int PICTURE_HEIGHT = 92;
 
+    // The backs as `images` draws them; `images` must outlive the dialog.
+    explicit CardBacksDialog(CardImages& images, QWidget* parent = nullptr);
+    // The backs as `picture` draws them.
     explicit CardBacksDialog(BackPictureFunction picture, QWidget* parent = nullptr);
 
     // Button 0 to 5, showing back 53 to 58.
     PictureButton* Button(int index) const { return buttons_[index]; }
 
-private:
+  private:
     PictureButton* buttons_[BACK_COUNT] = {};
 };
 

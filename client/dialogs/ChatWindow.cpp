@@ -55,8 +55,18 @@ void ChatWindow::ShowChat(const QString& playerName) {
 }
 
 void ChatWindow::AppendReceived(const QString& text) {
-    history_ += text;
+    AddToHistory(text);
     ShowHistory();
+}
+
+void ChatWindow::AddToHistory(const QString& text) {
+    history_ += text;
+    if (history_.size() <= HISTORY_LIMIT) return;
+    // Drop whole lines from the front; a single line longer than the limit
+    // is cut.
+    const qsizetype excess = history_.size() - HISTORY_LIMIT;
+    const qsizetype lineEnd = history_.indexOf(kLineEnd, std::max<qsizetype>(0, excess - 2));
+    history_.remove(0, lineEnd >= 0 ? lineEnd + 2 : excess);
 }
 
 void ChatWindow::ReceiveChat(const QString& text, const QString& playerName) {
@@ -68,7 +78,7 @@ void ChatWindow::accept() {
     inputText_ = input_->text();
     if (inputText_.isEmpty()) return;
     const QString line = ChatLine(ownName_, inputText_);
-    history_ += line;
+    AddToHistory(line);
     input_->clear();
     ShowHistory();
     if (send_) send_(line);

@@ -25,8 +25,13 @@ namespace gin {
 class ChatWindow : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int INPUT_LIMIT = 320;
+    // The history keeps at most this many characters, as much as a text box
+    // of the classic desktop holds; beyond it the oldest lines give way, so
+    // that a peer sending without end cannot make the window grow without
+    // end.
+    static constexpr int HISTORY_LIMIT = 32767;
 
     // Receives each chat line typed here, name and line ends included. Its
     // outcome is not examined: the line stays in the history either way.
@@ -56,15 +61,16 @@ public:
     QLineEdit* InputLine() const { return input_; }
     QPlainTextEdit* HistoryBox() const { return historyBox_; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // Enter: sends the typed line.
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
+    void AddToHistory(const QString& text);
     void ShowHistory();
 
     QPlainTextEdit* historyBox_ = nullptr;

@@ -80,7 +80,9 @@ void ClientSettings::Open() {
     store_->beginGroup(QString::fromLatin1(GROUP));
 }
 
-QString ClientSettings::FileName() const { return store_->fileName(); }
+QString ClientSettings::FileName() const {
+    return store_->fileName();
+}
 
 int ClientSettings::Integer(const char* key) const {
     const IntegerSetting& setting = Find(key);
@@ -112,32 +114,84 @@ void ClientSettings::Store(const char* key, const QVariant& value) {
     store_->sync();
 }
 
-QString ClientSettings::Player() const { return Text(SETTING_PLAYER); }
-void ClientSettings::SetPlayer(const QString& name) { Store(SETTING_PLAYER, name); }
-int ClientSettings::Mode() const { return Integer(SETTING_MODE); }
-void ClientSettings::SetMode(int mode) { Store(SETTING_MODE, mode); }
-QString ClientSettings::Server() const { return Text(SETTING_SERVER); }
-void ClientSettings::SetServer(const QString& address) { Store(SETTING_SERVER, address); }
-int ClientSettings::Start() const { return Integer(SETTING_START); }
-void ClientSettings::SetStart(int value) { Store(SETTING_START, value); }
-int ClientSettings::Message() const { return Integer(SETTING_MESSAGE); }
-void ClientSettings::SetMessage(int value) { Store(SETTING_MESSAGE, value); }
-int ClientSettings::Anim() const { return Integer(SETTING_ANIM); }
-void ClientSettings::SetAnim(int ms) { Store(SETTING_ANIM, ms); }
-int ClientSettings::Sound() const { return Integer(SETTING_SOUND); }
-void ClientSettings::SetSound(int value) { Store(SETTING_SOUND, value); }
-int ClientSettings::IntRa() const { return Integer(SETTING_INT_RA); }
-void ClientSettings::SetIntRa(int attempts) { Store(SETTING_INT_RA, attempts); }
-int ClientSettings::IntRt() const { return Integer(SETTING_INT_RT); }
-void ClientSettings::SetIntRt(int ms) { Store(SETTING_INT_RT, ms); }
-int ClientSettings::TimeOut() const { return Integer(SETTING_TIME_OUT); }
-void ClientSettings::SetTimeOut(int ms) { Store(SETTING_TIME_OUT, ms); }
-int ClientSettings::Rub() const { return Integer(SETTING_RUB); }
-void ClientSettings::SetRub(int back) { Store(SETTING_RUB, back); }
-int ClientSettings::VarGame() const { return Integer(SETTING_VAR_GAME); }
-void ClientSettings::SetVarGame(int value) { Store(SETTING_VAR_GAME, value); }
-int ClientSettings::ScoreGame() const { return Integer(SETTING_SCORE_GAME); }
-void ClientSettings::SetScoreGame(int value) { Store(SETTING_SCORE_GAME, value); }
+QString ClientSettings::Player() const {
+    return Text(SETTING_PLAYER);
+}
+void ClientSettings::SetPlayer(const QString& name) {
+    Store(SETTING_PLAYER, name);
+}
+int ClientSettings::Mode() const {
+    return Integer(SETTING_MODE);
+}
+void ClientSettings::SetMode(int mode) {
+    Store(SETTING_MODE, mode);
+}
+QString ClientSettings::Server() const {
+    return Text(SETTING_SERVER);
+}
+void ClientSettings::SetServer(const QString& address) {
+    Store(SETTING_SERVER, address);
+}
+int ClientSettings::Start() const {
+    return Integer(SETTING_START);
+}
+void ClientSettings::SetStart(int value) {
+    Store(SETTING_START, value);
+}
+int ClientSettings::Message() const {
+    return Integer(SETTING_MESSAGE);
+}
+void ClientSettings::SetMessage(int value) {
+    Store(SETTING_MESSAGE, value);
+}
+int ClientSettings::Anim() const {
+    return Integer(SETTING_ANIM);
+}
+void ClientSettings::SetAnim(int ms) {
+    Store(SETTING_ANIM, ms);
+}
+int ClientSettings::Sound() const {
+    return Integer(SETTING_SOUND);
+}
+void ClientSettings::SetSound(int value) {
+    Store(SETTING_SOUND, value);
+}
+int ClientSettings::IntRa() const {
+    return Integer(SETTING_INT_RA);
+}
+void ClientSettings::SetIntRa(int attempts) {
+    Store(SETTING_INT_RA, attempts);
+}
+int ClientSettings::IntRt() const {
+    return Integer(SETTING_INT_RT);
+}
+void ClientSettings::SetIntRt(int ms) {
+    Store(SETTING_INT_RT, ms);
+}
+int ClientSettings::TimeOut() const {
+    return Integer(SETTING_TIME_OUT);
+}
+void ClientSettings::SetTimeOut(int ms) {
+    Store(SETTING_TIME_OUT, ms);
+}
+int ClientSettings::Rub() const {
+    return Integer(SETTING_RUB);
+}
+void ClientSettings::SetRub(int back) {
+    Store(SETTING_RUB, back);
+}
+int ClientSettings::VarGame() const {
+    return Integer(SETTING_VAR_GAME);
+}
+void ClientSettings::SetVarGame(int value) {
+    Store(SETTING_VAR_GAME, value);
+}
+int ClientSettings::ScoreGame() const {
+    return Integer(SETTING_SCORE_GAME);
+}
+void ClientSettings::SetScoreGame(int value) {
+    Store(SETTING_SCORE_GAME, value);
+}
 
 QString ClientSettings::HomePage() const {
     // The address is handed to the desktop's URL handler, so only a web

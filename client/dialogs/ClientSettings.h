@@ -41,7 +41,7 @@ inline constexpr int MODE_LOOKUP = 2;  // "Connect through the Velmora Server"
 inline constexpr int MODE_NONE = -1;   // no button marked
 
 class ClientSettings {
-public:
+  public:
     static constexpr const char* ORGANIZATION = "Velmora";
     static constexpr const char* GROUP = "Names";
 
@@ -113,7 +113,7 @@ public:
     // writes it.
     QString HomePage() const;
 
-private:
+  private:
     void Open();
     int Integer(const char* key) const;
     QString Text(const char* key) const;

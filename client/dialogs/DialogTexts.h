@@ -27,8 +27,8 @@ inline constexpr const char* TEXT_WAIT_CONNECTION_F2 =
     "Please wait for connection... F2 - run the computer opponent";
 
 // Failures, each shown in a message box captioned TEXT_CAPTION.
-inline constexpr const char* TEXT_NAME_MISSING = "You should enter your name!";    // exclamation icon
-inline constexpr const char* TEXT_NETWORK_ERROR = "Network error.";                // error icon
+inline constexpr const char* TEXT_NAME_MISSING = "You should enter your name!";           // exclamation icon
+inline constexpr const char* TEXT_NETWORK_ERROR = "Network error.";                       // error icon
 inline constexpr const char* TEXT_OPPONENT_QUIT = "Your opponent has quitted the game.";  // error icon
 
 // Score dialog.
@@ -53,7 +53,7 @@ inline constexpr const char* TEXT_CARD_BACKS_CAPTION = "Card Backs";
 
 // About and credits boxes.
 inline constexpr const char* TEXT_ABOUT_TITLE = "Crestwell v 4.00";
-inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora. Free software under the GNU GPL.";
+inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora";
 inline constexpr const char* TEXT_ABOUT_SUPPORT = "Support: support@velmora.example";
 inline constexpr const char* TEXT_GAME_AUTHORS = "Game authors:";
 inline constexpr const char* TEXT_AUTHOR_NAMES = "The Velmora game team";
@@ -64,8 +64,8 @@ inline constexpr const char* HOME_PAGE_URL = "https://velmora.example/crestwell/
 
 // The failure message boxes of start-up and play, modal, captioned
 // TEXT_CAPTION. Each returns when the player has closed it.
-void ShowNameMissing(QWidget* parent);    // TEXT_NAME_MISSING, exclamation icon
-void ShowNetworkError(QWidget* parent);   // TEXT_NETWORK_ERROR, error icon
-void ShowOpponentQuit(QWidget* parent);   // TEXT_OPPONENT_QUIT, error icon
+void ShowNameMissing(QWidget* parent);   // TEXT_NAME_MISSING, exclamation icon
+void ShowNetworkError(QWidget* parent);  // TEXT_NETWORK_ERROR, error icon
+void ShowOpponentQuit(QWidget* parent);  // TEXT_OPPONENT_QUIT, error icon
 
 }  // namespace gin

@@ -13,7 +13,7 @@ class QWidget;
 namespace gin {
 
 class DialogUnits {
-public:
+  public:
     // Measures the font of `widget`.
     explicit DialogUnits(const QWidget* widget);
 
@@ -32,7 +32,7 @@ public:
     // holds all of its children with a margin of `margin` units.
     void FixSize(QWidget* dialog, int width, int height, int margin = 5) const;
 
-private:
+  private:
     int baseX_ = 6;
     int baseY_ = 13;
 };

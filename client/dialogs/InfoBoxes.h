@@ -14,7 +14,7 @@ namespace gin {
 class AboutBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // `homePage` is the address shown (ClientSettings::HomePage()).
     explicit AboutBox(const QString& homePage, QWidget* parent = nullptr);
 };
@@ -23,7 +23,7 @@ public:
 class CreditsBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit CreditsBox(QWidget* parent = nullptr);
 };
 

@@ -24,7 +24,9 @@ constexpr int kCellIds[ScoreDialog::ROWS + 1][2] = {
 constexpr int kRowY[ScoreDialog::ROWS + 1] = {5, 20, 30, 40, 50, 60};
 constexpr int kColumnX[2] = {10, 65};
 
-QString FromGameText(const std::string& text) { return QString::fromStdString(text); }
+QString FromGameText(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 

@@ -18,8 +18,8 @@ class GameState;
 class ScoreDialog : public QDialog {
     Q_OBJECT
 
-public:
-    static constexpr int ROWS = 5;  // rows of totals below the names
+  public:
+    static constexpr int ROWS = 5;             // rows of totals below the names
     static const QColor HIGHLIGHT_TEXT;        // RGB (0, 0, 255)
     static const QColor HIGHLIGHT_BACKGROUND;  // RGB (191, 191, 191)
 
@@ -34,7 +34,7 @@ public:
     // The highlighted column: 0, 1, or -1 for none.
     int Leader() const { return leader_; }
 
-private:
+  private:
     QLabel* cells_[ROWS + 1][2] = {};
     int leader_ = -1;
 };

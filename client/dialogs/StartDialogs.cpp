@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "HelpWindow.h"
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
 #include "client/dialogs/DialogUnits.h"
@@ -15,7 +16,9 @@ namespace gin {
 
 namespace {
 
-QString Latin(const char* text) { return QString::fromLatin1(text); }
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -79,9 +82,13 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     du.FixSize(this, 230, 103);
 }
 
-void StartDialog::SetName(const QString& name) { name_->setText(name.left(NAME_LIMIT)); }
+void StartDialog::SetName(const QString& name) {
+    name_->setText(name.left(NAME_LIMIT));
+}
 
-QString StartDialog::Name() const { return name_->text(); }
+QString StartDialog::Name() const {
+    return name_->text();
+}
 
 void StartDialog::SetMode(int mode) {
     // An exclusive group cannot have its checked button unchecked, so the
@@ -97,7 +104,19 @@ int StartDialog::Mode() const {
     return id >= MODE_SERVE && id <= MODE_LOOKUP ? id : MODE_NONE;
 }
 
-QRadioButton* StartDialog::ModeButton(int mode) const { return qobject_cast<QRadioButton*>(modes_->button(mode)); }
+QRadioButton* StartDialog::ModeButton(int mode) const {
+    return qobject_cast<QRadioButton*>(modes_->button(mode));
+}
+
+QWidget* StartDialog::ShowHelp() {
+    if (!help_) {
+        auto* help = new HelpWindow(this);
+        help->setWindowFlag(Qt::Window, true);
+        help_ = help;
+    }
+    static_cast<HelpWindow*>(help_)->ShowContents();
+    return help_;
+}
 
 void StartDialog::accept() {
     if (name_->text().isEmpty()) {
@@ -144,16 +163,28 @@ void ServerAddressDialog::SetAddress(const QString& address) {
     address_->selectAll();
 }
 
-QString ServerAddressDialog::Address() const { return address_->text(); }
+QString ServerAddressDialog::Address() const {
+    return address_->text();
+}
 
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
-                                           const std::function<void()>& openHelp) {
+                                           const std::function<void()>& openHelp,
+                                           const StartPrefill& prefill) {
     StartChoice choice;
-    {
+    const QString name = prefill.name.value_or(settings.Player()).left(StartDialog::NAME_LIMIT);
+    const int mode = prefill.mode.value_or(settings.Mode());
+    if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_LOOKUP) {
+        choice.name = name;
+        choice.mode = mode;
+    } else {
         StartDialog start(parent);
-        start.SetName(settings.Player());
-        start.SetMode(settings.Mode());
-        if (openHelp) QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
+        start.SetName(name);
+        start.SetMode(mode);
+        if (openHelp) {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
+        } else {
+            QObject::connect(&start, &StartDialog::helpRequested, &start, &StartDialog::ShowHelp);
+        }
         if (start.exec() != QDialog::Accepted) return std::nullopt;
         choice.name = start.Name();
         choice.mode = start.Mode();
@@ -163,10 +194,14 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
     settings.SetMode(choice.mode);
     if (choice.mode == MODE_SERVE) return choice;
 
-    ServerAddressDialog server(parent);
-    server.SetAddress(settings.Server());
-    if (server.exec() != QDialog::Accepted) return std::nullopt;
-    choice.address = server.Address();
+    if (prefill.address) {
+        choice.address = *prefill.address;
+    } else {
+        ServerAddressDialog server(parent);
+        server.SetAddress(settings.Server());
+        if (server.exec() != QDialog::Accepted) return std::nullopt;
+        choice.address = server.Address();
+    }
     settings.SetServer(choice.address);
     return choice;
 }

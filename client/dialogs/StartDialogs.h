@@ -25,7 +25,7 @@ class ClientSettings;
 class StartDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int NAME_LIMIT = 15;
 
     explicit StartDialog(QWidget* parent = nullptr);
@@ -41,16 +41,22 @@ public:
     QLineEdit* NameBox() const { return name_; }
     QRadioButton* ModeButton(int mode) const;
 
-Q_SIGNALS:
+    // Shows the program's help in a window of its own that belongs to this
+    // dialog, so that it can be read and scrolled while the dialog waits; it
+    // closes with the dialog. Returns the window.
+    QWidget* ShowHelp();
+
+  Q_SIGNALS:
     // "Help" was pressed; the dialog stays open.
     void helpRequested();
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void accept() override;
 
-private:
+  private:
     QLineEdit* name_ = nullptr;
     QButtonGroup* modes_ = nullptr;
+    QWidget* help_ = nullptr;
 };
 
 // Captioned "Crestwell": "Enter the name or IP address of the Server
@@ -59,14 +65,14 @@ private:
 class ServerAddressDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit ServerAddressDialog(QWidget* parent = nullptr);
 
     void SetAddress(const QString& address);
     QString Address() const;
     QLineEdit* AddressBox() const { return address_; }
 
-private:
+  private:
     QLineEdit* address_ = nullptr;
 };
 
@@ -78,8 +84,9 @@ struct StartChoice {
 };
 
 // Runs the start-up dialogs modally over `parent`:
-// 1. the start dialog, filled with the stored Player and Mode ("Help" calls
-//    openHelp, if given); an empty name is refused inside the dialog;
+// 1. the start dialog, filled with the stored Player and Mode; "Help" calls
+//    openHelp if one is given, else StartDialog::ShowHelp(); an empty name is
+//    refused inside the dialog;
 // 2. stores the name as Player;
 // 3. for MODE_SERVE stores Mode 0; for MODE_JOIN or MODE_LOOKUP stores Mode 1
 //    or 2, then shows the server-address dialog with the stored Server and
@@ -88,7 +95,19 @@ struct StartChoice {
 // Returns nothing when the player pressed "Exit" (or Escape, or the close box)
 // in either dialog; the program then ends. Otherwise the caller connects in
 // the chosen mode; for MODE_NONE it connects nowhere and just waits.
+// Answers given before start-up, from the command line. Each one that is set
+// takes the place of the stored value the dialogs would show; a dialog whose
+// every question is answered this way (the start dialog: a non-empty name
+// and a mode; the server-address dialog: an address) is not shown, as if the
+// player had pressed OK at once. What is used is stored as if entered.
+struct StartPrefill {
+    std::optional<QString> name;
+    std::optional<int> mode;  // MODE_SERVE, MODE_JOIN or MODE_LOOKUP
+    std::optional<QString> address;
+};
+
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,
-                                           const std::function<void()>& openHelp = {});
+                                           const std::function<void()>& openHelp = {},
+                                           const StartPrefill& prefill = {});
 
 }  // namespace gin

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::int32_t kPlayTo[4] = {100, 150, 300, 500};
 
-QString Latin(const char* text) { return QString::fromLatin1(text); }
+QString Latin(const char* text) {
+    return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -67,7 +69,8 @@ VariationsDialog::VariationsDialog(const ClientSettings& settings, QWidget* pare
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    ok->setGeometry(std::max(du.X(135), scoreBox->geometry().right() + du.X(10)), du.Y(65), du.X(45), du.Y(14));
+    ok->setGeometry(std::max(du.X(135), scoreBox->geometry().right() + du.X(10)), du.Y(65), du.X(45),
+                    du.Y(14));
     connect(ok, &QPushButton::clicked, this, &VariationsDialog::accept);
 
     // Opening: the stored choice.
@@ -96,7 +99,8 @@ void VariationsDialog::accept() {
     QDialog::accept();
 }
 
-void VariationsDialog::ApplyResult(ClientSettings& settings, std::uint8_t& maxKnock, std::int32_t& playTo) const {
+void VariationsDialog::ApplyResult(ClientSettings& settings, std::uint8_t& maxKnock,
+                                   std::int32_t& playTo) const {
     if (variationChosen_[0]) {
         maxKnock = 0;
         settings.SetVarGame(0);

@@ -27,7 +27,7 @@ class ClientSettings;
 class VariationsDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit VariationsDialog(const ClientSettings& settings, QWidget* parent = nullptr);
 
     // Takes the result, whatever closed the dialog: maxKnock 0 and VarGame 0
@@ -40,10 +40,10 @@ public:
     QRadioButton* VariationButton(int index) const { return variations_[index]; }
     QRadioButton* ScoreButton(int index) const { return scores_[index]; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void accept() override;
 
-private:
+  private:
     QRadioButton* variations_[2] = {};
     QRadioButton* scores_[4] = {};
     // The choice as the dialog will report it, one flag per button: filled

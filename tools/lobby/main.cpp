@@ -1,8 +1,8 @@
 // lobby: the matchmaking service, as a program.
 
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 #include "tools/lobby/lobby.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // the service threads inherit the mask
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // the service threads inherit the mask
     gin::lobby::Lobby lobby;
     if (!lobby.Start(*options, error)) {
         std::cerr << "lobby: " << error << "\n";

@@ -24,7 +24,7 @@ namespace gin::test {
 // watchdog, which rejects whatever is still open after a few seconds so that
 // a failing test ends instead of hanging.
 class ModalDriver : public QObject {
-public:
+  public:
     using Step = std::function<void(QWidget* modal)>;
 
     explicit ModalDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
@@ -44,7 +44,7 @@ public:
     std::size_t StepsRun() const { return next_; }
     bool TimedOut() const { return timedOut_; }
 
-private:
+  private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == current_) return;
@@ -77,7 +77,7 @@ inline void SaveScreenshot(QWidget* widget, const QString& name) {
 // Points every QSettings store of the user scope, and the standard locations,
 // at a temporary folder for the whole test run.
 class TemporarySettings {
-public:
+  public:
     TemporarySettings() {
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
@@ -86,7 +86,7 @@ public:
     QString Path() const { return dir_.path(); }
     QString File(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -25,8 +25,8 @@ struct Values {
 };
 
 Values Read(const ClientSettings& s) {
-    return {s.Player(), s.Server(), s.Mode(),  s.Start(), s.Message(), s.Anim(),     s.Sound(),
-            s.IntRa(),  s.IntRt(),  s.TimeOut(), s.Rub(), s.VarGame(), s.ScoreGame()};
+    return {s.Player(), s.Server(), s.Mode(),    s.Start(), s.Message(), s.Anim(),     s.Sound(),
+            s.IntRa(),  s.IntRt(),  s.TimeOut(), s.Rub(),   s.VarGame(), s.ScoreGame()};
 }
 
 const Values kDefaults{QString(), QString(), 0, 0, 0, 200, 254, 5, 10000, 0, 53, 0, 0};
@@ -36,7 +36,7 @@ const Values kDefaults{QString(), QString(), 0, 0, 0, 200, 254, 5, 10000, 0, 53,
 class SettingsTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { ClientSettings::SetApplicationNameFromProgram(); }
 
     void defaultsWhenNothingIsStored() {
@@ -47,8 +47,19 @@ private Q_SLOTS:
     }
 
     void everyValueIsStoredAndReadBack() {
-        const Values chosen{QStringLiteral("Ann Smith"), QStringLiteral("gin.example.org"), 2, 1, 1, 350, 255, 10,
-                            30000, 60000, 57, 1, 3};
+        const Values chosen{QStringLiteral("Ann Smith"),
+                            QStringLiteral("gin.example.org"),
+                            2,
+                            1,
+                            1,
+                            350,
+                            255,
+                            10,
+                            30000,
+                            60000,
+                            57,
+                            1,
+                            3};
         {
             ClientSettings settings;
             settings.SetPlayer(chosen.player);
@@ -70,8 +81,8 @@ private Q_SLOTS:
 
         // The user's store: organisation Velmora, the program's name, group
         // "Names", here inside the temporary folder.
-        const QString expected =
-            temp_.Path() + QStringLiteral("/Velmora/") + QCoreApplication::applicationName() + QStringLiteral(".conf");
+        const QString expected = temp_.Path() + QStringLiteral("/Velmora/") +
+                                 QCoreApplication::applicationName() + QStringLiteral(".conf");
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("dialogs_settings_test"));
         QCOMPARE(again.FileName(), expected);
         QSettings raw(expected, QSettings::IniFormat);
@@ -111,8 +122,8 @@ private Q_SLOTS:
         QTest::newRow("Anim words") << QByteArray("Anim=fast") << "Anim" << 200;
         QTest::newRow("Sound empty") << QByteArray("Sound=") << "Sound" << 254;
         QTest::newRow("IntRt list") << QByteArray("IntRt=5000, 10000") << "IntRt" << 10000;
-        QTest::newRow("Rub damaged variant") << QByteArray("Rub=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18\\xff)") << "Rub"
-                                             << 53;
+        QTest::newRow("Rub damaged variant")
+            << QByteArray("Rub=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18\\xff)") << "Rub" << 53;
     }
 
     void storedTextIsCheckedValueByValue() {
@@ -124,8 +135,9 @@ private Q_SLOTS:
         const ClientSettings settings(path);
         QVERIFY(!settings.WasCorrupt());
         const std::map<QString, int (ClientSettings::*)() const> getters{
-            {"Mode", &ClientSettings::Mode},   {"Anim", &ClientSettings::Anim},       {"Sound", &ClientSettings::Sound},
-            {"IntRa", &ClientSettings::IntRa}, {"IntRt", &ClientSettings::IntRt},     {"TimeOut", &ClientSettings::TimeOut},
+            {"Mode", &ClientSettings::Mode},   {"Anim", &ClientSettings::Anim},
+            {"Sound", &ClientSettings::Sound}, {"IntRa", &ClientSettings::IntRa},
+            {"IntRt", &ClientSettings::IntRt}, {"TimeOut", &ClientSettings::TimeOut},
             {"Rub", &ClientSettings::Rub},     {"ScoreGame", &ClientSettings::ScoreGame}};
         QCOMPARE((settings.*getters.at(key))(), expected);
     }
@@ -182,8 +194,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString fallback = QString::fromLatin1(gin::HOME_PAGE_URL);
         QTest::newRow("absent") << QByteArray() << fallback;
-        QTest::newRow("https") << QByteArray("HomePage=https://games.example.net/gin") << "https://games.example.net/gin";
-        QTest::newRow("http") << QByteArray("HomePage=http://games.example.net/") << "http://games.example.net/";
+        QTest::newRow("https") << QByteArray("HomePage=https://games.example.net/gin")
+                               << "https://games.example.net/gin";
+        QTest::newRow("http") << QByteArray("HomePage=http://games.example.net/")
+                              << "http://games.example.net/";
         QTest::newRow("file") << QByteArray("HomePage=file:///etc/passwd") << fallback;
         QTest::newRow("program") << QByteArray("HomePage=/usr/bin/xterm") << fallback;
         QTest::newRow("no host") << QByteArray("HomePage=https://") << fallback;
@@ -197,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(ClientSettings(path).HomePage(), expected);
     }
 
-private:
+  private:
     gin::test::TemporarySettings temp_;
 };
 

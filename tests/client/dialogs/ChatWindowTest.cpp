@@ -1,0 +1,167 @@
+// The chat window: the line format, the input limit, sending on Enter,
+// received lines, hiding and showing again.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "DialogTestSupport.h"
+#include "client/dialogs/ChatWindow.h"
+
+using gin::ChatWindow;
+
+class ChatWindowTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void init() {
+        sent_.clear();
+        chat_ = std::make_unique<ChatWindow>();
+        chat_->SetSendFunction([this](const QString& line) { sent_ << line; });
+    }
+    void cleanup() { chat_.reset(); }
+
+    void createdHiddenWithItsControls() {
+        QVERIFY(!chat_->isVisible());
+        QCOMPARE(chat_->windowTitle(), QStringLiteral("Chat"));
+        QVERIFY(!chat_->isModal());
+        QVERIFY(chat_->HistoryBox()->isReadOnly());
+        QCOMPARE(chat_->InputLine()->maxLength(), 320);
+        QCOMPARE(chat_->findChild<QLabel*>()->text(),
+                 QStringLiteral("Put down your message and press \"enter\" please:"));
+    }
+
+    void typedLineIsSentInTheChatFormat_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "Ann"
+                               << "hello"
+                               << "Ann: \r\nhello\r\n";
+        QTest::newRow("spaces kept") << "Ann"
+                                     << "  two  words "
+                                     << "Ann: \r\n  two  words \r\n";
+        QTest::newRow("no name yet") << ""
+                                     << "hi"
+                                     << ": \r\nhi\r\n";
+    }
+
+    void typedLineIsSentInTheChatFormat() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        QCOMPARE(ChatWindow::ChatLine(name, typed), line);
+        chat_->ShowChat(name);
+        QVERIFY(QTest::qWaitForWindowExposed(chat_.get()));
+        QTest::keyClicks(chat_->InputLine(), typed);
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QCOMPARE(sent_, QStringList{line});
+        QCOMPARE(chat_->History(), line);
+        QCOMPARE(chat_->InputLine()->text(), QString());
+        QVERIFY(chat_->isVisible());  // Enter sends; the window stays
+    }
+
+    void enterOnAnEmptyLineDoesNothing() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        chat_->AppendReceived(QStringLiteral("Bob: \r\nhi\r\n"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Enter);
+        QVERIFY(sent_.isEmpty());
+        QCOMPARE(chat_->History(), QStringLiteral("Bob: \r\nhi\r\n"));
+        QVERIFY(chat_->isVisible());
+    }
+
+    void inputLineTakesAtMost320Characters() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        QString typed;
+        for (int i = 0; i < 330; ++i) typed += QLatin1Char(static_cast<char>('a' + i % 26));
+        QTest::keyClicks(chat_->InputLine(), typed);
+        QCOMPARE(chat_->InputLine()->text(), typed.left(320));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QCOMPARE(sent_, QStringList{QStringLiteral("Ann: \r\n") + typed.left(320) + QStringLiteral("\r\n")});
+        // Pasted text is cut the same way.
+        chat_->InputLine()->insert(typed);
+        QCOMPARE(chat_->InputLine()->text().size(), 320);
+    }
+
+    void conversationKeepsBothSidesInOrder() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        chat_->ReceiveChat(QStringLiteral("Tavrik:\r\nI only play.\r\n"), QStringLiteral("Ann"));
+        QTest::keyClicks(chat_->InputLine(), QStringLiteral("ok"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        const QString history = QStringLiteral("Tavrik:\r\nI only play.\r\nAnn: \r\nok\r\n");
+        QCOMPARE(chat_->History(), history);
+        // The box shows the same lines.
+        QCOMPARE(chat_->HistoryBox()->toPlainText(), QStringLiteral("Tavrik:\nI only play.\nAnn: \nok"));
+    }
+
+    void arrivingLineShowsTheHiddenWindowWithFocusInTheInput() {
+        QWidget main;  // the table window the chat belongs to
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        ChatWindow chat(&main);
+        QVERIFY(!chat.isVisible());
+        chat.ReceiveChat(QStringLiteral("Bob: \r\nyour turn\r\n"), QStringLiteral("Ann"));
+        QVERIFY(chat.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&chat));
+        QCOMPARE(chat.focusWidget(), chat.InputLine());
+        QTRY_COMPARE(QApplication::focusWidget(), chat.InputLine());
+        QCOMPARE(chat.OwnName(), QStringLiteral("Ann"));
+        QCOMPARE(chat.History(), QStringLiteral("Bob: \r\nyour turn\r\n"));
+    }
+
+    void historyScrollsToItsEnd() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        for (int i = 0; i < 40; ++i) chat_->AppendReceived(QStringLiteral("Bob: \r\nline %1\r\n").arg(i));
+        QScrollBar* bar = chat_->HistoryBox()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClicks(chat_->InputLine(), QStringLiteral("last"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QCOMPARE(bar->value(), bar->maximum());
+        gin::test::SaveScreenshot(chat_.get(), QStringLiteral("chat"));
+    }
+
+    void endlessPeerLinesKeepOnlyTheNewestWholeLines() {
+        QString all;
+        for (int i = 0; i < 400; ++i) {
+            const QString line = QStringLiteral("Bob: \r\n%1 ").arg(i) + QString(i % 290, QLatin1Char('x')) +
+                                 QStringLiteral("\r\n");
+            all += line;
+            chat_->AppendReceived(line);
+        }
+        const QString history = chat_->History();
+        QVERIFY(history.size() <= ChatWindow::HISTORY_LIMIT);
+        QVERIFY(history.size() > ChatWindow::HISTORY_LIMIT - 300);
+        // The newest lines, starting where a line starts.
+        QVERIFY(all.endsWith(history));
+        QCOMPARE(all.at(all.size() - history.size() - 1), QLatin1Char('\n'));
+    }
+
+    void escapeAndCloseHideAndKeepTheHistory() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        QTest::keyClicks(chat_->InputLine(), QStringLiteral("first"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Escape);
+        QVERIFY(!chat_->isVisible());
+        chat_->ShowChat(QStringLiteral("Ann"));
+        QVERIFY(chat_->isVisible());
+        QCOMPARE(chat_->History(), QStringLiteral("Ann: \r\nfirst\r\n"));
+        chat_->close();
+        QVERIFY(!chat_->isVisible());
+        chat_->ShowChat(QStringLiteral("Ann B"));
+        QTest::keyClicks(chat_->InputLine(), QStringLiteral("second"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QCOMPARE(chat_->History(), QStringLiteral("Ann: \r\nfirst\r\nAnn B: \r\nsecond\r\n"));
+        QCOMPARE(sent_.size(), 2);
+    }
+
+  private:
+    gin::test::TemporarySettings temp_;
+    std::unique_ptr<ChatWindow> chat_;
+    QStringList sent_;
+};
+
+QTEST_MAIN(ChatWindowTest)
+#include "ChatWindowTest.moc"
