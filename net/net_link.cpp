@@ -113,21 +113,22 @@ void NetLink::Notify(NotifyCode code) {
 
 uint16_t NetLink::LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
 
-long NetLink::SendOutgoing(const std::string& host, uint16_t port) {
+long NetLink::SendFrame(const NetFrame& frame, const std::string& host, uint16_t port) {
     if (!socket_ || port == 0) return -1;
-    return socket_->SendTo(outgoing_.Raw().data(), kFrameSize, host, port);
+    return socket_->SendTo(frame.Raw().data(), kFrameSize, host, port);
 }
 
-void NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port) {
-    outgoing_.SetKind(kind);
-    SendOutgoing(host, port);
+long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1) {
+    // Control frames are built apart from the application's outgoing
+    // buffer: they carry no leftovers of its messages, and a frame being
+    // composed there is never disturbed.
+    NetFrame frame;
+    frame.SetKind(kind);
+    frame.Set(1, byte1);
+    return SendFrame(frame, host, port);
 }
 
-void NetLink::SendJoinRequest() {
-    outgoing_.SetKind(FRAME_JOIN);
-    outgoing_.Set(1, gameType_);
-    SendOutgoing(slots_[0].address, slots_[0].port);
-}
+void NetLink::SendJoinRequest() { SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_); }
 
 // --- Session ------------------------------------------------------------
 
@@ -186,9 +187,7 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
         socket_.reset();
         return false;
     }
-    outgoing_.SetKind(FRAME_LOOKUP);
-    outgoing_.Set(1, gameType_);
-    SendOutgoing(slots_[0].address, slots_[0].port);
+    SendControl(FRAME_LOOKUP, slots_[0].address, slots_[0].port, gameType_);
     return true;
 }
 
@@ -291,10 +290,17 @@ int NetLink::FindSlot(const std::string& from, uint16_t fromPort) const {
 void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
     const uint8_t kind = frame.Kind();
     switch (kind) {
-    case FRAME_ECHO:
-        // Answered to anyone, in any role; nothing else changes.
-        SendControl(FRAME_ECHO, from, fromPort);
+    case FRAME_ECHO: {
+        // Answered to anyone, in any role; nothing else changes. Our answers
+        // carry a mark and a marked echo is not answered, so that one forged
+        // datagram cannot set two NetLinks echoing each other for ever.
+        if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
+        NetFrame answer;
+        answer.SetKind(FRAME_ECHO);
+        answer.Write(1, kEchoAnswerMark);
+        SendFrame(answer, from, fromPort);
         return;
+    }
     case FRAME_JOIN:
         if (role_ == ROLE_SERVER) {
             OnJoinRequest(frame, from, fromPort);
@@ -363,9 +369,10 @@ void NetLink::OnReliable(size_t slot, const NetFrame& frame) {
     PeerSlot& peer = slots_[slot];
     const uint32_t n = frame.Sequence();
     auto acknowledge = [&] {
-        outgoing_.SetKind(FRAME_ACK);
-        outgoing_.SetU32(1, n);
-        SendOutgoing(peer.address, peer.port);
+        NetFrame ack;
+        ack.SetKind(FRAME_ACK);
+        ack.SetU32(1, n);
+        SendFrame(ack, peer.address, peer.port);
     };
     if (n < peer.expectedReceive) {
         acknowledge(); // a repetition whose acknowledgement was lost
@@ -474,8 +481,7 @@ bool NetLink::DispatcherRequest(std::string_view modeWord) {
     probeAnswered_ = false;
     TimerId id = platform_.timers.Start(kProbeTimeoutMs, false, [this](TimerId t) { OnProbeTimer(t); });
     if (id != kNoTimer) probeTimers_.push_back(id);
-    outgoing_.SetKind(FRAME_PROBE);
-    return SendOutgoing(serverAddress_, serverPort_) == long(kFrameSize);
+    return SendControl(FRAME_PROBE, serverAddress_, serverPort_) == long(kFrameSize);
 }
 
 void NetLink::OnProbeTimer(TimerId id) {

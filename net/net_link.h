@@ -10,10 +10,12 @@
 // NetNotify handler, called synchronously.
 //
 // The application composes a frame in Outgoing() and sends it with
-// SendReliable without returning to the event loop in between; it reads a
-// delivered frame from Incoming() while it handles NOTIFY_FRAME (or the
-// NOTIFY_CLOSED of a delivered quit).
+// SendReliable; NetLink builds its own control frames elsewhere, so nothing
+// but SendChat and Leave writes there. The application reads a delivered
+// frame from Incoming() while it handles NOTIFY_FRAME (or the NOTIFY_CLOSED
+// of a delivered quit).
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,6 +46,8 @@ constexpr size_t kMaxPollTimers = 8;
 // failed request.
 constexpr size_t kMaxRequestLength = 2048;
 constexpr int kMaxExpectedClients = 8;
+// Bytes 1..8 of every echo answer; an echo that carries them is not answered.
+constexpr std::array<uint8_t, 8> kEchoAnswerMark = {'g', 'i', 'n', '-', 'e', 'c', 'h', 'o'};
 
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
@@ -149,8 +153,8 @@ private:
 
     void Reset();
     void Notify(NotifyCode code);
-    long SendOutgoing(const std::string& host, uint16_t port);
-    void SendControl(uint8_t kind, const std::string& host, uint16_t port);
+    long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
+    long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
     void SendJoinRequest();
     void TransmitHead(size_t slot);
     void StartResendTimer(size_t slot);

@@ -9,7 +9,10 @@
 #include <QTimerEvent>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <deque>
 
 namespace gin::qt {
 
@@ -82,18 +85,11 @@ namespace {
 class QtUdpSocket : public UdpSocket {
 public:
     QtUdpSocket() {
-        // Queued, so that the handler runs as an ordinary event: Qt does not
-        // announce new datagrams again while a readyRead handler is still
-        // running, but the handler may run a nested loop that must go on
-        // reading.
-        QObject::connect(&socket_, &QUdpSocket::readyRead, &socket_,
-                         [this] {
-                             if (ready_) {
-                                 auto handler = ready_;
-                                 handler();
-                             }
-                         },
-                         Qt::QueuedConnection);
+        // Datagrams are taken from the system as soon as Qt announces them
+        // and handed to the handler from a posted event. Qt does not announce
+        // again while a readyRead handler runs, and the handler may run a
+        // nested event loop that must go on receiving.
+        QObject::connect(&socket_, &QUdpSocket::readyRead, &socket_, [this] { Drain(); });
     }
 
     bool Bind(uint16_t port) override {
@@ -102,7 +98,7 @@ public:
     }
     uint16_t LocalPort() const override { return socket_.localPort(); }
     void SetReadyHandler(std::function<void()> handler) override { ready_ = std::move(handler); }
-    bool HasPending() const override { return socket_.hasPendingDatagrams(); }
+    bool HasPending() const override { return !inbox_.empty(); }
 
     long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
         QHostAddress address;
@@ -125,20 +121,62 @@ public:
 
     long ReceiveFrom(uint8_t* buffer, size_t capacity, std::string& sourceAddress,
                      uint16_t& sourcePort) override {
-        qint64 size = socket_.pendingDatagramSize();
-        QHostAddress from;
-        quint16 fromPort = 0;
-        qint64 got = socket_.readDatagram(reinterpret_cast<char*>(buffer),
-                                          static_cast<qint64>(capacity), &from, &fromPort);
-        if (got < 0) return -1;
-        sourceAddress = from.toString().toStdString();
-        sourcePort = fromPort;
-        return static_cast<long>(size > got ? size : got);
+        if (inbox_.empty()) return -1;
+        Datagram d = std::move(inbox_.front());
+        inbox_.pop_front();
+        if (d.size < 0) return -1;
+        std::memcpy(buffer, d.bytes.constData(), std::min<size_t>(capacity, size_t(d.bytes.size())));
+        sourceAddress = d.from;
+        sourcePort = d.port;
+        return static_cast<long>(d.size);
     }
 
 private:
+    struct Datagram {
+        QByteArray bytes; // at most the first kKeep bytes
+        long size;        // the real length, -1 for a failed read
+        std::string from;
+        uint16_t port;
+    };
+    static constexpr qint64 kKeep = 512;     // more than any frame
+    static constexpr size_t kMaxInbox = 4096; // beyond this, datagrams are dropped
+
+    void Drain() {
+        while (socket_.hasPendingDatagrams()) {
+            qint64 size = socket_.pendingDatagramSize();
+            Datagram d{QByteArray(int(kKeep), 0), -1, {}, 0};
+            QHostAddress from;
+            quint16 fromPort = 0;
+            qint64 got = socket_.readDatagram(d.bytes.data(), kKeep, &from, &fromPort);
+            if (got >= 0) {
+                d.bytes.resize(int(std::min(got, kKeep)));
+                d.size = long(std::max(size, got));
+                d.from = from.toString().toStdString();
+                d.port = fromPort;
+            } else if (size < 0) {
+                break; // nothing was there after all
+            }
+            if (inbox_.size() < kMaxInbox) inbox_.push_back(std::move(d));
+        }
+        if (!inbox_.empty() && !posted_) {
+            posted_ = true;
+            QMetaObject::invokeMethod(
+                &socket_,
+                [this] {
+                    posted_ = false;
+                    if (ready_ && !inbox_.empty()) {
+                        auto handler = ready_;
+                        handler();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     QUdpSocket socket_;
     std::function<void()> ready_;
+    std::deque<Datagram> inbox_;
+    bool posted_ = false;
 };
 
 } // namespace

@@ -36,7 +36,7 @@ public:
         SimWorld::Delivery d = std::move(inbox_.front());
         inbox_.pop_front();
         if (d.readError) return -1;
-        std::memcpy(buffer, d.bytes.data(), std::min(capacity, d.bytes.size()));
+        if (size_t n = std::min(capacity, d.bytes.size()); n > 0) std::memcpy(buffer, d.bytes.data(), n);
         sourceAddress = d.from;
         sourcePort = d.fromPort;
         return static_cast<long>(d.bytes.size());

@@ -188,13 +188,14 @@ bool Lobby::Start(const Options& options, std::string& error) {
 
     // HTTP dispatcher.
     http_ = std::make_unique<Http>();
-    http_->server.Get("/start.asp", [this](const httplib::Request& req, httplib::Response& res) {
+    // Under any path, so that the base address may name a folder.
+    http_->server.Get(R"((?:/.*)?/start\.asp)", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(HandleStart(req.remote_addr, req.get_param_value("type"), req.get_param_value("port"),
                                     req.get_param_value("mode"), req.get_param_value("ID")) +
                             "\r\n",
                         "text/plain");
     });
-    http_->server.Get("/end.asp", [this](const httplib::Request& req, httplib::Response& res) {
+    http_->server.Get(R"((?:/.*)?/end\.asp)", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_content(
             HandleEnd(req.remote_addr, req.get_param_value("port"), req.get_param_value("mode")) + "\r\n",
             "text/plain");
