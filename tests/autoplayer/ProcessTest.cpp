@@ -50,7 +50,6 @@ public:
     std::string opponentName;
 
     void OnNotify(NotifyCode code) {
-        std::fprintf(stderr, "notify %d kind %d\n", int(code), int(link_.Incoming().Kind()));
         if (code == NOTIFY_CLOSED) fault = "link closed";
         if (code != NOTIFY_FRAME) return;
         const FrameBuffer in = link_.Incoming().Raw();
@@ -168,11 +167,10 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
         if (!server.fault.empty() || server.newMatchAsked) app.quit();
     });
     poll.start(50);
-    QTimer::singleShot(getenv("SHORT") ? 5000 : 120000, &app, &QCoreApplication::quit);  // a stuck match fails below
+    QTimer::singleShot(120000, &app, &QCoreApplication::quit);  // a stuck match fails below
     app.exec();
     poll.stop();
 
-    std::fprintf(stderr, "queue %zu expect %u next %u polls %zu\n", link.DeliveryQueueSize(), link.ExpectedReceive(1), link.NextDelivery(), link.PollTimerCount());
     EXPECT_EQ(server.fault, "");
     EXPECT_EQ(server.opponentName, "Tavrik");
     EXPECT_GE(server.matchWinner, 0) << "the match did not end; hands played: " << server.hands;
