@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -20,15 +21,28 @@ namespace gin::sim {
 
 namespace {
 
-// What both copies of a match must agree on, seen from one side.
+// A run of cards kept without allocating: the stock or the discard pile.
+struct CardRow {
+    std::uint8_t size = 0;
+    CardCode cards[kCardCount] = {};
+    void Assign(const std::vector<CardCode>& v) {
+        size = static_cast<std::uint8_t>(std::min<std::size_t>(v.size(), kCardCount));
+        std::copy_n(v.begin(), size, cards);
+    }
+    bool operator==(const CardRow& o) const { return size == o.size && std::equal(cards, cards + size, o.cards); }
+    std::vector<CardCode> ToVector() const { return std::vector<CardCode>(cards, cards + size); }
+};
+
+// What both copies of a match must agree on, seen from one side. Hands are
+// compared as sets of cards (bit i for card i).
 struct Digest {
-    std::vector<CardCode> hands[2];  // as sets: sorted
+    std::uint64_t hands[2] = {};
     std::uint8_t upcardPresent = 0;
     CardCode upcard = 0;
     std::uint8_t knockPresent = 0;
     CardCode knockCard = 0;
-    std::vector<CardCode> stock;
-    std::vector<CardCode> discardPile;
+    CardRow stock;
+    CardRow discardPile;
     std::int32_t scores[2] = {};
 };
 
@@ -41,23 +55,29 @@ std::string CardsText(const std::vector<CardCode>& cards) {
     return out;
 }
 
+std::string SetText(std::uint64_t set) {
+    std::vector<CardCode> cards;
+    for (int c = 0; c < 64; ++c)
+        if (set >> c & 1) cards.push_back(static_cast<CardCode>(c));
+    return CardsText(cards);
+}
+
 // The digest of `g` with its players exchanged when `mirror`, so that the
 // receiver's copy is compared in the sender's numbering.
 Digest DigestOf(const GameState& g, bool mirror) {
     Digest d;
     for (int p = 0; p < 2; ++p) {
-        std::vector<CardCode>& hand = d.hands[mirror ? 1 - p : p];
+        std::uint64_t& hand = d.hands[mirror ? 1 - p : p];
         for (const HandSlot& s : g.players[p].slots)
-            if (s.present == FLAG_YES) hand.push_back(s.card);
-        std::sort(hand.begin(), hand.end());
+            if (s.present == FLAG_YES) hand |= std::uint64_t{1} << (s.card & 63);
         d.scores[mirror ? 1 - p : p] = g.players[p].score;
     }
     d.upcardPresent = g.piles[PILE_UPCARD].present == FLAG_YES;
     d.upcard = d.upcardPresent ? g.piles[PILE_UPCARD].card : 0;
     d.knockPresent = g.piles[PILE_KNOCK].present == FLAG_YES;
     d.knockCard = d.knockPresent ? g.piles[PILE_KNOCK].card : 0;
-    d.stock = g.stock;
-    d.discardPile = g.discardPile;
+    d.stock.Assign(g.stock);
+    d.discardPile.Assign(g.discardPile);
     return d;
 }
 
@@ -67,17 +87,18 @@ std::string Difference(const Digest& want, const Digest& got) {
     const char* who[2] = {"sender's hand", "receiver's hand"};
     for (int p = 0; p < 2; ++p)
         if (want.hands[p] != got.hands[p])
-            out << who[p] << ": sender has [" << CardsText(want.hands[p]) << "], receiver has ["
-                << CardsText(got.hands[p]) << "]; ";
+            out << who[p] << ": sender has [" << SetText(want.hands[p]) << "], receiver has ["
+                << SetText(got.hands[p]) << "]; ";
     if (want.upcardPresent != got.upcardPresent || want.upcard != got.upcard)
         out << "upcard: " << CardName(want.upcard) << " against " << CardName(got.upcard) << "; ";
     if (want.knockPresent != got.knockPresent || want.knockCard != got.knockCard)
         out << "knock pile: " << CardName(want.knockCard) << " against " << CardName(got.knockCard) << "; ";
-    if (want.stock != got.stock)
-        out << "stock: [" << CardsText(want.stock) << "] against [" << CardsText(got.stock) << "]; ";
-    if (want.discardPile != got.discardPile)
-        out << "discard pile: [" << CardsText(want.discardPile) << "] against [" << CardsText(got.discardPile)
+    if (!(want.stock == got.stock))
+        out << "stock: [" << CardsText(want.stock.ToVector()) << "] against [" << CardsText(got.stock.ToVector())
             << "]; ";
+    if (!(want.discardPile == got.discardPile))
+        out << "discard pile: [" << CardsText(want.discardPile.ToVector()) << "] against ["
+            << CardsText(got.discardPile.ToVector()) << "]; ";
     for (int p = 0; p < 2; ++p)
         if (want.scores[p] != got.scores[p])
             out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p] << " against "
@@ -115,7 +136,9 @@ struct Run {
         }
         const Digest want = queue.front();
         queue.pop_front();
-        const std::string diff = Difference(want, DigestOf(receiver, true));
+        const Digest got = DigestOf(receiver, true);
+        if (std::memcmp(&want, &got, sizeof want) == 0) return;
+        const std::string diff = Difference(want, got);
         if (!diff.empty()) Fail(std::string("copies disagree after a message ") + direction + ": " + diff);
     }
 
