@@ -365,6 +365,8 @@ void RunInMemory(Run& run) {
         const Envelope e = wire.front();
         wire.pop_front();
         run.Delivered();
+        if (run.stats.messages == run.options.tamperAtMessage && botState.stock.size() >= 2)
+            std::swap(botState.stock[0], botState.stock[1]);
         if (e.to == 0) {
             // Messages without a comparison point still use up their digest.
             if (e.frame[0] == MSG_PLAYER_NAME || e.frame[0] == MSG_NEW_MATCH) run.toServer.pop_front();

@@ -26,6 +26,10 @@ struct SimOptions {
     // Transmissions of a frame before a NetLink gives the link up; the
     // computer opponent's own limit of 3 would end a lossy run early.
     std::uint32_t attemptLimit = 60;
+    // For testing the comparison itself: just before the n-th message is
+    // delivered (in memory), the computer's copy of the stock loses its
+    // order (its top two cards change places). 0: never.
+    std::uint64_t tamperAtMessage = 0;
 };
 
 struct SimStats {
