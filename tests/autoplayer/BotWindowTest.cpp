@@ -255,6 +255,25 @@ TEST_F(BotWindowTest, KeepAliveUnknownAndMalformedMessagesAreReleased) {
     EXPECT_FALSE(closed);
 }
 
+TEST_F(BotWindowTest, DiscardWithCardsTheHandDoesNotHoldIsDropped) {
+    Deal(kServerLowHand, kNoMelds, "QH", true);
+    SendBare(MSG_TOOK_STOCK);
+    mirror.TakeFromStock(0);
+    ComposeHandMove(server.Outgoing().Raw(), MSG_DISCARD, 10, mirror);
+    FrameBuffer honest = server.Outgoing().Raw();
+    FrameBuffer forged = honest;
+    forged[2] = ParseCard("AS");  // a card of the computer's own hand
+    server.Outgoing().Raw() = forged;
+    server.SendReliable(1);
+    world.RunFor(500);
+    EXPECT_EQ(got.size(), 1u);  // no turn taken
+    EXPECT_EQ(bot.discardPile.size(), 1u);
+    server.Outgoing().Raw() = honest;
+    server.SendReliable(1);
+    world.RunFor(500);
+    EXPECT_EQ(KindsFrom(1).size(), 2u);  // now it plays
+}
+
 TEST_F(BotWindowTest, ClosedLinkOrServingEndsTheProgram) {
     server.Leave();
     world.RunFor(500);

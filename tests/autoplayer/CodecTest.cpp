@@ -172,5 +172,33 @@ TEST(Codec, SnapshotReplacesOnlyCardCodesOfTheOpponent) {
     EXPECT_EQ(g.players[1].slots[10].present, FLAG_NO);
 }
 
+TEST(Codec, SnapshotMustRearrangeTheCardsHeld) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    test::SetHand(g, 1, "AS 2S 3S 4C 5C 6C 7D 8D 9D TH JH");  // eleven: just drawn
+    const HandSnapshot held = SnapshotOf(g, 1);
+    HandSnapshot rearranged = held;
+    std::swap(rearranged[0], rearranged[10]);
+    EXPECT_TRUE(SnapshotFitsHand(g, held));
+    EXPECT_TRUE(SnapshotFitsHand(g, rearranged));
+    struct Case {
+        const char* what;
+        std::size_t slot;
+        CardCode card;
+    };
+    const Case cases[] = {
+        {"a card the hand does not hold", 3, ParseCard("KS")},
+        {"a card twice", 3, ParseCard("AS")},
+        {"an occupied slot sent empty", 10, kNoCard},
+    };
+    for (const Case& c : cases) {
+        HandSnapshot bad = held;
+        bad[c.slot] = c.card;
+        EXPECT_FALSE(SnapshotFitsHand(g, bad)) << c.what;
+    }
+    g.players[1].slots[10].present = FLAG_NO;
+    EXPECT_FALSE(SnapshotFitsHand(g, held)) << "a card in an empty slot";
+}
+
 }  // namespace
 }  // namespace gin

@@ -228,7 +228,9 @@ private:
 
     bool ApplyHandMove(const FrameBuffer& in, bool knock) {
         HandMoveMessage move;
-        if (!ReadHandMove(in, move) || state_.players[1].slots[move.slot].present != FLAG_YES) return false;
+        if (!ReadHandMove(in, move) || state_.players[1].slots[move.slot].present != FLAG_YES ||
+            !SnapshotFitsHand(state_, move.snapshot))
+            return false;
         ApplySnapshot(state_, move.snapshot);
         if (knock) state_.LayKnockCard(1, move.slot);
         else state_.Discard(1, move.slot);
