@@ -149,9 +149,11 @@ bool Strategy::TakeHandEnd(std::uint8_t& matchResult) {
 bool BotPlayer::ApplyHandMove(const FrameBuffer& in, bool knock) {
     HandMoveMessage move;
     if (!ReadHandMove(in, move)) return false;
-    // The copies of a hand always have the same slots occupied; a slot that
-    // is empty here means the message does not belong to this hand.
+    // The copies of a hand always hold the same cards in the same occupied
+    // slots, only perhaps in another order; anything else does not belong
+    // to this hand.
     if (state_.players[1].slots[move.slot].present != FLAG_YES) return false;
+    if (!SnapshotFitsHand(state_, move.snapshot)) return false;
     ApplySnapshot(state_, move.snapshot);
     if (knock) state_.LayKnockCard(1, move.slot);
     else state_.Discard(1, move.slot);

@@ -121,6 +121,21 @@ void ApplyDeal(GameState& state, const DealMessage& deal) {
     state.players[1].name = deal.name;
 }
 
+bool SnapshotFitsHand(const GameState& state, const HandSnapshot& snapshot) {
+    std::bitset<256> held;
+    std::bitset<256> sent;
+    for (int i = 0; i < kHandSlots; ++i) {
+        const HandSlot& slot = state.players[1].slots[i];
+        const bool occupied = slot.present == FLAG_YES;
+        if (occupied != (snapshot[i] != kNoCard)) return false;
+        if (!occupied) continue;
+        if (sent[snapshot[i]]) return false;
+        sent[snapshot[i]] = true;
+        held[slot.card] = true;
+    }
+    return held == sent;
+}
+
 void ApplySnapshot(GameState& state, const HandSnapshot& snapshot) {
     for (int i = 0; i < kHandSlots; ++i) state.players[1].slots[i].card = snapshot[i];
 }

@@ -103,6 +103,10 @@ std::string ReadChat(const FrameBuffer& frame);
 // DealHand): nextHandFirst and dealTurn, the options, the deck and the
 // opponent's name.
 void ApplyDeal(GameState& state, const DealMessage& deal);
+// Whether a snapshot is a rearrangement of the cards of player 1's occupied
+// slots: the same slots occupied and the same cards. A snapshot that fails
+// would bring cards into the hand that it does not hold.
+bool SnapshotFitsHand(const GameState& state, const HandSnapshot& snapshot);
 // Writes a snapshot over the card codes of player 1's slots; the slots'
 // present and raised marks stay as they are.
 void ApplySnapshot(GameState& state, const HandSnapshot& snapshot);
