@@ -1,0 +1,60 @@
+// autoplayer: the computer opponent. It joins the game server named on its
+// command line ("/", host, "/GameServer"), plays every hand dealt to it and
+// ends when the link ends. It has no window and prints nothing on success.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "autoplayer/BotWindow.h"
+#include "platform/qt/qt_platform.h"
+
+int main(int argc, char** argv) {
+    // The command line is the arguments joined by single blanks.
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    if (line.empty()) {
+        std::fprintf(stderr, "usage: autoplayer /HOST/GameServer\n");
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Velmora");
+
+    gin::qt::QtPlatform platform;
+    gin::NetLink link(platform.platform, gin::NetPorts::FromEnvironment());
+    link.SetAttemptLimit(gin::kBotAttemptLimit);
+    link.SetResendInterval(gin::kBotResendIntervalMs);
+    gin::DeckTable deckTable;
+    gin::BotGameState state(deckTable);
+    const gin::BotCommandLine parsed = gin::ParseBotCommandLine(line);
+    state.serverHost = parsed.host;
+    state.modeWord = parsed.modeWord;
+
+    int status = 0;
+    gin::BotWindow window(link, platform.timers, platform.loop, state, [&](gin::BotEnd why) {
+        switch (why) {
+        case gin::BotEnd::LinkEnded:
+            break;
+        case gin::BotEnd::ConnectFailed:
+            std::fprintf(stderr, "autoplayer: cannot open a network socket\n");
+            status = 1;
+            break;
+        case gin::BotEnd::NotAccepted:
+            std::fprintf(stderr, "autoplayer: no game server at %s accepted the join\n", state.serverHost.c_str());
+            status = 1;
+            break;
+        case gin::BotEnd::NoJoinMode:
+            std::fprintf(stderr, "autoplayer: nothing to do for mode \"%s\"\n", state.modeWord.c_str());
+            status = 1;
+            break;
+        }
+        QCoreApplication::exit(status);
+    });
+    window.Create();
+    const int loopStatus = QCoreApplication::exec();
+    return status != 0 ? status : loopStatus;
+}

@@ -1,0 +1,504 @@
+#include "net/net_link.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace gin {
+
+namespace {
+
+bool ParsePort(std::string_view text, uint16_t& port) {
+    if (text.empty() || text.size() > 5) return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    if (value == 0 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+uint16_t PortFromEnvironment(const char* name, uint16_t fallback) {
+    const char* value = std::getenv(name);
+    uint16_t port = 0;
+    if (value && ParsePort(value, port)) return port;
+    return fallback;
+}
+
+} // namespace
+
+NetPorts NetPorts::FromEnvironment() {
+    NetPorts ports;
+    ports.game = PortFromEnvironment("GIN_GAME_PORT", kDefaultGamePort);
+    ports.matchmaker = PortFromEnvironment("GIN_MATCHMAKER_PORT", kDefaultMatchmakerPort);
+    return ports;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+DispatcherAnswer ParseDispatcherAnswer(std::string_view line) {
+    DispatcherAnswer answer;
+    answer.first = std::string(line.substr(0, line.find('/')));
+    std::string_view rest = line;
+    auto nextField = [&rest]() {
+        size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) {
+            rest = {};
+            return std::string();
+        }
+        rest.remove_prefix(slash + 1);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+        return std::string(rest.substr(0, rest.find('/')));
+    };
+    answer.serverAddress = nextField();
+    std::string port = nextField();
+    // The port's decimal value: its leading digits; 0 if there are none or
+    // the number is not a UDP port.
+    size_t digits = 0;
+    while (digits < port.size() && std::isdigit(static_cast<unsigned char>(port[digits]))) ++digits;
+    if (!ParsePort(std::string_view(port).substr(0, digits), answer.serverPort)) answer.serverPort = 0;
+    answer.sessionId = nextField();
+    return answer;
+}
+
+NetLink::NetLink(const Platform& platform, NetPorts ports) : platform_(platform), ports_(ports) { Reset(); }
+
+NetLink::~NetLink() {
+    Reset();
+    socket_.reset();
+}
+
+void NetLink::Reset() {
+    for (PeerSlot& slot : slots_)
+        if (slot.resendTimer != kNoTimer) platform_.timers.Kill(slot.resendTimer);
+    for (TimerId id : pollTimers_) platform_.timers.Kill(id);
+    for (TimerId id : probeTimers_) platform_.timers.Kill(id);
+    pollTimers_.clear();
+    probeTimers_.clear();
+    slots_.assign(2, PeerSlot{});
+    deliveryQueue_.clear();
+    role_ = ROLE_NONE;
+    peerCount_ = 1;
+    admittedCount_ = 1;
+    lookupPort_ = 0;
+    probeAnswered_ = false;
+    serverAddress_.clear();
+    serverPort_ = 0;
+    sessionId_.clear();
+    usingDispatcher_ = false;
+    nextDelivery_ = 0;
+}
+
+void NetLink::Notify(NotifyCode code) {
+    if (notify_) {
+        NetNotify notify = notify_; // the handler may replace itself
+        notify(code);
+    }
+}
+
+uint16_t NetLink::LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
+
+long NetLink::SendFrame(const NetFrame& frame, const std::string& host, uint16_t port) {
+    if (!socket_ || port == 0) return -1;
+    return socket_->SendTo(frame.Raw().data(), kFrameSize, host, port);
+}
+
+long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1) {
+    // Control frames are built apart from the application's outgoing
+    // buffer: they carry no leftovers of its messages, and a frame being
+    // composed there is never disturbed.
+    NetFrame frame;
+    frame.SetKind(kind);
+    frame.Set(1, byte1);
+    return SendFrame(frame, host, port);
+}
+
+void NetLink::SendJoinRequest() { SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_); }
+
+// --- Session ------------------------------------------------------------
+
+bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMode mode, uint8_t gameType) {
+    Reset();
+    socket_.reset();
+    baseAddress_ = address;
+    gameType_ = gameType;
+    expectedClients_ = std::clamp(expectedClients, 1, kMaxExpectedClients);
+    slots_.assign(size_t(expectedClients_) + 1, PeerSlot{});
+
+    socket_ = platform_.sockets.CreateUdpSocket();
+    if (!socket_) return false;
+    socket_->SetReadyHandler([this] { OnReadable(); });
+
+    switch (mode) {
+    case CONNECT_SERVE:
+        if (!socket_->Bind(ports_.game)) {
+            socket_.reset();
+            return false;
+        }
+        role_ = ROLE_SERVER;
+        Notify(NOTIFY_SERVING);
+        return true;
+    case CONNECT_JOIN:
+        slots_[0].address = address;
+        slots_[0].port = ports_.game;
+        if (!socket_->Bind(0)) {
+            socket_.reset();
+            return false;
+        }
+        SendJoinRequest();
+        return true;
+    case CONNECT_LOOKUP:
+        break;
+    default:
+        socket_.reset();
+        return false;
+    }
+
+    if (address.substr(0, address.find('/')) == "http:") {
+        usingDispatcher_ = true;
+        if (!socket_->Bind(0)) {
+            socket_.reset();
+            return false;
+        }
+        serverPort_ = socket_->LocalPort();
+        gameTypeText_ = std::to_string(gameType_);
+        ownPortText_ = std::to_string(serverPort_);
+        return DispatcherRequest("WANT_CONNECT");
+    }
+    slots_[0].address = address;
+    slots_[0].port = ports_.matchmaker;
+    lookupPort_ = ports_.matchmaker;
+    if (!socket_->Bind(0)) {
+        socket_.reset();
+        return false;
+    }
+    SendControl(FRAME_LOOKUP, slots_[0].address, slots_[0].port, gameType_);
+    return true;
+}
+
+void NetLink::Leave() {
+    outgoing_.SetKind(FRAME_QUIT);
+    if (role_ == ROLE_SERVER) {
+        for (int slot = 1; slot < peerCount_; ++slot) SendReliable(static_cast<uint8_t>(slot));
+    } else if (role_ == ROLE_CLIENT) {
+        SendReliable(0);
+    }
+    if (usingDispatcher_ && role_ != ROLE_NONE) DispatcherEnd();
+}
+
+// --- Reliable sending ---------------------------------------------------
+
+bool NetLink::SendReliable(uint8_t slot) {
+    if (slot >= slots_.size()) return false;
+    PeerSlot& peer = slots_[slot];
+    QueuedFrame queued{outgoing_, peer.nextSend};
+    queued.frame.SetSequence(peer.nextSend);
+    peer.sendQueue.push_back(queued);
+    ++peer.nextSend;
+    if (peer.sendQueue.size() == 1) {
+        TransmitHead(slot);
+        peer.attempts = 1;
+        StartResendTimer(slot);
+    }
+    return true;
+}
+
+bool NetLink::SendChat(std::string_view text) {
+    outgoing_.Clear();
+    outgoing_.SetKind(FRAME_CHAT);
+    outgoing_.WriteText(kPayloadBegin, text);
+    if (role_ == ROLE_SERVER) {
+        for (int slot = 1; slot < peerCount_; ++slot) SendReliable(static_cast<uint8_t>(slot));
+        return true;
+    }
+    if (role_ == ROLE_CLIENT) return SendReliable(0);
+    return false;
+}
+
+void NetLink::TransmitHead(size_t slot) {
+    PeerSlot& peer = slots_[slot];
+    if (!socket_ || peer.sendQueue.empty() || peer.port == 0) return;
+    // The queued copy goes out as it is; the outgoing buffer is not touched.
+    socket_->SendTo(peer.sendQueue.front().frame.Raw().data(), kFrameSize, peer.address, peer.port);
+}
+
+void NetLink::StartResendTimer(size_t slot) {
+    PeerSlot& peer = slots_[slot];
+    if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
+    peer.resendTimer = platform_.timers.Start(resendInterval_, false, [this](TimerId id) { OnResendTimer(id); });
+}
+
+void NetLink::OnResendTimer(TimerId id) {
+    auto it = std::find_if(slots_.begin(), slots_.end(), [id](const PeerSlot& s) { return s.resendTimer == id; });
+    if (it == slots_.end()) return;
+    size_t slot = size_t(it - slots_.begin());
+    slots_[slot].resendTimer = kNoTimer;
+    if (slots_[slot].attempts >= attemptLimit_) {
+        // Lost: the queue keeps its frames and no timer runs for the slot.
+        if (lostLinkHook_) {
+            auto hook = lostLinkHook_;
+            hook();
+        }
+        Notify(NOTIFY_CLOSED);
+        return;
+    }
+    if (!slots_[slot].sendQueue.empty()) {
+        TransmitHead(slot);
+        ++slots_[slot].attempts;
+        StartResendTimer(slot);
+    }
+}
+
+// --- Reception ----------------------------------------------------------
+
+void NetLink::OnReadable() {
+    // Bounded, so that a flood cannot keep us here; the socket announces the
+    // rest again.
+    for (int i = 0; i < 256 && socket_ && socket_->HasPending(); ++i) {
+        NetFrame frame;
+        std::string from;
+        uint16_t fromPort = 0;
+        long size = socket_->ReceiveFrom(frame.Raw().data(), kFrameSize, from, fromPort);
+        // Failed reads and datagrams of any other size than a frame's are dropped.
+        if (size != long(kFrameSize)) continue;
+        Process(frame, from, fromPort);
+    }
+}
+
+int NetLink::FindSlot(const std::string& from, uint16_t fromPort) const {
+    int inUse = std::min<int>(peerCount_, int(slots_.size()));
+    for (int slot = 0; slot < inUse; ++slot)
+        if (slots_[slot].port != 0 && slots_[slot].port == fromPort && slots_[slot].address == from) return slot;
+    return -1;
+}
+
+void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
+    const uint8_t kind = frame.Kind();
+    switch (kind) {
+    case FRAME_ECHO: {
+        // Answered to anyone, in any role; nothing else changes. Our answers
+        // carry a mark and a marked echo is not answered, so that one forged
+        // datagram cannot set two NetLinks echoing each other for ever.
+        if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
+        NetFrame answer;
+        answer.SetKind(FRAME_ECHO);
+        answer.Write(1, kEchoAnswerMark);
+        SendFrame(answer, from, fromPort);
+        return;
+    }
+    case FRAME_JOIN:
+        if (role_ == ROLE_SERVER) {
+            OnJoinRequest(frame, from, fromPort);
+        } else if (role_ == ROLE_NONE && slots_[0].port != 0 && fromPort == slots_[0].port) {
+            // Acceptance: from now on the server is known by the address it answered from.
+            slots_[0].address = from;
+            role_ = ROLE_CLIENT;
+            lookupPort_ = 0;
+            Notify(NOTIFY_CONNECTED);
+        }
+        return;
+    case FRAME_LOOKUP:
+        return; // for the matchmaker, not for us
+    case FRAME_PROBE:
+        if (role_ == ROLE_SERVER) OnProbe(from, fromPort);
+        return;
+    case FRAME_BUSY:
+    case FRAME_ADMIT:
+        // One answer per probe, from the port the probe went to.
+        if (role_ != ROLE_NONE || !usingDispatcher_ || probeAnswered_ || fromPort != serverPort_) return;
+        probeAnswered_ = true;
+        if (kind == FRAME_ADMIT) {
+            slots_[0].address = serverAddress_;
+            slots_[0].port = serverPort_;
+            SendJoinRequest();
+        } else {
+            DispatcherRequest("SERVER_BUSY");
+        }
+        return;
+    case FRAME_BECOME_SERVER:
+        if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
+        role_ = ROLE_SERVER;
+        lookupPort_ = 0;
+        Notify(NOTIFY_SERVING);
+        return;
+    case FRAME_REDIRECT:
+        if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
+        OnRedirect(frame);
+        return;
+    default:
+        break;
+    }
+
+    int slot = FindSlot(from, fromPort);
+    if (slot < 0) return; // not a peer of ours
+    currentSlot_ = static_cast<uint8_t>(slot);
+    if (kind == FRAME_ACK) OnAck(size_t(slot), frame.GetU32(1));
+    else OnReliable(size_t(slot), frame);
+}
+
+void NetLink::OnAck(size_t slot, uint32_t n) {
+    PeerSlot& peer = slots_[slot];
+    if (peer.sendQueue.empty() || peer.sendQueue.front().sequence != n) return;
+    if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
+    peer.resendTimer = kNoTimer;
+    peer.attempts = 0;
+    peer.sendQueue.pop_front();
+    if (!peer.sendQueue.empty()) {
+        TransmitHead(slot);
+        peer.attempts = 1;
+        StartResendTimer(slot);
+    }
+}
+
+void NetLink::OnReliable(size_t slot, const NetFrame& frame) {
+    PeerSlot& peer = slots_[slot];
+    const uint32_t n = frame.Sequence();
+    auto acknowledge = [&] {
+        NetFrame ack;
+        ack.SetKind(FRAME_ACK);
+        ack.SetU32(1, n);
+        SendFrame(ack, peer.address, peer.port);
+    };
+    if (n < peer.expectedReceive) {
+        acknowledge(); // a repetition whose acknowledgement was lost
+        return;
+    }
+    if (n > peer.expectedReceive) return; // ahead of a lost frame; it comes again
+    if (deliveryQueue_.size() >= kDeliveryQueueCap) return; // full: the sender repeats it later
+    acknowledge();
+    ++peer.expectedReceive;
+    deliveryQueue_.push_back(QueuedFrame{frame, n});
+    StartPollTimer();
+    if (usingDispatcher_ && frame.Kind() == FRAME_QUIT) DispatcherEnd();
+}
+
+void NetLink::StartPollTimer() {
+    if (pollTimers_.size() >= kMaxPollTimers) return;
+    TimerId id = platform_.timers.Start(kDeliveryPollMs, true, [this](TimerId t) { OnPollTimer(t); });
+    if (id != kNoTimer) pollTimers_.push_back(id);
+}
+
+void NetLink::OnPollTimer(TimerId id) {
+    if (deliveryQueue_.empty()) {
+        platform_.timers.Kill(id);
+        pollTimers_.erase(std::remove(pollTimers_.begin(), pollTimers_.end(), id), pollTimers_.end());
+        return;
+    }
+    if (deliveryQueue_.front().sequence != nextDelivery_) return;
+    // Taken off the queue before the application sees it: its handler may
+    // run a nested loop in which further ticks happen.
+    incoming_ = deliveryQueue_.front().frame;
+    deliveryQueue_.pop_front();
+    Notify(incoming_.Kind() == FRAME_QUIT ? NOTIFY_CLOSED : NOTIFY_FRAME);
+}
+
+void NetLink::OnJoinRequest(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
+    if (peerCount_ > expectedClients_ || frame.Get(1) != gameType_) return;
+    size_t slot = size_t(peerCount_);
+    slots_[slot].address = from;
+    slots_[slot].port = fromPort;
+    SendControl(FRAME_JOIN, from, fromPort);
+    ++peerCount_;
+    admittedCount_ = peerCount_;
+    if (int(slot) == expectedClients_) Notify(NOTIFY_CLIENT_JOINED);
+}
+
+void NetLink::OnProbe(const std::string& from, uint16_t fromPort) {
+    if (admittedCount_ > expectedClients_) {
+        SendControl(FRAME_BUSY, from, fromPort);
+        return;
+    }
+    ++admittedCount_;
+    SendControl(FRAME_ADMIT, from, fromPort);
+}
+
+void NetLink::OnRedirect(const NetFrame& frame) {
+    uint32_t port = frame.GetU32(1);
+    if (port == 0 || port > 65535) return;
+    // The address must end within the payload.
+    bool terminated = false;
+    for (size_t i = 5; i < kPayloadEnd; ++i) {
+        if (frame.Get(i) == 0) {
+            terminated = true;
+            break;
+        }
+    }
+    std::string address = frame.ReadText(5);
+    if (!terminated || address.empty()) return;
+    slots_[0].address = address;
+    slots_[0].port = static_cast<uint16_t>(port);
+    SendJoinRequest();
+}
+
+// --- Dispatcher ---------------------------------------------------------
+
+std::string NetLink::StartRequestAddress(std::string_view modeWord) const {
+    std::string url = baseAddress_;
+    url += "/start.asp?type=";
+    url += gameTypeText_;
+    url += "&port=";
+    url += ownPortText_;
+    url += "&mode=";
+    url += modeWord;
+    url += "&ID=";
+    url += PercentEncode(sessionId_);
+    return url;
+}
+
+bool NetLink::DispatcherRequest(std::string_view modeWord) {
+    if (role_ != ROLE_NONE || !socket_) return false;
+    std::string url = StartRequestAddress(modeWord);
+    if (url.size() > kMaxRequestLength) return false;
+    std::optional<std::string> line = platform_.http.GetFirstLine(url);
+    if (!line) return false;
+    // The request blocked; the session may have moved on meanwhile only
+    // through this call, so the role is still ours to set.
+    DispatcherAnswer answer = ParseDispatcherAnswer(*line);
+    if (answer.first == "Server") {
+        role_ = ROLE_SERVER;
+        Notify(NOTIFY_SERVING);
+        return true;
+    }
+    if (answer.first != "Client") return false;
+    serverAddress_ = answer.serverAddress;
+    serverPort_ = answer.serverPort;
+    sessionId_ = answer.sessionId;
+    probeAnswered_ = false;
+    TimerId id = platform_.timers.Start(kProbeTimeoutMs, false, [this](TimerId t) { OnProbeTimer(t); });
+    if (id != kNoTimer) probeTimers_.push_back(id);
+    return SendControl(FRAME_PROBE, serverAddress_, serverPort_) == long(kFrameSize);
+}
+
+void NetLink::OnProbeTimer(TimerId id) {
+    probeTimers_.erase(std::remove(probeTimers_.begin(), probeTimers_.end(), id), probeTimers_.end());
+    // Every probe timer tests the one flag, so an early timer may cut a later
+    // probe's wait short. Once a role is reached the search is over.
+    if (!probeAnswered_ && role_ == ROLE_NONE) DispatcherRequest("SERVER_NORESPONSE");
+}
+
+void NetLink::DispatcherEnd() {
+    std::string url = baseAddress_;
+    url += "/end.asp?port=";
+    url += ownPortText_;
+    url += "&mode=";
+    url += role_ == ROLE_SERVER ? "Server" : "Client";
+    if (url.size() > kMaxRequestLength) return;
+    platform_.http.GetFirstLine(url);
+}
+
+} // namespace gin

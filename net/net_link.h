@@ -1,0 +1,224 @@
+#pragma once
+// NetLink: the one transport object of a program.
+//
+// It exchanges 350-byte frames over UDP with one game server or one client:
+// a join handshake (directly, through the UDP matchmaker, or through the HTTP
+// dispatcher), a reliable stop-and-wait channel per peer with repetition and
+// loss detection, and delivery to the application gated by the
+// next-delivery number, which only the application moves. Everything runs on
+// the event loop's thread; link events reach the application through the
+// NetNotify handler, called synchronously.
+//
+// The application composes a frame in Outgoing() and sends it with
+// SendReliable; NetLink builds its own control frames elsewhere, so nothing
+// but SendChat and Leave writes there. The application reads a delivered
+// frame from Incoming() while it handles NOTIFY_FRAME (or the NOTIFY_CLOSED
+// of a delivered quit).
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/net_frame.h"
+#include "platform/platform.h"
+
+namespace gin {
+
+enum Role : uint8_t { ROLE_NONE = 0, ROLE_SERVER = 1, ROLE_CLIENT = 2 };
+enum ConnectMode : uint8_t { CONNECT_LOOKUP = 0, CONNECT_SERVE = 1, CONNECT_JOIN = 2 };
+
+constexpr uint8_t kGameType = 9;
+constexpr uint16_t kDefaultGamePort = 8000;
+constexpr uint16_t kDefaultMatchmakerPort = 8100;
+constexpr uint32_t kDeliveryPollMs = 100;
+constexpr uint32_t kProbeTimeoutMs = 15000;
+// A peer cannot make us hold more than this many undelivered frames; an
+// in-order frame beyond it is not acknowledged, so its sender repeats it.
+constexpr size_t kDeliveryQueueCap = 64;
+// At most this many delivery poll timers run at once.
+constexpr size_t kMaxPollTimers = 8;
+// Longest request address sent to the dispatcher; a longer one counts as a
+// failed request.
+constexpr size_t kMaxRequestLength = 2048;
+constexpr int kMaxExpectedClients = 8;
+// Bytes 1..8 of every echo answer; an echo that carries them is not answered.
+constexpr std::array<uint8_t, 8> kEchoAnswerMark = {'g', 'i', 'n', '-', 'e', 'c', 'h', 'o'};
+
+// The UDP ports of the game server and of the matchmaker. FromEnvironment
+// reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
+// the default for a missing or invalid value.
+struct NetPorts {
+    uint16_t game = kDefaultGamePort;
+    uint16_t matchmaker = kDefaultMatchmakerPort;
+    static NetPorts FromEnvironment();
+};
+
+struct QueuedFrame {
+    NetFrame frame;
+    uint32_t sequence = 0;
+};
+
+class NetLink {
+public:
+    explicit NetLink(const Platform& platform, NetPorts ports = {});
+    ~NetLink();
+    NetLink(const NetLink&) = delete;
+    NetLink& operator=(const NetLink&) = delete;
+
+    // --- Application set-up ---------------------------------------------
+    void SetNotify(NetNotify notify) { notify_ = std::move(notify); }
+    // Called just before NOTIFY_CLOSED when the link is found lost (the
+    // client shows its "Network error" box here). NetLink shows nothing.
+    void SetLostLinkHook(std::function<void()> hook) { lostLinkHook_ = std::move(hook); }
+    // Transmissions of one frame before the link counts as lost; read at each
+    // expiry of a resend timer.
+    void SetAttemptLimit(uint32_t limit) { attemptLimit_ = limit; }
+    uint32_t AttemptLimit() const { return attemptLimit_; }
+    // Milliseconds between transmissions; read each time a resend timer starts.
+    void SetResendInterval(uint32_t ms) { resendInterval_ = ms; }
+    uint32_t ResendInterval() const { return resendInterval_; }
+    void SetPorts(NetPorts ports) { ports_ = ports; }
+    const NetPorts& Ports() const { return ports_; }
+
+    // --- Session ----------------------------------------------------------
+    // Opens the session: CONNECT_SERVE waits on the game port; CONNECT_JOIN
+    // joins the server at `address`; CONNECT_LOOKUP asks the dispatcher when
+    // `address` begins with "http:", else the matchmaker at `address`.
+    // Returns false when the socket cannot be made or the first dispatcher
+    // request fails. NOTIFY_SERVING may arrive before it returns.
+    bool Connect(int expectedClients, const std::string& address, ConnectMode mode, uint8_t gameType);
+    // Sends the quit frame to the peer and ends a dispatcher session.
+    void Leave();
+    Role GetRole() const { return role_; }
+
+    // --- Sending ----------------------------------------------------------
+    // The frame to compose before SendReliable.
+    NetFrame& Outgoing() { return outgoing_; }
+    // Queues the outgoing frame for `slot` (1 on a server, 0 on a client).
+    // False only for a slot that does not exist.
+    bool SendReliable(uint8_t slot);
+    // Sends a chat line to the peer, cut to 344 characters. False when there
+    // is no session yet.
+    bool SendChat(std::string_view text);
+
+    // --- Receiving --------------------------------------------------------
+    const NetFrame& Incoming() const { return incoming_; }
+    // The next frame handed over is the queued one whose number equals this.
+    uint32_t NextDelivery() const { return nextDelivery_; }
+    void SetNextDelivery(uint32_t n) { nextDelivery_ = n; }
+    // Done with a delivered frame: lets the next one through.
+    void AdvanceDelivery() { ++nextDelivery_; }
+    // Holds delivery while a sequence of the application's own runs; undo
+    // with AdvanceDelivery.
+    void HoldDelivery() { --nextDelivery_; }
+    uint8_t CurrentSlot() const { return currentSlot_; }
+
+    // --- Dispatcher -------------------------------------------------------
+    bool DispatcherRequest(std::string_view modeWord);
+    void DispatcherEnd();
+
+    // --- Inspection (tests, diagnostics) ----------------------------------
+    uint16_t LocalPort() const;
+    int PeerCount() const { return peerCount_; }
+    int AdmittedCount() const { return admittedCount_; }
+    size_t SlotCount() const { return slots_.size(); }
+    std::string PeerAddress(size_t slot) const { return slot < slots_.size() ? slots_[slot].address : ""; }
+    uint16_t PeerPort(size_t slot) const { return slot < slots_.size() ? slots_[slot].port : 0; }
+    size_t SendQueueSize(size_t slot) const { return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0; }
+    uint32_t Attempts(size_t slot) const { return slot < slots_.size() ? slots_[slot].attempts : 0; }
+    uint32_t ExpectedReceive(size_t slot) const { return slot < slots_.size() ? slots_[slot].expectedReceive : 0; }
+    uint32_t NextSend(size_t slot) const { return slot < slots_.size() ? slots_[slot].nextSend : 0; }
+    size_t DeliveryQueueSize() const { return deliveryQueue_.size(); }
+    size_t PollTimerCount() const { return pollTimers_.size(); }
+    bool UsingDispatcher() const { return usingDispatcher_; }
+    const std::string& SessionId() const { return sessionId_; }
+    const std::string& ServerAddress() const { return serverAddress_; }
+    uint16_t ServerPort() const { return serverPort_; }
+
+private:
+    struct PeerSlot {
+        std::string address;
+        uint16_t port = 0;
+        std::deque<QueuedFrame> sendQueue;
+        uint32_t nextSend = 0;
+        uint32_t expectedReceive = 0;
+        uint32_t attempts = 0;
+        TimerId resendTimer = kNoTimer;
+    };
+
+    void Reset();
+    void Notify(NotifyCode code);
+    long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
+    long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
+    void SendJoinRequest();
+    void TransmitHead(size_t slot);
+    void StartResendTimer(size_t slot);
+    void OnResendTimer(TimerId id);
+    void OnPollTimer(TimerId id);
+    void OnProbeTimer(TimerId id);
+    void StartPollTimer();
+
+    void OnReadable();
+    void Process(const NetFrame& frame, const std::string& from, uint16_t fromPort);
+    int FindSlot(const std::string& from, uint16_t fromPort) const;
+    void OnAck(size_t slot, uint32_t n);
+    void OnReliable(size_t slot, const NetFrame& frame);
+    void OnJoinRequest(const NetFrame& frame, const std::string& from, uint16_t fromPort);
+    void OnProbe(const std::string& from, uint16_t fromPort);
+    void OnRedirect(const NetFrame& frame);
+
+    std::string StartRequestAddress(std::string_view modeWord) const;
+
+    Platform platform_;
+    NetPorts ports_;
+    std::unique_ptr<UdpSocket> socket_;
+    NetFrame outgoing_;
+    NetFrame incoming_;
+    uint8_t currentSlot_ = 0;
+    Role role_ = ROLE_NONE;
+    std::deque<QueuedFrame> deliveryQueue_;
+    uint32_t nextDelivery_ = 0;
+    uint32_t attemptLimit_ = 5;
+    uint32_t resendInterval_ = 10000;
+    NetNotify notify_;
+    std::function<void()> lostLinkHook_;
+    int expectedClients_ = 1;
+    int peerCount_ = 1;
+    int admittedCount_ = 1;
+    uint8_t gameType_ = kGameType;
+    std::vector<PeerSlot> slots_;
+    std::vector<TimerId> pollTimers_;
+    // The matchmaker's port while a UDP lookup runs (0 otherwise): its
+    // answers are taken from this port only.
+    uint16_t lookupPort_ = 0;
+
+    // Dispatcher.
+    bool probeAnswered_ = false;
+    std::string serverAddress_;
+    uint16_t serverPort_ = 0;
+    std::string baseAddress_;
+    std::string sessionId_;
+    std::string gameTypeText_;
+    std::string ownPortText_;
+    bool usingDispatcher_ = false;
+    std::vector<TimerId> probeTimers_;
+};
+
+// Percent-encodes everything but the unreserved characters of a URL.
+std::string PercentEncode(std::string_view text);
+
+// Fields of a dispatcher answer line "Client/address/port/id".
+struct DispatcherAnswer {
+    std::string first;
+    std::string serverAddress;
+    uint16_t serverPort = 0; // 0 when missing, not a number or out of range
+    std::string sessionId;
+};
+DispatcherAnswer ParseDispatcherAnswer(std::string_view line);
+
+} // namespace gin

@@ -1,0 +1,52 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "platform/qt/qt_platform.h"
+
+namespace gin::qt {
+
+namespace {
+
+constexpr size_t kMaxBody = 64 * 1024; // the first line is all we keep
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::string*>(user);
+    size_t n = size * count;
+    if (body->size() + n > kMaxBody) return 0; // ends the transfer
+    body->append(data, n);
+    // Stop as soon as the first line is complete.
+    if (body->find('\n') != std::string::npos) return 0;
+    return n;
+}
+
+} // namespace
+
+CurlHttp::CurlHttp(long connectTimeoutMs, long totalTimeoutMs)
+    : connectTimeoutMs_(connectTimeoutMs), totalTimeoutMs_(totalTimeoutMs) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::optional<std::string> CurlHttp::GetFirstLine(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return std::nullopt;
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeoutMs_);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    bool haveLine = body.find('\n') != std::string::npos;
+    // A transfer we cut short after the first line is a success.
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && haveLine)) return std::nullopt;
+    std::string line = body.substr(0, body.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+} // namespace gin::qt

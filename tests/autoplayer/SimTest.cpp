@@ -1,0 +1,47 @@
+// gin-sim's own checks: a run agrees from its seed, replays exactly, and a
+// copy that goes out of step is reported at once.
+#include <gtest/gtest.h>
+
+#include "tools/gin-sim/Simulator.h"
+
+namespace gin::sim {
+namespace {
+
+TEST(GinSim, SameSeedSameRunAndCountsAddUp) {
+    SimOptions o;
+    o.matches = 30;
+    o.seed = 77;
+    const SimStats a = RunSimulation(o);
+    const SimStats b = RunSimulation(o);
+    ASSERT_TRUE(a.ok) << a.failure;
+    EXPECT_EQ(a.matches, 30u);
+    EXPECT_EQ(a.hands, b.hands);
+    EXPECT_EQ(a.messages, b.messages);
+    EXPECT_EQ(a.knocks + a.gins, a.hands);
+    EXPECT_EQ(a.matchWinsBySeat[0] + a.matchWinsBySeat[1], a.matches);
+    o.seed = 78;
+    EXPECT_NE(RunSimulation(o).messages, a.messages);
+}
+
+TEST(GinSim, ACopyOutOfStepIsReportedAtTheNextMessage) {
+    SimOptions o;
+    o.matches = 5;
+    o.tamperAtMessage = 40;
+    const SimStats s = RunSimulation(o);
+    ASSERT_FALSE(s.ok);
+    EXPECT_NE(s.failure.find("stock"), std::string::npos) << s.failure;
+    EXPECT_LE(s.messages, 41u) << s.failure;
+    EXPECT_NE(FormatReport(o, s).find("DISAGREEMENT"), std::string::npos);
+}
+
+TEST(GinSim, StuckHandIsReported) {
+    SimOptions o;
+    o.matches = 3;
+    o.handMessageLimit = 4;  // no hand ends within four messages
+    const SimStats s = RunSimulation(o);
+    ASSERT_FALSE(s.ok);
+    EXPECT_NE(s.failure.find("did not end"), std::string::npos) << s.failure;
+}
+
+}  // namespace
+}  // namespace gin::sim

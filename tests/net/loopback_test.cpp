@@ -1,0 +1,168 @@
+// Real sockets on 127.0.0.1: direct join, the matchmaker and the dispatcher
+// of the reference lobby, echo and quit. Every port is a free one.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+
+#include "net/net_link.h"
+#include "platform/qt/qt_platform.h"
+#include "tools/lobby/lobby.h"
+
+namespace gin::test {
+namespace {
+
+qt::QtPlatform& Real() {
+    static qt::QtPlatform platform;
+    return platform;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms && !done(); waited += 5) Real().loop.PumpWait(5);
+    return done();
+}
+
+struct RealSide {
+    explicit RealSide(NetPorts ports = {0, 0}) : link(Real().platform, ports) {
+        link.SetNotify([this](NotifyCode code) {
+            events.push_back(code);
+            if (code == NOTIFY_FRAME) {
+                frames.push_back(link.Incoming());
+                link.AdvanceDelivery();
+            }
+        });
+    }
+    size_t Count(NotifyCode code) const { return size_t(std::count(events.begin(), events.end(), code)); }
+    uint8_t Slot() const { return link.GetRole() == ROLE_SERVER ? 1 : 0; }
+    NetLink link;
+    std::vector<NotifyCode> events;
+    std::vector<NetFrame> frames;
+};
+
+void ExchangeAndQuit(RealSide& server, RealSide& client) {
+    server.link.Outgoing().SetKind(2);
+    server.link.Outgoing().WriteText(1, "deal");
+    server.link.SendReliable(1);
+    client.link.SendChat("hello");
+    ASSERT_TRUE(WaitFor([&] { return client.frames.size() == 1 && server.frames.size() == 1; }));
+    EXPECT_EQ(client.frames[0].ReadText(1), "deal");
+    EXPECT_EQ(server.frames[0].Kind(), FRAME_CHAT);
+    EXPECT_EQ(server.frames[0].ReadText(1), "hello");
+    client.link.Leave();
+    ASSERT_TRUE(WaitFor([&] { return server.Count(NOTIFY_CLOSED) == 1; }));
+    EXPECT_EQ(server.link.Incoming().Kind(), FRAME_QUIT);
+}
+
+TEST(Loopback, DirectJoinByNameEchoAndQuit) {
+    RealSide server;
+    ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    ASSERT_NE(server.link.LocalPort(), 0);
+    // A second server cannot take the same port.
+    RealSide taken{NetPorts{server.link.LocalPort(), 0}};
+    EXPECT_FALSE(taken.link.Connect(1, "", CONNECT_SERVE, kGameType));
+
+    RealSide client{NetPorts{server.link.LocalPort(), 0}};
+    ASSERT_TRUE(client.link.Connect(1, "localhost", CONNECT_JOIN, kGameType));
+    ASSERT_TRUE(WaitFor([&] { return client.link.GetRole() == ROLE_CLIENT; }));
+    EXPECT_EQ(server.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
+    EXPECT_EQ(client.link.PeerAddress(0), "127.0.0.1");
+
+    // Echo from a stranger, answered to its own port.
+    auto stranger = Real().sockets.CreateUdpSocket();
+    ASSERT_TRUE(stranger->Bind(0));
+    NetFrame echo;
+    echo.SetKind(FRAME_ECHO);
+    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), kFrameSize, "127.0.0.1", client.link.LocalPort()), 350);
+    ASSERT_TRUE(WaitFor([&] { return stranger->HasPending(); }));
+    NetFrame answer;
+    std::string from;
+    uint16_t port = 0;
+    EXPECT_EQ(stranger->ReceiveFrom(answer.Raw().data(), kFrameSize, from, port), 350);
+    EXPECT_EQ(answer.Kind(), FRAME_ECHO);
+    EXPECT_EQ(port, client.link.LocalPort());
+    // Short datagrams are dropped without an answer.
+    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), 100, "127.0.0.1", client.link.LocalPort()), 100);
+    Real().loop.PumpWait(100);
+    EXPECT_FALSE(stranger->HasPending());
+
+    ExchangeAndQuit(server, client);
+}
+
+struct WithLobby : ::testing::Test {
+    lobby::Lobby service;
+    void SetUp() override {
+        lobby::Options options;
+        options.httpPort = 0;
+        options.udpPort = 0;
+        std::string error;
+        ASSERT_TRUE(service.Start(options, error)) << error;
+    }
+};
+
+TEST_F(WithLobby, MatchmakerPairsTwoSeekers) {
+    NetPorts ports{0, service.UdpPort()};
+    RealSide first{ports}, second{ports};
+    ASSERT_TRUE(first.link.Connect(1, "127.0.0.1", CONNECT_LOOKUP, kGameType));
+    ASSERT_TRUE(WaitFor([&] { return first.link.GetRole() == ROLE_SERVER; }));
+    ASSERT_TRUE(second.link.Connect(1, "127.0.0.1", CONNECT_LOOKUP, kGameType));
+    ASSERT_TRUE(WaitFor([&] { return second.link.GetRole() == ROLE_CLIENT; }));
+    EXPECT_EQ(first.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
+    EXPECT_EQ(second.link.PeerPort(0), first.link.LocalPort());
+    ExchangeAndQuit(first, second);
+}
+
+TEST_F(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
+    std::string base = "http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/lobby";
+    RealSide first, second;
+    ASSERT_TRUE(first.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(first.link.GetRole(), ROLE_SERVER); // "Server" arrives within Connect
+    ASSERT_TRUE(second.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(second.link.ServerPort(), first.link.LocalPort());
+    ASSERT_TRUE(WaitFor([&] { return second.link.GetRole() == ROLE_CLIENT; }));
+    EXPECT_EQ(first.link.AdmittedCount(), 2);
+    EXPECT_EQ(first.Count(NOTIFY_CLIENT_JOINED), 1u);
+    ExchangeAndQuit(first, second);
+    // Nobody waits any more: a third seeker is made a server.
+    RealSide third;
+    ASSERT_TRUE(third.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(third.link.GetRole(), ROLE_SERVER);
+}
+
+TEST_F(WithLobby, DeadDispatcherIsNoAnswerSoon) {
+    qt::CurlHttp http(500, 1000);
+    // A port that refuses, and a page that is not an answer.
+    EXPECT_FALSE(http.GetFirstLine("http://127.0.0.1:1/start.asp").has_value());
+    auto page = http.GetFirstLine("http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/nothing");
+    EXPECT_TRUE(!page || (*page != "Server" && page->rfind("Client", 0) != 0));
+}
+
+TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
+    lobby::Lobby service; // not started: only its answers are used
+    EXPECT_EQ(service.HandleStart("10.0.0.1", "9", "5000", "WANT_CONNECT", ""), "Server");
+    EXPECT_EQ(service.HandleStart("10.0.0.3", "8", "5002", "WANT_CONNECT", ""), "Server"); // other game
+    EXPECT_EQ(service.HandleStart("10.0.0.2", "9", "5001", "WANT_CONNECT", ""), "Client/10.0.0.1/5000/1");
+    // Offered servers are not offered twice: the one who found it busy waits.
+    EXPECT_EQ(service.HandleStart("10.0.0.2", "9", "5001", "SERVER_BUSY", "1"), "Server");
+    EXPECT_EQ(service.HandleStart("10.0.0.4", "9", "5003", "WANT_CONNECT", ""), "Client/10.0.0.2/5001/3");
+    EXPECT_EQ(service.HandleStart("10.0.0.4", "9", "5003", "SERVER_NORESPONSE", "3"), "Server");
+    // A server that ended is forgotten; the next seeker waits itself.
+    EXPECT_EQ(service.HandleEnd("10.0.0.4", "5003", "Server"), "OK");
+    EXPECT_EQ(service.HandleStart("10.0.0.5", "9", "5004", "WANT_CONNECT", ""), "Server");
+    // A seeker asking again does not find itself.
+    EXPECT_EQ(service.HandleStart("10.0.0.5", "9", "5004", "WANT_CONNECT", ""), "Server");
+    // Bad requests.
+    for (auto [type, port, mode] : {std::tuple{"x", "5000", "WANT_CONNECT"}, std::tuple{"9", "0", "WANT_CONNECT"},
+                                    std::tuple{"9", "70000", "WANT_CONNECT"}, std::tuple{"9", "5000", "PLEASE"}})
+        EXPECT_EQ(service.HandleStart("10.0.0.6", type, port, mode, ""), "Error");
+}
+
+} // namespace
+} // namespace gin::test
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
