@@ -76,9 +76,6 @@ private Q_SLOTS:
         QTimer policy;
         connect(&policy, &QTimer::timeout, this, [&] { PlayOneAction(window, chance); });
         policy.start(1);
-        QTimer dbg;
-        connect(&dbg, &QTimer::timeout, this, [&] { qDebug() << "phase" << game.GetPhase() << window.Connected() << window.Busy() << window.PaneText(0) << bot.state() << link.GetRole() << link.DeliveryQueueSize() << link.NextDelivery() << QString::fromStdString(game.players[1].name) << link.ExpectedReceive(1) << link.SendQueueSize(1) << link.Attempts(1) << link.NextSend(1) << QString::fromStdString(link.PeerAddress(1)) << link.PeerPort(1) << bot.readAllStandardError(); });
-        dbg.start(1000);
 
         QTRY_VERIFY_WITH_TIMEOUT(!questions.empty(), 90000);
         policy.stop();
