@@ -125,12 +125,19 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
 
     SetPane(0, QStringLiteral("Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
+    // NetLink's own notice when it gives up resending, before NOTIFY_CLOSED.
+    link_.SetLostLinkHook([this] {
+        if (prompts_.message)
+            prompts_.message(QStringLiteral("Connection has lost.\nPlease run new session of the program."),
+                             MessageIcon::Error);
+    });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
 TableWindow::~TableWindow() {
     Shutdown();
     link_.SetNotify({});
+    link_.SetLostLinkHook({});
     for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
@@ -149,9 +156,22 @@ void TableWindow::BuildStatusBar() {
     bar->setSizeGripEnabled(false);
     auto* row = new QWidget(bar);
     row->setFixedSize(kTableWidth, 20);
+    // The panes are as narrow as the texts they were made for; the font is
+    // made small enough for the widest of them to fit.
+    QFont font = bar->font();
+    for (int px = 12; px >= 8; --px) {
+        font.setPixelSize(px);
+        const QFontMetrics m(font);
+        if (m.horizontalAdvance(QStringLiteral("Max. knock score: 10")) <= kPaneRight[2] - kPaneRight[1] - 6 &&
+            m.horizontalAdvance(QStringLiteral("Play to: 500")) <= kPaneRight[1] - kPaneRight[0] - 6)
+            break;
+    }
     int left = 0;
     for (int i = 0; i < kStatusPanes; ++i) {
         panes_[i] = new QLabel(row);
+        panes_[i]->setFont(font);
+        panes_[i]->setMargin(0);
+        panes_[i]->setIndent(2);
         panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panes_[i]->setGeometry(left, 1, kPaneRight[i] - left, 19);
         panes_[i]->setAlignment(i == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);

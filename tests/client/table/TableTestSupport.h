@@ -101,10 +101,16 @@ inline Point PilePoint(int pile) { return Point{kPileLeft[pile] + 30, kPileTop +
 
 inline void Click(TableWindow& w, Point p) { w.OnLeftButtonDown(p.x, p.y); }
 
+// How a policy's click reaches the window: straight to the handler, or (for
+// a window on a real screen) as a mouse event.
+using Clicker = std::function<void(TableWindow&, Point)>;
+using PassPresser = std::function<void(TableWindow&)>;
+
 // A simple player: takes the upcard when it completes no worse hand, knocks
 // as soon as it may, else discards the card whose loss leaves the fewest
 // unmatched points. Returns true when it clicked something.
-inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance) {
+inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance, const Clicker& click = Click,
+                          const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }) {
     GameState& g = w.Game();
     if (w.Busy()) return false;
     chance = chance * 1103515245u + 12345u;
@@ -112,17 +118,17 @@ inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance) {
     switch (g.GetPhase()) {
     case PhaseUpcardFirst:
     case PhaseUpcardSecond:
-        if (coin) {
-            w.RunCommand(CMD_PASS);
+        if (coin && w.PassVisible()) {
+            pass(w);
         } else {
-            Click(w, PilePoint(PILE_UPCARD));
+            click(w, PilePoint(PILE_UPCARD));
         }
         return true;
     case PhaseStockOnly:
-        Click(w, PilePoint(PILE_STOCK));
+        click(w, PilePoint(PILE_STOCK));
         return true;
     case PhaseDraw:
-        Click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
+        click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
         return true;
     case PhaseDiscard: {
         // Choose the slot to give up.
@@ -140,11 +146,11 @@ inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance) {
         if (best < 0) return false;
         const std::uint8_t raised = g.FirstRaisedSlot();
         if (raised != best) {
-            if (raised != kNoSlot) Click(w, SlotPoint(raised));  // clear the old selection
-            Click(w, SlotPoint(best));
+            if (raised != kNoSlot) click(w, SlotPoint(raised));  // clear the old selection
+            click(w, SlotPoint(best));
             return true;
         }
-        Click(w, PilePoint(bestPoints <= g.maxKnock ? PILE_KNOCK : PILE_UPCARD));
+        click(w, PilePoint(bestPoints <= g.maxKnock ? PILE_KNOCK : PILE_UPCARD));
         return true;
     }
     default: return false;

@@ -1,0 +1,136 @@
+// The program as people see it, on a real (virtual) X screen: the main
+// window with the standard dialogs, sounds and card pictures, started as with
+// --computer against the real autoplayer, played with mouse events until the
+// end of a match. Screenshots of the whole screen are saved at the main
+// moments: the first turn, the middle of a hand, the Score dialog and the
+// question at the end of the match. Runs under xvfb-run; elsewhere it skips.
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "TableTestSupport.h"
+#include "client/dialogs/ScoreDialog.h"
+#include "client/dialogs/VariationsDialog.h"
+#include "platform/qt/qt_platform.h"
+
+using namespace gin;
+using namespace gin::test;
+
+namespace {
+
+void GrabScreen(const QString& name) {
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(ScreenshotDir() + "/" + name + ".png"));
+}
+
+}  // namespace
+
+class TableScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void playOnTheScreen() {
+        if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X screen (run under xvfb-run)");
+        QTemporaryDir dir;
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.localPort();
+        probe.close();
+
+        qt::QtPlatform platform;
+        NetLink link(platform.platform, NetPorts{port, 8100});
+        DeckTable deck;
+        GameState game(GameFlavor::Client, deck);
+        ClientSettings settings(dir.filePath("gin.conf"));
+        settings.SetAnim(0);
+        QuickStart quick;
+        quick.name = "Player";
+        quick.computer = true;
+        TableWindow window({link, game, deck, platform.timers, platform.loop, settings}, quick);
+        InstallStandardPrompts(window);
+        QProcess bot;
+        window.Prompts().startProgram = [&](const QString& program, const QStringList&) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("GIN_GAME_PORT", QString::number(port));
+            bot.setProcessEnvironment(env);
+            bot.start(program, {"/127.0.0.1/GameServer"});
+            return bot.waitForStarted(5000);
+        };
+        window.Prompts().playSound = [](const QString&) {};  // no audio device under xvfb
+        if (window.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Answers the modal dialogs as they come, after a picture of the first of each kind.
+        bool scoreShot = false;
+        bool questionShot = false;
+        bool finished = false;
+        QTimer modals;
+        connect(&modals, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            if (auto* variations = qobject_cast<VariationsDialog*>(modal)) {
+                variations->VariationButton(1)->setChecked(true);
+                variations->ScoreButton(0)->setChecked(true);
+                variations->accept();
+            } else if (auto* score = qobject_cast<ScoreDialog*>(modal)) {
+                if (!scoreShot) {
+                    scoreShot = true;
+                    QTest::qWait(200);
+                    GrabScreen("screen-score");
+                }
+                score->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (!questionShot) {
+                    questionShot = true;
+                    QTest::qWait(200);
+                    GrabScreen("screen-question");
+                }
+                finished = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        modals.start(20);
+
+        const Clicker mouse = [](TableWindow& w, Point p) {
+            QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
+        };
+        const PassPresser pass = [](TableWindow& w) { QTest::mouseClick(w.PassButton(), Qt::LeftButton); };
+        std::uint32_t chance = 5;
+        int actions = 0;
+        bool firstShot = false;
+        bool middleShot = false;
+        QTimer policy;
+        connect(&policy, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() || window.Busy()) return;
+            const std::uint8_t phase = game.GetPhase();
+            if (!firstShot && (phase == PhaseUpcardFirst || phase == PhaseOpponent) && window.PassVisible()) {
+                firstShot = true;
+                GrabScreen("screen-first-turn");
+            }
+            if (!middleShot && actions == 12 && phase == PhaseDiscard) {
+                middleShot = true;
+                GrabScreen("screen-middle");
+            }
+            actions += PlayOneAction(window, chance, mouse, pass);
+        });
+        policy.start(30);
+
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 240000);
+        policy.stop();
+        modals.stop();
+        QVERIFY(scoreShot && questionShot);
+        QVERIFY(bot.waitForFinished(20000));
+    }
+};
+
+QTEST_MAIN(TableScreenTest)
+#include "TableScreenTest.moc"
