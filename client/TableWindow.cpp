@@ -71,7 +71,18 @@ const QHash<int, QString>& MenuPrompts() {
     return prompts;
 }
 
-const QPixmap* PixmapOf(const void* image) { return static_cast<const QPixmap*>(image); }
+const QImage* ImageOf(const void* image) { return static_cast<const QImage*>(image); }
+
+// A card picture as the deck table keeps it: laid on the white of the card
+// once, in the table image's own format, so that drawing it is a plain copy.
+std::shared_ptr<QImage> OpaqueCard(const QPixmap& picture, qreal dpr) {
+    auto image = std::make_shared<QImage>(QSize(69, 92) * dpr, QImage::Format_RGB32);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::white);
+    QPainter p(image.get());
+    p.drawPixmap(QRect(0, 0, 69, 92), picture);
+    return image;
+}
 
 }  // namespace
 
@@ -201,13 +212,13 @@ void TableWindow::LoadCardImages() {
     if (!prompts_.cardPicture) return;
     for (int code = 1; code <= kCardCount; ++code)
         deck_.SetImage(static_cast<CardCode>(code),
-                       std::make_shared<QPixmap>(prompts_.cardPicture(code, dpr_)));
+                       OpaqueCard(prompts_.cardPicture(code, dpr_), dpr_));
     SetBackImage(back_);
 }
 
 void TableWindow::SetBackImage(int resource) {
     back_ = resource >= 53 && resource <= 58 ? resource : 53;
-    if (prompts_.cardPicture) deck_.SetImage(kNoCard, std::make_shared<QPixmap>(prompts_.cardPicture(back_, dpr_)));
+    if (prompts_.cardPicture) deck_.SetImage(kNoCard, OpaqueCard(prompts_.cardPicture(back_, dpr_), dpr_));
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -229,8 +240,9 @@ void TableWindow::Redraw() {
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRect(0, 0, kTableWidth, kImageHeight), kTableGreen);
-    p.setFont(TableFont());
-    const QFontMetrics metrics(p.font());
+    static const QFont font = TableFont();
+    p.setFont(font);
+    const QFontMetrics metrics(font);
 
     // The white card with its black rounded outline is the same for every
     // card: it is drawn once per pixel ratio and copied from then on.
@@ -245,8 +257,8 @@ void TableWindow::Redraw() {
     }
     auto drawCard = [&](int x, int y, const void* image, bool raised) {
         p.drawImage(QPoint(x, y), cardFrame_);
-        if (const QPixmap* pm = PixmapOf(image); pm && !pm->isNull())
-            p.drawPixmap(QRect(x + 1, y + 2, 69, 92), *pm);
+        if (const QImage* picture = ImageOf(image); picture && !picture->isNull())
+            p.drawImage(QPoint(x + 1, y + 2), *picture);
         if (raised) {
             p.setCompositionMode(QPainter::RasterOp_NotDestination);
             p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
@@ -267,16 +279,29 @@ void TableWindow::Redraw() {
     }
 
     static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
+    if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != dpr_) {
+        // An empty pile: the black rounded outline on green with the label
+        // centred in it, each division truncated toward zero.
+        for (int pile = 0; pile < 3; ++pile) {
+            QImage& box = emptyPiles_[pile];
+            box = QImage(QSize(kCardWidth, kCardHeight) * dpr_, QImage::Format_RGB32);
+            box.setDevicePixelRatio(dpr_);
+            box.fill(kTableGreen);
+            QPainter b(&box);
+            b.setFont(p.font());
+            b.setPen(Qt::black);
+            b.setBrush(kTableGreen);
+            b.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
+            const QString label = QString::fromLatin1(labels[pile]);
+            const int w = metrics.horizontalAdvance(label);
+            const int h = metrics.height();
+            b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop, label);
+        }
+    }
     for (int pile = 0; pile < 3; ++pile) {
         const HandSlot& s = game_.piles[pile];
-        p.setPen(Qt::black);
-        p.setBrush(kTableGreen);
-        p.drawRoundedRect(QRectF(s.x + 0.5, s.y + 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-        const QString label = QString::fromLatin1(labels[pile]);
-        const int w = metrics.horizontalAdvance(label);
-        const int h = metrics.height();
-        p.drawText(QRect(s.x + (kCardWidth - w) / 2, s.y + (kCardHeight - h) / 2, w, h),
-                   Qt::AlignLeft | Qt::AlignTop, label);
+        // The box's corners outside the outline are table green either way.
+        p.drawImage(QPoint(s.x, s.y), emptyPiles_[pile]);
         if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
     }
     p.end();

@@ -249,6 +249,7 @@ private:
     // Drawing.
     QImage image_;
     QImage cardFrame_;
+    QImage emptyPiles_[3];
     qreal dpr_ = 1.0;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;

@@ -5,7 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include "client/dialogs/StartDialogs.h"
 
 #include <ctime>
 #include <fstream>
@@ -113,6 +118,70 @@ void BM_MovementCpuShare(benchmark::State& state) {
     state.counters["cpu_share_percent"] = 100.0 * cpu / wall;
 }
 BENCHMARK(BM_MovementCpuShare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+
+// From building the run's objects and the window (with the real dialogs and
+// card pictures) to the start dialog on the screen; the window's first timer
+// alone accounts for 100 ms of it.
+void BM_StartupToStartDialog(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        QElapsedTimer clock;
+        clock.start();
+        qt::QtPlatform platform;
+        NetLink link(platform.platform);
+        DeckTable deck;
+        GameState game(GameFlavor::Client, deck);
+        ClientSettings settings(dir.filePath("gin.conf"));
+        TableWindow window({link, game, deck, platform.timers, platform.loop, settings});
+        InstallStandardPrompts(window);
+        window.show();
+        double shownMs = 0;
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<StartDialog*>(QApplication::activeModalWidget())) {
+                shownMs = double(clock.nsecsElapsed()) / 1e6;
+                dialog->reject();
+                wait.quit();
+            }
+        });
+        poll.start(1);
+        wait.exec();
+        state.SetIterationTime(shownMs / 1000.0);
+    }
+}
+BENCHMARK(BM_StartupToStartDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+
+// One pause of the platform's wait on its own.
+void BM_PumpWait50(benchmark::State& state) {
+    qt::QtEventLoop loop;
+    for (auto _ : state) loop.PumpWait(50);
+}
+BENCHMARK(BM_PumpWait50)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+
+// The same deal without pauses: what drawing and the event loop add.
+void BM_DealNoPauses(benchmark::State& state) {
+    RealSide side;
+    side.window.SetAnimDelay(0);
+    side.game.nextHandFirst = 1;
+    for (auto _ : state) side.window.StartHandAsServer();
+}
+BENCHMARK(BM_DealNoPauses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+
+// Twenty-two drawing steps with their pauses, without the game.
+void BM_RedrawAndPause(benchmark::State& state) {
+    RealSide side;
+    for (auto _ : state)
+        for (int i = 0; i < 22; ++i) {
+            side.window.Redraw();
+            side.platform.loop.PumpWait(50);
+        }
+}
+BENCHMARK(BM_RedrawAndPause)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "client/CommandLine.h"
 #include "client/TableWindow.h"
 
 using namespace gin;
@@ -461,6 +462,120 @@ private Q_SLOTS:
         QVERIFY(side.window.PassVisible());
         QVERIFY(before < dealStart);
         SaveShot(side.window, "table-first-turn");
+    }
+    void startupReadsTheSettings() {
+        Side& side = *side_;
+        ClientSettings& st = side.settings;
+        st.SetAnim(350);
+        st.SetIntRa(10);
+        st.SetIntRt(20000);
+        st.SetTimeOut(15000);
+        st.SetSound(255);
+        st.SetRub(55);
+        st.SetStart(1);
+        st.SetMessage(1);
+        side.start.reset();  // "Exit" in the start dialog
+        side.window.show();
+        world_->RunFor(150);
+        QCOMPARE(side.window.AnimDelay(), 350);
+        QCOMPARE(side.link.AttemptLimit(), 10u);
+        QCOMPARE(side.link.ResendInterval(), 20000u);
+        QCOMPARE(side.window.Autocheck(), 15000);
+        QVERIFY(!side.window.SoundOn());
+        QCOMPARE(side.window.Back(), 55);
+        QCOMPARE(side.window.StartNotice(), 1);
+        QCOMPARE(side.window.MessageNotice(), 1);
+        // The start-up ended unsuccessfully: the window closed, nothing connected.
+        QVERIFY(!side.window.isVisible());
+        QCOMPARE(side.link.GetRole(), ROLE_NONE);
+    }
+
+    void clientGivesUpAfterThirtySeconds() {
+        Side& side = *side_;
+        side.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77"};  // nobody serves there
+        side.window.show();
+        world_->RunFor(150);
+        QVERIFY(side.window.ConnectStarted());
+        side.window.UpdateCommandStates();
+        QVERIFY(!side.window.ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
+        world_->RunFor(29000);
+        QVERIFY(side.messages.empty());
+        world_->RunFor(1000);
+        QCOMPARE(side.messages, std::vector<QString>{"Network error."});
+        QVERIFY(!side.window.isVisible());
+    }
+
+    void noModeChosenWaitsWithoutLimit() {
+        Side& side = *side_;
+        side.start = StartChoice{"Boris", MODE_NONE, {}};
+        side.window.show();
+        world_->RunFor(40000);
+        QCOMPARE(side.link.GetRole(), ROLE_NONE);
+        QVERIFY(side.messages.empty());
+        QVERIFY(side.window.isVisible());
+        QCOMPARE(side.window.PaneText(0), QString("Please wait for connection..."));
+    }
+
+    void computerOpponentCommand() {
+        Side& side = *side_;
+        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        world_->RunFor(150);
+        side.window.UpdateCommandStates();
+        QAction* f2 = side.window.ActionFor(CMD_COMPUTER);
+        if (side.window.ComputerOpponentPath().isEmpty()) {
+            QVERIFY(!f2->isEnabled());
+            QSKIP("autoplayer is not built beside the tests");
+        }
+        QCOMPARE(side.window.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        QVERIFY(f2->isEnabled());
+        side.window.RunCommand(CMD_COMPUTER);
+        QCOMPARE(side.launched.size(), std::size_t(1));
+        // One argument: "/" + this computer's name + "/GameServer".
+        const QString line = side.launched[0];
+        const QString argument = line.section(' ', 1);
+        QVERIFY(line.section(' ', 0, 0).endsWith("/autoplayer"));
+        QVERIFY(argument.startsWith('/') && argument.endsWith("/GameServer") && argument.count('/') == 2);
+        QVERIFY(argument.size() > int(QString("//GameServer").size()));
+        // Not offered again, also when no connection results.
+        QVERIFY(!f2->isEnabled());
+        side.window.RunCommand(CMD_COMPUTER);
+        QCOMPARE(side.launched.size(), std::size_t(1));
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("computer");
+        QTest::newRow("nothing") << QStringList{} << true << -1 << "" << "" << false;
+        QTest::newRow("serve") << QStringList{"--serve", "--name", "Anna"} << true << 0 << "Anna" << "" << false;
+        QTest::newRow("join") << QStringList{"--join", "host.lan"} << true << 1 << "" << "host.lan" << false;
+        QTest::newRow("lookup") << QStringList{"--lookup", "http://lobby/"} << true << 2 << "" << "http://lobby/"
+                                << false;
+        QTest::newRow("computer") << QStringList{"--computer", "--name", "Player"} << true << 0 << "Player" << ""
+                                  << true;
+        QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << "" << "" << false;
+        QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << "" << "" << false;
+        QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << "" << "" << false;
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, ok);
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, computer);
+        arguments.prepend("gin");
+        const CommandLineResult r = ParseCommandLine(arguments);
+        QCOMPARE(r.ok, ok);
+        if (!ok) return;
+        QCOMPARE(r.quick.mode, mode);
+        QCOMPARE(r.quick.name, name);
+        QCOMPARE(r.quick.address, address);
+        QCOMPARE(r.quick.computer, computer);
+        QCOMPARE(r.quick.Active(), mode >= 0);
     }
 };
 
