@@ -31,10 +31,11 @@ void InstallStandardPrompts(TableWindow& window) {
     auto* chat = new ChatWindow(w);
     chat->SetSendFunction([w](const QString& line) { w->Link().SendChat(line.toStdString()); });
     chat->hide();
+    // A window of its own, owned by the main window, so that it closes with
+    // it and never keeps the program running alone.
     auto help = std::make_shared<QPointer<HelpWindow>>();
     auto openHelp = [w, help] {
-        if (!*help) *help = new HelpWindow(nullptr);
-        QObject::connect(w, &QObject::destroyed, *help, &QObject::deleteLater);
+        if (!*help) *help = new HelpWindow(w);
         (*help)->ShowContents();
     };
 

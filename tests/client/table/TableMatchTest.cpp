@@ -152,6 +152,28 @@ private Q_SLOTS:
         world.RunFor(1000);
         QVERIFY(botEnded);
     }
+    // A chat line crosses over whole, with its sound, and opens the chat
+    // window on the other side with that side's own name for its next line.
+    void chatLineCrossesOver() {
+        QTemporaryDir dir;
+        sim::SimWorld world(9);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
+        std::vector<QString> received;
+        QString chatOpenedFor;
+        server.window.Prompts().appendChat = [&](const QString& text) { received.push_back(text); };
+        server.window.Prompts().showChat = [&](const QString& name) { chatOpenedFor = name; };
+        QVERIFY(world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
+        // The longest line: a 15-character name and 320 typed characters.
+        const QString line = QString("B").repeated(15) + ": \r\n" + QString("x").repeated(320) + "\r\n";
+        QVERIFY(client.link.SendChat(line.toStdString()));
+        QVERIFY(world.RunUntil([&] { return !received.empty(); }, 10000));
+        QCOMPARE(received.front(), line);
+        QCOMPARE(chatOpenedFor, QString("Anna"));
+        QVERIFY(std::count(server.sounds.begin(), server.sounds.end(), QString("message.wav")) == 1);
+    }
 };
 
 QTEST_MAIN(TableMatchTest)
