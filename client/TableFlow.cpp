@@ -163,9 +163,18 @@ void TableWindow::StepsAfterDeal() {
     }
 }
 
+// A new hand starts with nothing selected: a card the player had raised when
+// the last hand ended would otherwise come back selected in its slot.
+void TableWindow::ResetHandState() {
+    game_.ResetHand();
+    for (PlayerRecord& player : game_.players)
+        for (HandSlot& slot : player.slots) slot.raised = FLAG_NO;
+    for (HandSlot& pile : game_.piles) pile.raised = FLAG_NO;
+}
+
 void TableWindow::StartHandAsServer() {
     BeginBusy(true);
-    game_.ResetHand();
+    ResetHandState();
     Redraw();
     SetPane(0, "Deal of cards");
     game_.Shuffle();
@@ -179,7 +188,7 @@ void TableWindow::StartHandAsServer() {
 }
 
 void TableWindow::StartHandAsClient(const DealMessage& deal) {
-    game_.ResetHand();
+    ResetHandState();
     Redraw();
     SetPane(0, "Deal of cards");
     ApplyDeal(game_, deal);

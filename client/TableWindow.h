@@ -189,6 +189,7 @@ private:
     void StartHandAsClient(const struct DealMessage& deal);
     void DealAnimated();
     void StepsAfterDeal();
+    void ResetHandState();
     void ShowPassIfOffered();
     void AnimateTake(int pile, int player);
     void AnimateDiscard(int player, int slot);
