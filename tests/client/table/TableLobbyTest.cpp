@@ -1,0 +1,127 @@
+// Two main windows on the real platform (Qt's event loop, UDP on
+// 127.0.0.1) play a whole match: once joined directly, once paired by the
+// lobby's UDP matchmaker and once by its HTTP dispatcher. Clicks come from
+// the test's policy, the dialogs are answered by the test.
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "TableTestSupport.h"
+#include "platform/qt/qt_platform.h"
+#include "tools/lobby/lobby.h"
+
+using namespace gin;
+using namespace gin::test;
+
+namespace {
+
+quint16 FreePort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+struct RealSide {
+    RealSide(qt::QtPlatform& platform, NetPorts ports, const QString& file, const QString& name, int mode,
+             const QString& address)
+        : link(platform.platform, ports),
+          game(GameFlavor::Client, deck),
+          settings(file),
+          window({link, game, deck, platform.timers, platform.loop, settings}) {
+        settings.SetAnim(0);
+        TablePrompts& p = window.Prompts();
+        p.cardPicture = SimplePicture;
+        p.startDialogs = [=]() -> std::optional<StartChoice> { return StartChoice{name, mode, address}; };
+        // A short match: the first hand with any points ends it (the full
+        // length is played over the simulated network and against the
+        // autoplayer; here every frame waits for the 100 ms delivery poll).
+        p.chooseVariation = [](std::uint8_t& maxKnock, std::int32_t& playTo) {
+            maxKnock = 10;
+            playTo = 1;
+        };
+        p.askYesNo = [this](const QString& q) {
+            questions.push_back(q);
+            return false;
+        };
+        p.message = [this](const QString& text, MessageIcon) { messages.push_back(text); };
+        QObject::connect(&window, &TableWindow::HandScored,
+                         [this] { scores.push_back({game.players[0].score, game.players[1].score}); });
+    }
+    NetLink link;
+    DeckTable deck;
+    GameState game;
+    ClientSettings settings;
+    TableWindow window;
+    std::vector<QString> questions;
+    std::vector<QString> messages;
+    std::vector<std::pair<int, int>> scores;
+};
+
+}  // namespace
+
+class TableLobbyTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void matchOverRealSockets_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("direct") << "direct";
+        QTest::newRow("matchmaker") << "matchmaker";
+        QTest::newRow("dispatcher") << "dispatcher";
+    }
+    void matchOverRealSockets() {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        lobby::Lobby service;
+        lobby::Options options;
+        options.httpPort = 0;
+        options.udpPort = 0;
+        std::string error;
+        QVERIFY2(service.Start(options, error), error.c_str());
+
+        qt::QtPlatform platform;
+        NetPorts firstPorts{0, service.UdpPort()};
+        NetPorts secondPorts{0, service.UdpPort()};
+        int firstMode = MODE_LOOKUP;
+        int secondMode = MODE_LOOKUP;
+        QString address = way == "matchmaker"
+                              ? QString("127.0.0.1")
+                              : QString("http://127.0.0.1:%1/lobby").arg(service.HttpPort());
+        if (way == "direct") {
+            const quint16 port = FreePort();
+            firstPorts.game = port;
+            secondPorts.game = port;
+            firstMode = MODE_SERVE;
+            secondMode = MODE_JOIN;
+            address = "127.0.0.1";
+        }
+        RealSide first(platform, firstPorts, dir.filePath("a.conf"), "Anna", firstMode, address);
+        // The second starts once the first waits.
+        QTRY_VERIFY_WITH_TIMEOUT(first.link.GetRole() == ROLE_SERVER, 5000);
+        RealSide second(platform, secondPorts, dir.filePath("b.conf"), "Boris", secondMode, address);
+
+        std::uint32_t chanceA = 1;
+        std::uint32_t chanceB = 2;
+        QTimer policy;
+        connect(&policy, &QTimer::timeout, this, [&] {
+            PlayOneAction(first.window, chanceA);
+            PlayOneAction(second.window, chanceB);
+        });
+        policy.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.questions.empty() && !second.questions.empty(), 90000);
+        policy.stop();
+
+        QCOMPARE(second.link.GetRole(), ROLE_CLIENT);
+        QCOMPARE(first.game.players[1].name, std::string("Boris"));
+        QCOMPARE(second.game.players[1].name, std::string("Anna"));
+        QCOMPARE(first.scores.size(), second.scores.size());
+        for (std::size_t i = 0; i < first.scores.size(); ++i) {
+            QCOMPARE(first.scores[i].first, second.scores[i].second);
+            QCOMPARE(first.scores[i].second, second.scores[i].first);
+        }
+        QCOMPARE(first.questions[0].startsWith("Congratulations"), second.questions[0].startsWith("Sorry"));
+    }
+};
+
+QTEST_MAIN(TableLobbyTest)
+#include "TableLobbyTest.moc"
