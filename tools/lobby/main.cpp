@@ -1,10 +1,10 @@
 // lobby: the matchmaking service, as a program.
 
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
-#include <unistd.h>
 
-#include "tools/lobby/lobby.h"
+#include "tools/lobby/Lobby.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // the service threads inherit the mask
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // the service threads inherit the mask
     gin::lobby::Lobby lobby;
     if (!lobby.Start(*options, error)) {
         std::cerr << "lobby: " << error << "\n";

@@ -14,7 +14,7 @@
 namespace gin {
 
 class UdpSocket {
-public:
+  public:
     virtual ~UdpSocket() = default;
 
     // Binds to `port` on all local addresses; port 0 asks the system for a
@@ -41,9 +41,9 @@ public:
 };
 
 class SocketFactory {
-public:
+  public:
     virtual ~SocketFactory() = default;
     virtual std::unique_ptr<UdpSocket> CreateUdpSocket() = 0;
 };
 
-} // namespace gin
+}  // namespace gin

@@ -1,4 +1,4 @@
-#include "net/net_frame.h"
+#include "net/NetFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +31,7 @@ std::span<const uint8_t> NetFrame::Read(size_t offset, size_t count) const {
 bool NetFrame::WriteText(size_t offset, std::string_view text) {
     if (offset < kPayloadBegin || offset >= kPayloadEnd) return false;
     text = text.substr(0, std::min(text.find('\0'), text.size()));
-    size_t room = kPayloadEnd - 1 - offset; // characters before the last NUL position
+    size_t room = kPayloadEnd - 1 - offset;  // characters before the last NUL position
     size_t n = std::min(text.size(), room);
     std::memcpy(bytes_.data() + offset, text.data(), n);
     bytes_[offset + n] = 0;
@@ -46,4 +46,4 @@ std::string NetFrame::ReadText(size_t offset) const {
     return std::string(begin, nul);
 }
 
-} // namespace gin
+}  // namespace gin

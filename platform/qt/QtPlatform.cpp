@@ -1,4 +1,4 @@
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,22 +22,24 @@ int64_t SteadyNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-} // namespace
+}  // namespace
 
 QtClock::QtClock() : startNs_(SteadyNs()) {}
 
-uint64_t QtClock::NowMs() const { return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000); }
+uint64_t QtClock::NowMs() const {
+    return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000);
+}
 
 // Owns the Qt timers; a QObject's own timers are the lightest Qt offers.
 class TimerHost : public QObject {
-public:
+  public:
     struct Entry {
         bool repeating;
         Timers::Callback callback;
     };
     std::map<int, Entry> entries;
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override {
         int id = event->timerId();
         auto it = entries.find(id);
@@ -45,7 +47,7 @@ protected:
             killTimer(id);
             return;
         }
-        Timers::Callback callback = it->second.callback; // may be killed inside
+        Timers::Callback callback = it->second.callback;  // may be killed inside
         if (!it->second.repeating) {
             killTimer(id);
             entries.erase(it);
@@ -83,7 +85,7 @@ void QtEventLoop::PumpWait(uint32_t ms) {
 namespace {
 
 class QtUdpSocket : public UdpSocket {
-public:
+  public:
     QtUdpSocket() {
         // Datagrams are taken from the system as soon as Qt announces them
         // and handed to the handler from a posted event. Qt does not announce
@@ -97,7 +99,10 @@ public:
         return socket_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
     }
     uint16_t LocalPort() const override { return socket_.localPort(); }
-    void SetReadyHandler(std::function<void()> handler) override { ready_ = std::move(handler); }
+    void SetReadyHandler(std::function<void()> handler) override {
+        ready_ = std::move(handler);
+        Post();
+    }
     bool HasPending() const override { return !inbox_.empty(); }
 
     long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
@@ -114,8 +119,8 @@ public:
             }
             if (address.isNull()) return -1;
         }
-        qint64 sent = socket_.writeDatagram(reinterpret_cast<const char*>(data),
-                                            static_cast<qint64>(size), address, port);
+        qint64 sent = socket_.writeDatagram(reinterpret_cast<const char*>(data), static_cast<qint64>(size),
+                                            address, port);
         return static_cast<long>(sent);
     }
 
@@ -131,18 +136,19 @@ public:
         return static_cast<long>(d.size);
     }
 
-private:
+  private:
     struct Datagram {
-        QByteArray bytes; // at most the first kKeep bytes
-        long size;        // the real length, -1 for a failed read
+        QByteArray bytes;  // at most the first kKeep bytes
+        long size;         // the real length, -1 for a failed read
         std::string from;
         uint16_t port;
     };
-    static constexpr qint64 kKeep = 512;     // more than any frame
-    static constexpr size_t kMaxInbox = 4096; // beyond this, datagrams are dropped
+    static constexpr qint64 kKeep = 512;       // more than any frame
+    static constexpr size_t kMaxInbox = 4096;  // beyond this, datagrams are dropped
 
     void Drain() {
-        while (socket_.hasPendingDatagrams()) {
+        // Bounded, in case a read keeps failing without taking its datagram.
+        for (size_t reads = 0; reads < kMaxInbox && socket_.hasPendingDatagrams(); ++reads) {
             qint64 size = socket_.pendingDatagramSize();
             Datagram d{QByteArray(int(kKeep), 0), -1, {}, 0};
             QHostAddress from;
@@ -154,23 +160,30 @@ private:
                 d.from = from.toString().toStdString();
                 d.port = fromPort;
             } else if (size < 0) {
-                break; // nothing was there after all
+                break;  // nothing was there after all
             }
             if (inbox_.size() < kMaxInbox) inbox_.push_back(std::move(d));
         }
-        if (!inbox_.empty() && !posted_) {
-            posted_ = true;
-            QMetaObject::invokeMethod(
-                &socket_,
-                [this] {
-                    posted_ = false;
-                    if (ready_ && !inbox_.empty()) {
-                        auto handler = ready_;
-                        handler();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        Post();
+    }
+
+    // Hands the waiting datagrams to the handler from a posted event; what
+    // the handler leaves is handed over again.
+    void Post() {
+        if (inbox_.empty() || posted_ || !ready_) return;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            &socket_,
+            [this] {
+                posted_ = false;
+                size_t before = inbox_.size();
+                if (ready_ && !inbox_.empty()) {
+                    auto handler = ready_;
+                    handler();
+                }
+                if (inbox_.size() < before) Post();  // it reads, but left some
+            },
+            Qt::QueuedConnection);
     }
 
     QUdpSocket socket_;
@@ -179,8 +192,10 @@ private:
     bool posted_ = false;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<UdpSocket> QtSocketFactory::CreateUdpSocket() { return std::make_unique<QtUdpSocket>(); }
+std::unique_ptr<UdpSocket> QtSocketFactory::CreateUdpSocket() {
+    return std::make_unique<QtUdpSocket>();
+}
 
-} // namespace gin::qt
+}  // namespace gin::qt

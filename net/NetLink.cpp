@@ -1,4 +1,4 @@
-#include "net/net_link.h"
+#include "net/NetLink.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +27,7 @@ uint16_t PortFromEnvironment(const char* name, uint16_t fallback) {
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 NetPorts NetPorts::FromEnvironment() {
     NetPorts ports;
@@ -76,7 +76,9 @@ DispatcherAnswer ParseDispatcherAnswer(std::string_view line) {
     return answer;
 }
 
-NetLink::NetLink(const Platform& platform, NetPorts ports) : platform_(platform), ports_(ports) { Reset(); }
+NetLink::NetLink(const Platform& platform, NetPorts ports) : platform_(platform), ports_(ports) {
+    Reset();
+}
 
 NetLink::~NetLink() {
     Reset();
@@ -96,6 +98,7 @@ void NetLink::Reset() {
     peerCount_ = 1;
     admittedCount_ = 1;
     lookupPort_ = 0;
+    joinSent_ = false;
     probeAnswered_ = false;
     serverAddress_.clear();
     serverPort_ = 0;
@@ -106,12 +109,14 @@ void NetLink::Reset() {
 
 void NetLink::Notify(NotifyCode code) {
     if (notify_) {
-        NetNotify notify = notify_; // the handler may replace itself
+        NetNotify notify = notify_;  // the handler may replace itself
         notify(code);
     }
 }
 
-uint16_t NetLink::LocalPort() const { return socket_ ? socket_->LocalPort() : 0; }
+uint16_t NetLink::LocalPort() const {
+    return socket_ ? socket_->LocalPort() : 0;
+}
 
 long NetLink::SendFrame(const NetFrame& frame, const std::string& host, uint16_t port) {
     if (!socket_ || port == 0) return -1;
@@ -128,7 +133,10 @@ long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, 
     return SendFrame(frame, host, port);
 }
 
-void NetLink::SendJoinRequest() { SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_); }
+void NetLink::SendJoinRequest() {
+    joinSent_ = true;
+    SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_);
+}
 
 // --- Session ------------------------------------------------------------
 
@@ -145,28 +153,28 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
     socket_->SetReadyHandler([this] { OnReadable(); });
 
     switch (mode) {
-    case CONNECT_SERVE:
-        if (!socket_->Bind(ports_.game)) {
+        case CONNECT_SERVE:
+            if (!socket_->Bind(ports_.game)) {
+                socket_.reset();
+                return false;
+            }
+            role_ = ROLE_SERVER;
+            Notify(NOTIFY_SERVING);
+            return true;
+        case CONNECT_JOIN:
+            slots_[0].address = address;
+            slots_[0].port = ports_.game;
+            if (!socket_->Bind(0)) {
+                socket_.reset();
+                return false;
+            }
+            SendJoinRequest();
+            return true;
+        case CONNECT_LOOKUP:
+            break;
+        default:
             socket_.reset();
             return false;
-        }
-        role_ = ROLE_SERVER;
-        Notify(NOTIFY_SERVING);
-        return true;
-    case CONNECT_JOIN:
-        slots_[0].address = address;
-        slots_[0].port = ports_.game;
-        if (!socket_->Bind(0)) {
-            socket_.reset();
-            return false;
-        }
-        SendJoinRequest();
-        return true;
-    case CONNECT_LOOKUP:
-        break;
-    default:
-        socket_.reset();
-        return false;
     }
 
     if (address.substr(0, address.find('/')) == "http:") {
@@ -224,7 +232,7 @@ bool NetLink::SendChat(std::string_view text) {
     outgoing_.WriteText(kPayloadBegin, text);
     if (role_ == ROLE_SERVER) {
         for (int slot = 1; slot < peerCount_; ++slot) SendReliable(static_cast<uint8_t>(slot));
-        return true;
+        return peerCount_ > 1;
     }
     if (role_ == ROLE_CLIENT) return SendReliable(0);
     return false;
@@ -240,11 +248,13 @@ void NetLink::TransmitHead(size_t slot) {
 void NetLink::StartResendTimer(size_t slot) {
     PeerSlot& peer = slots_[slot];
     if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
-    peer.resendTimer = platform_.timers.Start(resendInterval_, false, [this](TimerId id) { OnResendTimer(id); });
+    peer.resendTimer =
+        platform_.timers.Start(resendInterval_, false, [this](TimerId id) { OnResendTimer(id); });
 }
 
 void NetLink::OnResendTimer(TimerId id) {
-    auto it = std::find_if(slots_.begin(), slots_.end(), [id](const PeerSlot& s) { return s.resendTimer == id; });
+    auto it =
+        std::find_if(slots_.begin(), slots_.end(), [id](const PeerSlot& s) { return s.resendTimer == id; });
     if (it == slots_.end()) return;
     size_t slot = size_t(it - slots_.begin());
     slots_[slot].resendTimer = kNoTimer;
@@ -283,72 +293,75 @@ void NetLink::OnReadable() {
 int NetLink::FindSlot(const std::string& from, uint16_t fromPort) const {
     int inUse = std::min<int>(peerCount_, int(slots_.size()));
     for (int slot = 0; slot < inUse; ++slot)
-        if (slots_[slot].port != 0 && slots_[slot].port == fromPort && slots_[slot].address == from) return slot;
+        if (slots_[slot].port != 0 && slots_[slot].port == fromPort && slots_[slot].address == from)
+            return slot;
     return -1;
 }
 
 void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
     const uint8_t kind = frame.Kind();
     switch (kind) {
-    case FRAME_ECHO: {
-        // Answered to anyone, in any role; nothing else changes. Our answers
-        // carry a mark and a marked echo is not answered, so that one forged
-        // datagram cannot set two NetLinks echoing each other for ever.
-        if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
-        NetFrame answer;
-        answer.SetKind(FRAME_ECHO);
-        answer.Write(1, kEchoAnswerMark);
-        SendFrame(answer, from, fromPort);
-        return;
-    }
-    case FRAME_JOIN:
-        if (role_ == ROLE_SERVER) {
-            OnJoinRequest(frame, from, fromPort);
-        } else if (role_ == ROLE_NONE && slots_[0].port != 0 && fromPort == slots_[0].port) {
-            // Acceptance: from now on the server is known by the address it answered from.
-            slots_[0].address = from;
-            role_ = ROLE_CLIENT;
+        case FRAME_ECHO: {
+            // Answered to anyone, in any role; nothing else changes. Our answers
+            // carry a mark and a marked echo is not answered, so that one forged
+            // datagram cannot set two NetLinks echoing each other for ever.
+            if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
+            NetFrame answer;
+            answer.SetKind(FRAME_ECHO);
+            answer.Write(1, kEchoAnswerMark);
+            SendFrame(answer, from, fromPort);
+            return;
+        }
+        case FRAME_JOIN:
+            if (role_ == ROLE_SERVER) {
+                OnJoinRequest(frame, from, fromPort);
+            } else if (role_ == ROLE_NONE && joinSent_ && fromPort == slots_[0].port) {
+                // Acceptance: from now on the server is known by the address it answered from.
+                slots_[0].address = from;
+                role_ = ROLE_CLIENT;
+                lookupPort_ = 0;
+                Notify(NOTIFY_CONNECTED);
+            }
+            return;
+        case FRAME_LOOKUP:
+            return;  // for the matchmaker, not for us
+        case FRAME_PROBE:
+            if (role_ == ROLE_SERVER) OnProbe(from, fromPort);
+            return;
+        case FRAME_BUSY:
+        case FRAME_ADMIT:
+            // One answer per probe, from the port the probe went to.
+            if (role_ != ROLE_NONE || !usingDispatcher_ || probeAnswered_ || fromPort != serverPort_) return;
+            probeAnswered_ = true;
+            if (kind == FRAME_ADMIT) {
+                slots_[0].address = serverAddress_;
+                slots_[0].port = serverPort_;
+                SendJoinRequest();
+            } else {
+                DispatcherRequest("SERVER_BUSY");
+            }
+            return;
+        case FRAME_BECOME_SERVER:
+            if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
+            role_ = ROLE_SERVER;
             lookupPort_ = 0;
-            Notify(NOTIFY_CONNECTED);
-        }
-        return;
-    case FRAME_LOOKUP:
-        return; // for the matchmaker, not for us
-    case FRAME_PROBE:
-        if (role_ == ROLE_SERVER) OnProbe(from, fromPort);
-        return;
-    case FRAME_BUSY:
-    case FRAME_ADMIT:
-        // One answer per probe, from the port the probe went to.
-        if (role_ != ROLE_NONE || !usingDispatcher_ || probeAnswered_ || fromPort != serverPort_) return;
-        probeAnswered_ = true;
-        if (kind == FRAME_ADMIT) {
-            slots_[0].address = serverAddress_;
-            slots_[0].port = serverPort_;
-            SendJoinRequest();
-        } else {
-            DispatcherRequest("SERVER_BUSY");
-        }
-        return;
-    case FRAME_BECOME_SERVER:
-        if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
-        role_ = ROLE_SERVER;
-        lookupPort_ = 0;
-        Notify(NOTIFY_SERVING);
-        return;
-    case FRAME_REDIRECT:
-        if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
-        OnRedirect(frame);
-        return;
-    default:
-        break;
+            Notify(NOTIFY_SERVING);
+            return;
+        case FRAME_REDIRECT:
+            if (role_ != ROLE_NONE || lookupPort_ == 0 || fromPort != lookupPort_) return;
+            OnRedirect(frame);
+            return;
+        default:
+            break;
     }
 
     int slot = FindSlot(from, fromPort);
-    if (slot < 0) return; // not a peer of ours
+    if (slot < 0) return;  // not a peer of ours
     currentSlot_ = static_cast<uint8_t>(slot);
-    if (kind == FRAME_ACK) OnAck(size_t(slot), frame.GetU32(1));
-    else OnReliable(size_t(slot), frame);
+    if (kind == FRAME_ACK)
+        OnAck(size_t(slot), frame.GetU32(1));
+    else
+        OnReliable(size_t(slot), frame);
 }
 
 void NetLink::OnAck(size_t slot, uint32_t n) {
@@ -375,11 +388,11 @@ void NetLink::OnReliable(size_t slot, const NetFrame& frame) {
         SendFrame(ack, peer.address, peer.port);
     };
     if (n < peer.expectedReceive) {
-        acknowledge(); // a repetition whose acknowledgement was lost
+        acknowledge();  // a repetition whose acknowledgement was lost
         return;
     }
-    if (n > peer.expectedReceive) return; // ahead of a lost frame; it comes again
-    if (deliveryQueue_.size() >= kDeliveryQueueCap) return; // full: the sender repeats it later
+    if (n > peer.expectedReceive) return;                    // ahead of a lost frame; it comes again
+    if (deliveryQueue_.size() >= kDeliveryQueueCap) return;  // full: the sender repeats it later
     acknowledge();
     ++peer.expectedReceive;
     deliveryQueue_.push_back(QueuedFrame{frame, n});
@@ -501,4 +514,4 @@ void NetLink::DispatcherEnd() {
     platform_.http.GetFirstLine(url);
 }
 
-} // namespace gin
+}  // namespace gin

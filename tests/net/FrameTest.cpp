@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "net/net_link.h"
+#include "net/NetLink.h"
 
 namespace gin {
 namespace {
@@ -21,7 +21,7 @@ TEST(NetFrame, NumbersAreLittleEndianAndBoundsChecked) {
     EXPECT_EQ(f.Sequence(), 0xA1B2C3D4u);
 
     NetFrame before = f;
-    EXPECT_FALSE(f.SetU32(347, 7));      // would end past byte 349
+    EXPECT_FALSE(f.SetU32(347, 7));  // would end past byte 349
     EXPECT_FALSE(f.Set(350, 7));
     EXPECT_FALSE(f.Set(size_t(-1), 7));
     const uint8_t three[3] = {1, 2, 3};
@@ -110,13 +110,17 @@ TEST(NetPorts, EnvironmentOverridesOnlyValidPorts) {
         uint16_t wantGame;
         uint16_t wantMatchmaker;
     };
-    for (const Case& c : {Case{nullptr, nullptr, 8000, 8100}, Case{"9000", "9100", 9000, 9100},
-                          Case{"0", "65536", 8000, 8100}, Case{"12ab", "", 8000, 8100},
-                          Case{"65535", "1", 65535, 1}}) {
-        if (c.game) setenv("GIN_GAME_PORT", c.game, 1);
-        else unsetenv("GIN_GAME_PORT");
-        if (c.matchmaker) setenv("GIN_MATCHMAKER_PORT", c.matchmaker, 1);
-        else unsetenv("GIN_MATCHMAKER_PORT");
+    for (const Case& c :
+         {Case{nullptr, nullptr, 8000, 8100}, Case{"9000", "9100", 9000, 9100},
+          Case{"0", "65536", 8000, 8100}, Case{"12ab", "", 8000, 8100}, Case{"65535", "1", 65535, 1}}) {
+        if (c.game)
+            setenv("GIN_GAME_PORT", c.game, 1);
+        else
+            unsetenv("GIN_GAME_PORT");
+        if (c.matchmaker)
+            setenv("GIN_MATCHMAKER_PORT", c.matchmaker, 1);
+        else
+            unsetenv("GIN_MATCHMAKER_PORT");
         NetPorts p = NetPorts::FromEnvironment();
         EXPECT_EQ(p.game, c.wantGame);
         EXPECT_EQ(p.matchmaker, c.wantMatchmaker);
@@ -125,5 +129,5 @@ TEST(NetPorts, EnvironmentOverridesOnlyValidPorts) {
     unsetenv("GIN_MATCHMAKER_PORT");
 }
 
-} // namespace
-} // namespace gin
+}  // namespace
+}  // namespace gin

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "net/net_frame.h"
-#include "platform/platform.h"
+#include "net/NetFrame.h"
+#include "platform/Platform.h"
 
 namespace gin {
 
@@ -64,7 +64,7 @@ struct QueuedFrame {
 };
 
 class NetLink {
-public:
+  public:
     explicit NetLink(const Platform& platform, NetPorts ports = {});
     ~NetLink();
     NetLink(const NetLink&) = delete;
@@ -103,7 +103,7 @@ public:
     // False only for a slot that does not exist.
     bool SendReliable(uint8_t slot);
     // Sends a chat line to the peer, cut to 344 characters. False when there
-    // is no session yet.
+    // is no peer to send it to.
     bool SendChat(std::string_view text);
 
     // --- Receiving --------------------------------------------------------
@@ -129,9 +129,13 @@ public:
     size_t SlotCount() const { return slots_.size(); }
     std::string PeerAddress(size_t slot) const { return slot < slots_.size() ? slots_[slot].address : ""; }
     uint16_t PeerPort(size_t slot) const { return slot < slots_.size() ? slots_[slot].port : 0; }
-    size_t SendQueueSize(size_t slot) const { return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0; }
+    size_t SendQueueSize(size_t slot) const {
+        return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0;
+    }
     uint32_t Attempts(size_t slot) const { return slot < slots_.size() ? slots_[slot].attempts : 0; }
-    uint32_t ExpectedReceive(size_t slot) const { return slot < slots_.size() ? slots_[slot].expectedReceive : 0; }
+    uint32_t ExpectedReceive(size_t slot) const {
+        return slot < slots_.size() ? slots_[slot].expectedReceive : 0;
+    }
     uint32_t NextSend(size_t slot) const { return slot < slots_.size() ? slots_[slot].nextSend : 0; }
     size_t DeliveryQueueSize() const { return deliveryQueue_.size(); }
     size_t PollTimerCount() const { return pollTimers_.size(); }
@@ -140,7 +144,7 @@ public:
     const std::string& ServerAddress() const { return serverAddress_; }
     uint16_t ServerPort() const { return serverPort_; }
 
-private:
+  private:
     struct PeerSlot {
         std::string address;
         uint16_t port = 0;
@@ -196,6 +200,8 @@ private:
     // The matchmaker's port while a UDP lookup runs (0 otherwise): its
     // answers are taken from this port only.
     uint16_t lookupPort_ = 0;
+    // A join acceptance is taken only after this side has asked to join.
+    bool joinSent_ = false;
 
     // Dispatcher.
     bool probeAnswered_ = false;
@@ -216,9 +222,9 @@ std::string PercentEncode(std::string_view text);
 struct DispatcherAnswer {
     std::string first;
     std::string serverAddress;
-    uint16_t serverPort = 0; // 0 when missing, not a number or out of range
+    uint16_t serverPort = 0;  // 0 when missing, not a number or out of range
     std::string sessionId;
 };
 DispatcherAnswer ParseDispatcherAnswer(std::string_view line);
 
-} // namespace gin
+}  // namespace gin

@@ -21,27 +21,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/event_loop.h"
-#include "platform/http_client.h"
-#include "platform/platform.h"
-#include "platform/timers.h"
-#include "platform/udp_socket.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/HttpClient.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/UdpSocket.h"
 
 namespace gin::sim {
 
 // Behaviour of the path from one host to another.
 struct LinkParams {
-    double loss = 0.0;        // chance that a datagram is dropped
-    double duplicate = 0.0;   // chance that a delivered datagram arrives twice
-    uint32_t delayMs = 1;     // base one-way delay
-    uint32_t jitterMs = 0;    // extra delay, uniform in [0, jitterMs]; reorders
+    double loss = 0.0;       // chance that a datagram is dropped
+    double duplicate = 0.0;  // chance that a delivered datagram arrives twice
+    uint32_t delayMs = 1;    // base one-way delay
+    uint32_t jitterMs = 0;   // extra delay, uniform in [0, jitterMs]; reorders
 };
 
 class SimSocket;
 
 class SimWorld : public Clock, public Timers, public EventLoop {
-public:
+  public:
     explicit SimWorld(uint64_t seed = 1);
     ~SimWorld() override;
     SimWorld(const SimWorld&) = delete;
@@ -86,7 +86,7 @@ public:
     uint64_t NextRandom();
     double NextUnit();
 
-private:
+  private:
     friend class SimSocket;
     friend class SimHost;
 
@@ -127,12 +127,12 @@ private:
     uint64_t rng_;
     TimerId nextTimer_ = 1;
     std::set<Event> queue_;
-    std::map<Event, std::function<void()>> actions_; // non-timer events
+    std::map<Event, std::function<void()>> actions_;  // non-timer events
     std::map<Event, TimerId> timerEvents_;
     std::map<TimerId, TimerEntry> timers_;
 
-    std::map<std::string, std::string> aliases_; // alias -> primary
-    std::map<std::string, std::string> names_;   // host name -> address
+    std::map<std::string, std::string> aliases_;  // alias -> primary
+    std::map<std::string, std::string> names_;    // host name -> address
     std::map<std::pair<std::string, std::string>, LinkParams> links_;
     LinkParams defaultLink_;
     std::set<std::string> failingSenders_;
@@ -144,25 +144,25 @@ private:
 
 // One simulated computer: makes sockets on its address.
 class SimHost : public SocketFactory {
-public:
+  public:
     SimHost(SimWorld& world, std::string address) : world_(world), address_(std::move(address)) {}
     std::unique_ptr<UdpSocket> CreateUdpSocket() override;
     const std::string& Address() const { return address_; }
 
-private:
+  private:
     SimWorld& world_;
     std::string address_;
 };
 
 // HTTP in simulation: a function answers each request at once.
 class SimHttp : public HttpClient {
-public:
+  public:
     using Handler = std::function<std::optional<std::string>(const std::string& url)>;
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
     std::optional<std::string> GetFirstLine(const std::string& url) override;
     const std::vector<std::string>& Requests() const { return requests_; }
 
-private:
+  private:
     Handler handler_;
     std::vector<std::string> requests_;
 };
@@ -176,4 +176,4 @@ struct SimEndpoint {
     Platform platform;
 };
 
-} // namespace gin::sim
+}  // namespace gin::sim

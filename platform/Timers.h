@@ -17,7 +17,7 @@ using TimerId = uint32_t;
 constexpr TimerId kNoTimer = 0;
 
 class Timers {
-public:
+  public:
     using Callback = std::function<void(TimerId)>;
 
     virtual ~Timers() = default;
@@ -25,4 +25,4 @@ public:
     virtual void Kill(TimerId id) = 0;
 };
 
-} // namespace gin
+}  // namespace gin

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "net/net_link.h"
-#include "platform/qt/qt_platform.h"
-#include "tools/lobby/lobby.h"
+#include "net/NetLink.h"
+#include "platform/qt/QtPlatform.h"
+#include "tools/lobby/Lobby.h"
 
 namespace gin::test {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
     std::string base = "http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/lobby";
     RealSide first, second;
     ASSERT_TRUE(first.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
-    EXPECT_EQ(first.link.GetRole(), ROLE_SERVER); // "Server" arrives within Connect
+    EXPECT_EQ(first.link.GetRole(), ROLE_SERVER);  // "Server" arrives within Connect
     ASSERT_TRUE(second.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
     EXPECT_EQ(second.link.ServerPort(), first.link.LocalPort());
     ASSERT_TRUE(WaitFor([&] { return second.link.GetRole() == ROLE_CLIENT; }));
@@ -139,9 +139,9 @@ TEST_F(WithLobby, DeadDispatcherIsNoAnswerSoon) {
 }
 
 TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
-    lobby::Lobby service; // not started: only its answers are used
+    lobby::Lobby service;  // not started: only its answers are used
     EXPECT_EQ(service.HandleStart("10.0.0.1", "9", "5000", "WANT_CONNECT", ""), "Server");
-    EXPECT_EQ(service.HandleStart("10.0.0.3", "8", "5002", "WANT_CONNECT", ""), "Server"); // other game
+    EXPECT_EQ(service.HandleStart("10.0.0.3", "8", "5002", "WANT_CONNECT", ""), "Server");  // other game
     EXPECT_EQ(service.HandleStart("10.0.0.2", "9", "5001", "WANT_CONNECT", ""), "Client/10.0.0.1/5000/1");
     // Offered servers are not offered twice: the one who found it busy waits.
     EXPECT_EQ(service.HandleStart("10.0.0.2", "9", "5001", "SERVER_BUSY", "1"), "Server");
@@ -153,13 +153,14 @@ TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
     // A seeker asking again does not find itself.
     EXPECT_EQ(service.HandleStart("10.0.0.5", "9", "5004", "WANT_CONNECT", ""), "Server");
     // Bad requests.
-    for (auto [type, port, mode] : {std::tuple{"x", "5000", "WANT_CONNECT"}, std::tuple{"9", "0", "WANT_CONNECT"},
-                                    std::tuple{"9", "70000", "WANT_CONNECT"}, std::tuple{"9", "5000", "PLEASE"}})
+    for (auto [type, port, mode] :
+         {std::tuple{"x", "5000", "WANT_CONNECT"}, std::tuple{"9", "0", "WANT_CONNECT"},
+          std::tuple{"9", "70000", "WANT_CONNECT"}, std::tuple{"9", "5000", "PLEASE"}})
         EXPECT_EQ(service.HandleStart("10.0.0.6", type, port, mode, ""), "Error");
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -7,7 +7,7 @@
 namespace gin {
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // Fetches `url` and returns the first line of the body without its line
     // end (empty for an empty body), or nothing when the request cannot be
@@ -16,4 +16,4 @@ public:
     virtual std::optional<std::string> GetFirstLine(const std::string& url) = 0;
 };
 
-} // namespace gin
+}  // namespace gin

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -62,7 +62,7 @@ TEST(Liveness, SilentPeerIsFoundWithinThePromisedTime) {
         }
         EXPECT_GE(shortest, c.earliest) << c.who;
         EXPECT_LE(longest, c.latest) << c.who;
-        EXPECT_GT(longest, c.latest - 1000) << c.who; // the bound is reached, not just respected
+        EXPECT_GT(longest, c.latest - 1000) << c.who;  // the bound is reached, not just respected
     }
 }
 
@@ -72,13 +72,13 @@ TEST(Liveness, WithoutKeepAliveAnIdleLinkIsNeverLost) {
     p.world.RunFor(3600 * 1000);
     EXPECT_EQ(p.server.Count(NOTIFY_CLOSED), 0u);
     EXPECT_EQ(p.client.Count(NOTIFY_CLOSED), 0u);
-    EXPECT_EQ(p.world.RunningTimers(), 0u); // and nothing ticks meanwhile
+    EXPECT_EQ(p.world.RunningTimers(), 0u);  // and nothing ticks meanwhile
 }
 
 TEST(Liveness, KeepAliveQueuesBehindAnUnacknowledgedMessage) {
     Pair p(4);
     sim::LinkParams slow = Instant();
-    slow.delayMs = 3000; // the client's acknowledgements take 3 s
+    slow.delayMs = 3000;  // the client's acknowledgements take 3 s
     p.world.SetLink(kClient, kServer, slow);
     p.server.Send(6);
     p.world.RunFor(100);
@@ -87,7 +87,7 @@ TEST(Liveness, KeepAliveQueuesBehindAnUnacknowledgedMessage) {
     p.world.RunFor(2000);
     ASSERT_EQ(p.client.frames.size(), 1u);
     EXPECT_EQ(p.client.frames[0].Kind(), 6);
-    EXPECT_EQ(p.client.link.ExpectedReceive(0), 1u); // the keep-alive has not gone out
+    EXPECT_EQ(p.client.link.ExpectedReceive(0), 1u);  // the keep-alive has not gone out
     p.world.RunFor(2000);
     ASSERT_EQ(p.client.frames.size(), 2u);
     EXPECT_EQ(p.client.frames[1].Kind(), FRAME_KEEPALIVE);
@@ -95,5 +95,5 @@ TEST(Liveness, KeepAliveQueuesBehindAnUnacknowledgedMessage) {
     EXPECT_EQ(p.client.link.NextDelivery(), 2u);
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test

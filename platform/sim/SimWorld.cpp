@@ -1,4 +1,4 @@
-#include "platform/sim/sim_world.h"
+#include "platform/sim/SimWorld.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 namespace gin::sim {
 
 class SimSocket : public UdpSocket {
-public:
+  public:
     SimSocket(SimWorld& world, std::string host) : world_(world), host_(std::move(host)) {}
     ~SimSocket() override {
         if (port_ != 0) world_.Unregister(this);
@@ -47,12 +47,12 @@ public:
     void Arrive(SimWorld::Delivery d) {
         inbox_.push_back(std::move(d));
         if (ready_) {
-            auto handler = ready_; // the handler may replace itself
+            auto handler = ready_;  // the handler may replace itself
             handler();
         }
     }
 
-private:
+  private:
     SimWorld& world_;
     std::string host_;
     uint16_t port_ = 0;
@@ -72,7 +72,9 @@ uint64_t SimWorld::NextRandom() {
     return z ^ (z >> 31);
 }
 
-double SimWorld::NextUnit() { return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53; }
+double SimWorld::NextUnit() {
+    return static_cast<double>(NextRandom() >> 11) * 0x1.0p-53;
+}
 
 TimerId SimWorld::Start(uint32_t intervalMs, bool repeating, Callback callback) {
     TimerId id = nextTimer_++;
@@ -107,7 +109,7 @@ bool SimWorld::Step() {
         TimerId id = t->second;
         timerEvents_.erase(t);
         TimerEntry& entry = timers_.at(id);
-        Callback callback = entry.callback; // the entry may be erased by the callback
+        Callback callback = entry.callback;  // the entry may be erased by the callback
         if (entry.repeating) {
             entry.key = Event{now_ + std::max<uint32_t>(entry.interval, 1), nextSeq_++};
             queue_.insert(entry.key);
@@ -142,17 +144,23 @@ bool SimWorld::RunUntil(const std::function<bool()>& done, uint64_t limitMs) {
     return done();
 }
 
-void SimWorld::AddAlias(const std::string& primary, const std::string& alias) { aliases_[alias] = primary; }
+void SimWorld::AddAlias(const std::string& primary, const std::string& alias) {
+    aliases_[alias] = primary;
+}
 
-void SimWorld::AddName(const std::string& name, const std::string& address) { names_[name] = address; }
+void SimWorld::AddName(const std::string& name, const std::string& address) {
+    names_[name] = address;
+}
 
 void SimWorld::SetLink(const std::string& from, const std::string& to, const LinkParams& params) {
     links_[{from, to}] = params;
 }
 
 void SimWorld::SetSendFailure(const std::string& host, bool fail) {
-    if (fail) failingSenders_.insert(host);
-    else failingSenders_.erase(host);
+    if (fail)
+        failingSenders_.insert(host);
+    else
+        failingSenders_.erase(host);
 }
 
 std::string SimWorld::Resolve(const std::string& hostOrAddress) const {
@@ -172,7 +180,9 @@ SimSocket* SimWorld::FindSocket(const std::string& address, uint16_t port) const
     return nullptr;
 }
 
-bool SimWorld::PortTaken(const std::string& host, uint16_t port) const { return FindSocket(host, port) != nullptr; }
+bool SimWorld::PortTaken(const std::string& host, uint16_t port) const {
+    return FindSocket(host, port) != nullptr;
+}
 
 uint16_t SimWorld::FreePort(const std::string& host) {
     for (int tries = 0; tries < 20000; ++tries) {
@@ -183,7 +193,9 @@ uint16_t SimWorld::FreePort(const std::string& host) {
     return 0;
 }
 
-void SimWorld::Register(SimSocket* socket) { sockets_.push_back(socket); }
+void SimWorld::Register(SimSocket* socket) {
+    sockets_.push_back(socket);
+}
 
 void SimWorld::Unregister(SimSocket* socket) {
     sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), socket), sockets_.end());
@@ -215,8 +227,10 @@ long SimWorld::Send(const std::string& fromHost, uint16_t fromPort, const uint8_
 
 void SimWorld::Deliver(Delivery delivery) {
     // A datagram for a port nobody listens on is lost, as on a real network.
-    if (SimSocket* s = FindSocket(delivery.to, delivery.toPort)) s->Arrive(std::move(delivery));
-    else ++dropped_;
+    if (SimSocket* s = FindSocket(delivery.to, delivery.toPort))
+        s->Arrive(std::move(delivery));
+    else
+        ++dropped_;
 }
 
 void SimWorld::Inject(const std::string& toAddress, uint16_t toPort, const std::string& fromAddress,
@@ -230,7 +244,9 @@ void SimWorld::InjectReadError(const std::string& toAddress, uint16_t toPort, ui
     Schedule(now_ + delayMs, [this, d = std::move(d)]() mutable { Deliver(std::move(d)); });
 }
 
-std::unique_ptr<UdpSocket> SimHost::CreateUdpSocket() { return std::make_unique<SimSocket>(world_, address_); }
+std::unique_ptr<UdpSocket> SimHost::CreateUdpSocket() {
+    return std::make_unique<SimSocket>(world_, address_);
+}
 
 std::optional<std::string> SimHttp::GetFirstLine(const std::string& url) {
     requests_.push_back(url);
@@ -238,4 +254,4 @@ std::optional<std::string> SimHttp::GetFirstLine(const std::string& url) {
     return handler_(url);
 }
 
-} // namespace gin::sim
+}  // namespace gin::sim

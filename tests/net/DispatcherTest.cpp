@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -57,14 +57,15 @@ TEST_F(Dispatcher, ServerAnswerMakesThisSideTheServer) {
     client.link.Leave();
     world.RunFor(1000);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1], std::string(kBase) + "/end.asp?port=" + std::to_string(self.link.LocalPort()) +
-                               "&mode=Server");
+    EXPECT_EQ(requests[1],
+              std::string(kBase) + "/end.asp?port=" + std::to_string(self.link.LocalPort()) + "&mode=Server");
     EXPECT_EQ(self.Count(NOTIFY_CLOSED), 1u);
 }
 
 TEST_F(Dispatcher, AnythingElseIsNoAnswer) {
-    for (std::optional<std::string> answer : {std::optional<std::string>("server"), std::optional<std::string>(""),
-                                              std::optional<std::string>("<html>404"), std::optional<std::string>()}) {
+    for (std::optional<std::string> answer :
+         {std::optional<std::string>("server"), std::optional<std::string>(""),
+          std::optional<std::string>("<html>404"), std::optional<std::string>()}) {
         Side side{world, "10.0.0.3"};
         side.endpoint.http.SetHandler([answer](const std::string&) { return answer; });
         EXPECT_FALSE(side.link.Connect(1, kBase, CONNECT_LOOKUP, kGameType));
@@ -94,7 +95,7 @@ TEST_F(Dispatcher, BusyThenSilentThenAdmitted) {
 
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1], Start("SERVER_BUSY", "77"));
-    EXPECT_EQ(requestTimes[1] - t0, 2000u); // at once on the busy answer
+    EXPECT_EQ(requestTimes[1] - t0, 2000u);  // at once on the busy answer
     // The first probe's timer also covers the second probe, which has waited
     // only 13 seconds when the next request goes out.
     EXPECT_EQ(requests[2], Start("SERVER_NORESPONSE", "78"));
@@ -108,8 +109,8 @@ TEST_F(Dispatcher, BusyThenSilentThenAdmitted) {
     // A client found through the dispatcher reports its end as a client.
     self.link.Leave();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[3], std::string(kBase) + "/end.asp?port=" + std::to_string(self.link.LocalPort()) +
-                               "&mode=Client");
+    EXPECT_EQ(requests[3],
+              std::string(kBase) + "/end.asp?port=" + std::to_string(self.link.LocalPort()) + "&mode=Client");
 }
 
 TEST_F(Dispatcher, SilentServersLoopEveryProbeTimeout) {
@@ -163,11 +164,11 @@ struct DispatcherProbe : Dispatcher {
 TEST_F(DispatcherProbe, OneAnswerPerProbeFromItsPort) {
     answers = {"Client/10.0.0.5/4000/1"};
     Begin();
-    Inject(FRAME_BUSY, "10.0.0.5", 4999); // wrong port
+    Inject(FRAME_BUSY, "10.0.0.5", 4999);  // wrong port
     Inject(FRAME_ADMIT, "10.0.0.9", 9);
     EXPECT_EQ(requests.size(), 1u);
-    Inject(FRAME_BUSY, "10.0.0.5", 4000); // the next request gets no answer
-    Inject(FRAME_BUSY, "10.0.0.5", 4000); // a second answer to the one probe
+    Inject(FRAME_BUSY, "10.0.0.5", 4000);  // the next request gets no answer
+    Inject(FRAME_BUSY, "10.0.0.5", 4000);  // a second answer to the one probe
     Inject(FRAME_ADMIT, "10.0.0.5", 4000);
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_TRUE(server.got.empty());
@@ -185,7 +186,7 @@ TEST_F(DispatcherProbe, AdmitAndAcceptanceMayComeFromAnotherAddress) {
     EXPECT_EQ(self.link.GetRole(), ROLE_CLIENT);
     EXPECT_EQ(self.link.PeerAddress(0), "10.0.0.55");
     EXPECT_EQ(self.events, std::vector<NotifyCode>{NOTIFY_CONNECTED});
-    world.RunFor(30000); // the probe timer finds the probe answered
+    world.RunFor(30000);  // the probe timer finds the probe answered
     EXPECT_EQ(requests.size(), 1u);
 }
 
@@ -201,7 +202,8 @@ TEST_F(Dispatcher, AnswerValuesCannotAddQueryKeys) {
 TEST_F(Dispatcher, UnsendableProbeOrOverlongRequestFails) {
     for (const char* answer : {"Client/10.0.0.5/0/1", "Client/no.such.host/4000/1", "Client"}) {
         Side side{world, "10.0.0.3"};
-        side.endpoint.http.SetHandler([answer](const std::string&) { return std::optional<std::string>(answer); });
+        side.endpoint.http.SetHandler(
+            [answer](const std::string&) { return std::optional<std::string>(answer); });
         EXPECT_FALSE(side.link.Connect(1, kBase, CONNECT_LOOKUP, kGameType)) << answer;
     }
     Side side{world, "10.0.0.3"};
@@ -209,5 +211,5 @@ TEST_F(Dispatcher, UnsendableProbeOrOverlongRequestFails) {
     EXPECT_TRUE(side.endpoint.http.Requests().empty());
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test

@@ -6,7 +6,7 @@
 namespace gin {
 
 class EventLoop {
-public:
+  public:
     virtual ~EventLoop() = default;
     // Returns after `ms` milliseconds; meanwhile timers fire, datagrams are
     // read and (in a GUI) windows repaint. It waits for events, never spins.
@@ -14,4 +14,4 @@ public:
     virtual void PumpWait(uint32_t ms) = 0;
 };
 
-} // namespace gin
+}  // namespace gin

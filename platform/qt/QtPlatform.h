@@ -6,50 +6,50 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 namespace gin::qt {
 
 class TimerHost;
 
 class QtClock : public Clock {
-public:
+  public:
     QtClock();
     uint64_t NowMs() const override;
 
-private:
+  private:
     int64_t startNs_;
 };
 
 class QtTimers : public Timers {
-public:
+  public:
     QtTimers();
     ~QtTimers() override;
     TimerId Start(uint32_t intervalMs, bool repeating, Callback callback) override;
     void Kill(TimerId id) override;
 
-private:
+  private:
     std::unique_ptr<TimerHost> host_;
 };
 
 class QtEventLoop : public EventLoop {
-public:
+  public:
     void PumpWait(uint32_t ms) override;
 };
 
 class QtSocketFactory : public SocketFactory {
-public:
+  public:
     std::unique_ptr<UdpSocket> CreateUdpSocket() override;
 };
 
 // libcurl GET with a connect timeout and a total timeout, so that a dead
 // server holds the caller for a few seconds at most.
 class CurlHttp : public HttpClient {
-public:
+  public:
     explicit CurlHttp(long connectTimeoutMs = 3000, long totalTimeoutMs = 5000);
     std::optional<std::string> GetFirstLine(const std::string& url) override;
 
-private:
+  private:
     long connectTimeoutMs_;
     long totalTimeoutMs_;
 };
@@ -64,4 +64,4 @@ struct QtPlatform {
     Platform platform{clock, timers, sockets, http};
 };
 
-} // namespace gin::qt
+}  // namespace gin::qt

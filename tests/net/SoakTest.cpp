@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -18,7 +18,8 @@ uint64_t gFrames = 100000;
 uint64_t gSeed = 2026;
 
 uint8_t ByteOf(uint64_t direction, uint64_t index, size_t at) {
-    uint64_t z = direction * 0x9E3779B97F4A7C15ull ^ index * 0xBF58476D1CE4E5B9ull ^ at * 0x94D049BB133111EBull;
+    uint64_t z =
+        direction * 0x9E3779B97F4A7C15ull ^ index * 0xBF58476D1CE4E5B9ull ^ at * 0x94D049BB133111EBull;
     z ^= z >> 29;
     z *= 0xBF58476D1CE4E5B9ull;
     return uint8_t(z >> 32);
@@ -78,7 +79,8 @@ TEST(Soak, EveryFrameOnceInOrderOverABadNetwork) {
     // Each side keeps a few frames queued, as a busy program would.
     world.Start(20, true, [&](TimerId) {
         for (Stream& st : streams) {
-            while (st.sent < gFrames && st.from.link.SendQueueSize(st.from.link.GetRole() == ROLE_SERVER ? 1 : 0) < 4) {
+            while (st.sent < gFrames &&
+                   st.from.link.SendQueueSize(st.from.link.GetRole() == ROLE_SERVER ? 1 : 0) < 4) {
                 Compose(st.from.link.Outgoing(), st.direction, st.sent++);
                 st.from.link.SendReliable(st.from.link.GetRole() == ROLE_SERVER ? 1 : 0);
             }
@@ -87,8 +89,8 @@ TEST(Soak, EveryFrameOnceInOrderOverABadNetwork) {
         server.frames.clear();
         client.frames.clear();
     });
-    bool done = world.RunUntil([&] { return streams[0].received == gFrames && streams[1].received == gFrames; },
-                               uint64_t(1) << 50);
+    bool done = world.RunUntil(
+        [&] { return streams[0].received == gFrames && streams[1].received == gFrames; }, uint64_t(1) << 50);
     for (const Stream& st : streams) {
         EXPECT_EQ(st.received, gFrames) << "direction " << st.direction;
         EXPECT_EQ(st.faults, 0u) << "direction " << st.direction;
@@ -100,14 +102,16 @@ TEST(Soak, EveryFrameOnceInOrderOverABadNetwork) {
                 (unsigned long long)world.DatagramsDropped(), double(world.NowMs()) / 3.6e6);
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0) gin::test::gFrames = std::strtoull(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--seed") == 0) gin::test::gSeed = std::strtoull(argv[++i], nullptr, 10);
+        if (std::strcmp(argv[i], "--frames") == 0)
+            gin::test::gFrames = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            gin::test::gSeed = std::strtoull(argv[++i], nullptr, 10);
     }
     return RUN_ALL_TESTS();
 }

@@ -6,9 +6,9 @@
 namespace gin {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual uint64_t NowMs() const = 0;
 };
 
-} // namespace gin
+}  // namespace gin

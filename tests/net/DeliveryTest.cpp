@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -46,13 +46,14 @@ TEST_F(ServerWithRawClient, SilentPeerIsLostAfterLimitTimesInterval) {
         std::vector<uint64_t> sends;
         uint64_t lostAt;
     };
-    for (const Case& c : {Case{5, 10000, {0, 10000, 20000, 30000, 40000}, 50000}, Case{2, 5000, {0, 5000}, 10000}}) {
+    for (const Case& c :
+         {Case{5, 10000, {0, 10000, 20000, 30000, 40000}, 50000}, Case{2, 5000, {0, 5000}, 10000}}) {
         std::vector<uint64_t> hookTimes;
         server.link.SetAttemptLimit(c.limit);
         server.link.SetResendInterval(c.interval);
         server.link.SetLostLinkHook([&] {
             hookTimes.push_back(world.NowMs());
-            EXPECT_EQ(server.Count(NOTIFY_CLOSED), 0u); // the hook comes first
+            EXPECT_EQ(server.Count(NOTIFY_CLOSED), 0u);  // the hook comes first
         });
         client.got.clear();
         server.events.clear();
@@ -79,8 +80,8 @@ TEST_F(ServerWithRawClient, IntervalIsReadAtStartAndLimitAtExpiry) {
     server.link.SetAttemptLimit(5);
     server.Send(1);
     world.RunFor(5000);
-    server.link.SetResendInterval(2000); // the running timer keeps 10000
-    world.RunFor(6000);                  // t = 11000, two transmissions so far
+    server.link.SetResendInterval(2000);  // the running timer keeps 10000
+    world.RunFor(6000);                   // t = 11000, two transmissions so far
     server.link.SetAttemptLimit(3);
     world.RunFor(60000);
     EXPECT_EQ(Transmissions(1), (std::vector<uint64_t>{1, 10001, 12001}));
@@ -95,7 +96,7 @@ TEST_F(ServerWithRawClient, StopAndWaitSendsOneFrameAtATime) {
     ASSERT_EQ(client.got.size(), 1u);
     EXPECT_EQ(client.got[0].frame.Kind(), 1);
     EXPECT_EQ(client.got[0].frame.Sequence(), 0u);
-    world.RunFor(10000); // a repetition of the head is all that goes
+    world.RunFor(10000);  // a repetition of the head is all that goes
     EXPECT_EQ(client.got.size(), 2u);
     EXPECT_EQ(server.link.Attempts(1), 2u);
 
@@ -132,7 +133,7 @@ TEST_F(ServerWithRawClient, SequenceNumberOverwritesWhatTheCallerLeft) {
     world.RunFor(0);
     ASSERT_EQ(client.got.size(), 1u);
     EXPECT_EQ(client.got[0].frame.Sequence(), 0u);
-    EXPECT_FALSE(server.link.SendReliable(2)); // no such slot
+    EXPECT_FALSE(server.link.SendReliable(2));  // no such slot
 }
 
 TEST_F(ServerWithRawClient, ChatIsClearedTerminatedAndCut) {
@@ -187,8 +188,8 @@ struct ClientWithRawServer : ::testing::Test {
 
 TEST_F(ClientWithRawServer, DuplicatesAndEarlyFramesAreDeliveredOnceInOrder) {
     Feed(1, 0, 10);
-    Feed(1, 0, 10); // its acknowledgement was lost
-    Feed(1, 2, 12); // ahead of a lost one
+    Feed(1, 0, 10);  // its acknowledgement was lost
+    Feed(1, 2, 12);  // ahead of a lost one
     EXPECT_EQ(client.link.ExpectedReceive(0), 1u);
     Feed(1, 1, 11);
     Feed(1, 2, 12);
@@ -201,7 +202,7 @@ TEST_F(ClientWithRawServer, DuplicatesAndEarlyFramesAreDeliveredOnceInOrder) {
 }
 
 TEST_F(ClientWithRawServer, AcknowledgementsLeaveTheOutgoingFrameAlone) {
-    client.link.Outgoing().Raw().fill(0x77); // a message half composed
+    client.link.Outgoing().Raw().fill(0x77);  // a message half composed
     Feed(1, 0);
     ASSERT_EQ(Acks(), std::vector<uint32_t>{0});
     const NetFrame ack = server.Of(FRAME_ACK)[0].frame;
@@ -215,8 +216,9 @@ TEST_F(ClientWithRawServer, KindsAndTheirNotifications) {
     uint32_t seq = 0;
     for (uint8_t k : kinds) Feed(k, seq++);
     world.RunFor(2000);
-    EXPECT_EQ(client.events, (std::vector<NotifyCode>{NOTIFY_CONNECTED, NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_FRAME,
-                                                      NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_CLOSED}));
+    EXPECT_EQ(client.events,
+              (std::vector<NotifyCode>{NOTIFY_CONNECTED, NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_FRAME,
+                                       NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_FRAME, NOTIFY_CLOSED}));
     ASSERT_EQ(client.frames.size(), 7u);
     EXPECT_EQ(client.frames.back().Kind(), FRAME_QUIT);
     EXPECT_EQ(Acks().size(), 7u);
@@ -255,7 +257,7 @@ TEST_F(ClientWithRawServer, NestedWaitDuringHandlingDeliversOnlyWhatTheGateLets)
         world.PumpWait(1000);
         seenInside.push_back(uint8_t(client.frames.size()));
         client.link.AdvanceDelivery();
-        world.PumpWait(1000); // now the next one may come, inside the wait
+        world.PumpWait(1000);  // now the next one may come, inside the wait
         seenInside.push_back(uint8_t(client.frames.size()));
         nested = false;
     };
@@ -294,7 +296,7 @@ TEST_F(ClientWithRawServer, OnlyWholeFramesFromThePeerCount) {
 
 TEST_F(ClientWithRawServer, DeliveryQueueAndPollTimersAreCapped) {
     client.autoAdvance = false;
-    client.link.SetNextDelivery(1000); // the application never takes frame 0
+    client.link.SetNextDelivery(1000);  // the application never takes frame 0
     for (uint32_t n = 0; n < 100; ++n) Feed(1, n);
     EXPECT_EQ(client.link.DeliveryQueueSize(), kDeliveryQueueCap);
     EXPECT_EQ(client.link.ExpectedReceive(0), kDeliveryQueueCap);
@@ -338,5 +340,5 @@ TEST(Delivery, DirectionsAreNumberedIndependently) {
     EXPECT_EQ(client.link.ExpectedReceive(0), 3u);
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -28,7 +28,7 @@ TEST(Session, DirectJoinByHostName) {
     EXPECT_EQ(server.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
     EXPECT_EQ(client.events, std::vector<NotifyCode>{NOTIFY_CONNECTED});
     EXPECT_EQ(client.link.GetRole(), ROLE_CLIENT);
-    EXPECT_EQ(client.link.PeerAddress(0), kServer); // from the acceptance
+    EXPECT_EQ(client.link.PeerAddress(0), kServer);  // from the acceptance
     EXPECT_EQ(client.link.PeerPort(0), 8000);
     EXPECT_EQ(server.link.PeerCount(), 2);
     EXPECT_EQ(server.link.AdmittedCount(), 2);
@@ -52,7 +52,7 @@ TEST(Session, ServerTakesOneClientOfItsGameType) {
     Side second{world, "10.0.0.3"};
     RawPeer other{world, "10.0.0.4"};
     ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
-    other.SendKind(FRAME_JOIN, kServer, 8000, 8); // another game type
+    other.SendKind(FRAME_JOIN, kServer, 8000, 8);  // another game type
     world.RunFor(10);
     EXPECT_TRUE(other.got.empty());
     EXPECT_EQ(server.link.PeerCount(), 1);
@@ -62,7 +62,7 @@ TEST(Session, ServerTakesOneClientOfItsGameType) {
     ASSERT_TRUE(second.link.Connect(1, kServer, CONNECT_JOIN, kGameType));
     world.RunFor(30000);
     EXPECT_EQ(first.link.GetRole(), ROLE_CLIENT);
-    EXPECT_EQ(second.link.GetRole(), ROLE_NONE); // a full server does not answer
+    EXPECT_EQ(second.link.GetRole(), ROLE_NONE);  // a full server does not answer
     EXPECT_TRUE(second.events.empty());
     EXPECT_EQ(server.Count(NOTIFY_CLIENT_JOINED), 1u);
     EXPECT_EQ(server.link.PeerCount(), 2);
@@ -89,7 +89,7 @@ TEST(Session, ProbesAreAdmittedThenBusy) {
     ASSERT_EQ(b.got.size(), 1u);
     EXPECT_EQ(a.got[0].frame.Kind(), FRAME_ADMIT);
     EXPECT_EQ(b.got[0].frame.Kind(), FRAME_BUSY);
-    EXPECT_EQ(server.link.PeerCount(), 1); // probers are not peers
+    EXPECT_EQ(server.link.PeerCount(), 1);  // probers are not peers
 
     // After a client has joined every probe is refused.
     Side server2{world, "10.0.0.11"};
@@ -119,7 +119,7 @@ TEST(Session, EchoIsAnsweredToAnyoneInAnyRole) {
     RawPeer stranger{world, "10.0.0.77"};
     ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
     ASSERT_TRUE(client.link.Connect(1, kServer, CONNECT_JOIN, kGameType));
-    ASSERT_TRUE(waiting.link.Connect(1, "10.0.0.99", CONNECT_JOIN, kGameType)); // nobody there
+    ASSERT_TRUE(waiting.link.Connect(1, "10.0.0.99", CONNECT_JOIN, kGameType));  // nobody there
     world.RunFor(10);
     for (Side* side : {&server, &client, &waiting}) {
         auto events = side->events;
@@ -148,7 +148,7 @@ TEST(Session, AForgedEchoDoesNotStartAnEndlessExchange) {
     echo.SetKind(FRAME_ECHO);
     world.Inject(kServer, 8000, kClient, client.link.LocalPort(), {echo.Raw().begin(), echo.Raw().end()});
     world.RunFor(10000);
-    EXPECT_EQ(world.DatagramsSent() - before, 1u); // one answer, not answered again
+    EXPECT_EQ(world.DatagramsSent() - before, 1u);  // one answer, not answered again
     EXPECT_EQ(world.PendingEvents(), 0u);
 }
 
@@ -187,11 +187,10 @@ TEST_F(Matchmaking, FirstWaitsAsServerAndSecondIsRedirected) {
     ASSERT_EQ(matchmaker.Of(FRAME_LOOKUP).size(), 2u);
     RawPeer::Got lookupB = matchmaker.got[1];
     // The matchmaker answers from another of its addresses: still its port.
-    world.Inject(lookupB.from, lookupB.port, "10.0.0.101", 8100,
-                 [&] {
-                     NetFrame r = Redirect(lookupA.port, lookupA.from);
-                     return std::vector<uint8_t>(r.Raw().begin(), r.Raw().end());
-                 }());
+    world.Inject(lookupB.from, lookupB.port, "10.0.0.101", 8100, [&] {
+        NetFrame r = Redirect(lookupA.port, lookupA.from);
+        return std::vector<uint8_t>(r.Raw().begin(), r.Raw().end());
+    }());
     world.RunFor(100);
     EXPECT_EQ(b.events, std::vector<NotifyCode>{NOTIFY_CONNECTED});
     EXPECT_EQ(a.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
@@ -212,6 +211,11 @@ TEST_F(Matchmaking, AnswersOnlyFromTheMatchmakersPortAndOnlyWhenValid) {
     become.SetKind(FRAME_BECOME_SERVER);
     inject(become, "10.0.0.60", 8101);
     inject(Redirect(9000, "10.0.0.50"), "10.0.0.60", 8101);
+    // Nobody was asked to join yet, so no acceptance counts, even from the
+    // matchmaker's port.
+    NetFrame accept;
+    accept.SetKind(FRAME_JOIN);
+    inject(accept, kMatchmaker, 8100);
     EXPECT_EQ(a.link.GetRole(), ROLE_NONE);
     EXPECT_TRUE(server.got.empty());
 
@@ -219,7 +223,7 @@ TEST_F(Matchmaking, AnswersOnlyFromTheMatchmakersPortAndOnlyWhenValid) {
     NetFrame noNul = Redirect(9000, "10.0.0.50");
     for (size_t i = 5; i < kFrameSize; ++i) noNul.Set(i, '1');
     NetFrame nulInSequence = Redirect(9000, std::string(341, '1'));
-    nulInSequence.Set(345, '1'); // the text would end in the sequence bytes
+    nulInSequence.Set(345, '1');  // the text would end in the sequence bytes
     nulInSequence.Set(346, 0);
     for (const NetFrame& bad :
          {noNul, nulInSequence, Redirect(0, "10.0.0.50"), Redirect(65536, "10.0.0.50"), Redirect(9000, "")})
@@ -247,7 +251,8 @@ TEST_F(Matchmaking, DirectJoinIgnoresMatchmakerFrames) {
     become.SetKind(FRAME_BECOME_SERVER);
     for (uint16_t fromPort : {uint16_t(8000), uint16_t(8100)}) {
         server.Send(become, kServer, a.link.LocalPort());
-        world.Inject(kServer, a.link.LocalPort(), "10.0.0.50", fromPort, {become.Raw().begin(), become.Raw().end()});
+        world.Inject(kServer, a.link.LocalPort(), "10.0.0.50", fromPort,
+                     {become.Raw().begin(), become.Raw().end()});
     }
     world.RunFor(10);
     EXPECT_EQ(a.link.GetRole(), ROLE_NONE);
@@ -311,5 +316,5 @@ TEST(Session, ServeFailsWhenThePortIsTaken) {
     EXPECT_EQ(third.link.LocalPort(), 8001);
 }
 
-} // namespace
-} // namespace gin::test
+}  // namespace
+}  // namespace gin::test

@@ -1,4 +1,4 @@
-#include "tools/lobby/lobby.h"
+#include "tools/lobby/Lobby.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -43,9 +43,11 @@ bool ParsePort(const std::string& text, uint16_t& port) {
     return true;
 }
 
-void Log(const std::string& line) { std::cerr << "lobby: " << line << std::endl; }
+void Log(const std::string& line) {
+    std::cerr << "lobby: " << line << std::endl;
+}
 
-} // namespace
+}  // namespace
 
 const char* Usage() {
     return "usage: lobby [--listen ADDRESS] [--http-port PORT] [--udp-port PORT]\n"
@@ -122,7 +124,9 @@ Pairing::Answer Pairing::Seek(const std::string& address, uint16_t port, int typ
     return Answer{true, server};
 }
 
-void Pairing::End(const std::string& address, uint16_t port) { Forget(address, port); }
+void Pairing::End(const std::string& address, uint16_t port) {
+    Forget(address, port);
+}
 
 // --- Lobby ----------------------------------------------------------------
 
@@ -132,7 +136,9 @@ struct Lobby::Http {
 
 Lobby::Lobby() = default;
 
-Lobby::~Lobby() { Stop(); }
+Lobby::~Lobby() {
+    Stop();
+}
 
 std::string Lobby::HandleStart(const std::string& remote, const std::string& type, const std::string& port,
                                std::string mode, const std::string& id) {
@@ -144,12 +150,14 @@ std::string Lobby::HandleStart(const std::string& remote, const std::string& typ
     std::lock_guard lock(mutex_);
     Pairing::Answer answer = pairing_.Seek(remote, gamePort, int(gameType));
     if (answer.becomeServer) {
-        Log("http " + remote + ":" + port + " waits as server (session " + answer.server.id + ", " + mode + ")");
+        Log("http " + remote + ":" + port + " waits as server (session " + answer.server.id + ", " + mode +
+            ")");
         return "Server";
     }
     Log("http " + remote + ":" + port + " paired with server " + answer.server.address + ":" +
         std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + mode + ")");
-    return "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" + answer.server.id;
+    return "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
+           answer.server.id;
 }
 
 std::string Lobby::HandleEnd(const std::string& remote, const std::string& port, const std::string& mode) {
@@ -173,7 +181,8 @@ bool Lobby::Start(const Options& options, std::string& error) {
     address.sin_port = htons(options.udpPort);
     if (udpSocket_ < 0 || inet_pton(AF_INET, listen_.c_str(), &address.sin_addr) != 1 ||
         ::bind(udpSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error = "cannot bind UDP " + listen_ + ":" + std::to_string(options.udpPort) + ": " + std::strerror(errno);
+        error = "cannot bind UDP " + listen_ + ":" + std::to_string(options.udpPort) + ": " +
+                std::strerror(errno);
         Stop();
         return false;
     }
@@ -218,8 +227,8 @@ bool Lobby::Start(const Options& options, std::string& error) {
     }
     httpThread_ = std::thread([this] { http_->server.listen_after_bind(); });
     udpThread_ = std::thread([this] { RunUdp(); });
-    Log("dispatcher on http://" + listen_ + ":" + std::to_string(httpPort_) + ", matchmaker on udp " + listen_ +
-        ":" + std::to_string(udpPort_));
+    Log("dispatcher on http://" + listen_ + ":" + std::to_string(httpPort_) + ", matchmaker on udp " +
+        listen_ + ":" + std::to_string(udpPort_));
     return true;
 }
 
@@ -235,8 +244,8 @@ void Lobby::RunUdp() {
         if (!(fds[0].revents & POLLIN)) continue;
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t n = ::recvfrom(udpSocket_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                               &length);
+        ssize_t n = ::recvfrom(udpSocket_, buffer.data(), buffer.size(), 0,
+                               reinterpret_cast<sockaddr*>(&from), &length);
         if (n != ssize_t(kFrameSize) || buffer[0] != kLookup) continue;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
@@ -251,15 +260,17 @@ void Lobby::RunUdp() {
         }
         if (answer.becomeServer) {
             reply[0] = kBecomeServer;
-            Log("udp " + remote + ":" + std::to_string(port) + " waits as server (session " + answer.server.id + ")");
+            Log("udp " + remote + ":" + std::to_string(port) + " waits as server (session " +
+                answer.server.id + ")");
         } else {
             reply[0] = kRedirect;
             uint32_t p = answer.server.port;
             for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
             std::string a = answer.server.address.substr(0, kFrameSize - 6 - 4);
             std::memcpy(reply.data() + 5, a.data(), a.size());
-            Log("udp " + remote + ":" + std::to_string(port) + " paired with server " + answer.server.address + ":" +
-                std::to_string(answer.server.port) + " (session " + answer.server.id + ")");
+            Log("udp " + remote + ":" + std::to_string(port) + " paired with server " +
+                answer.server.address + ":" + std::to_string(answer.server.port) + " (session " +
+                answer.server.id + ")");
         }
         ::sendto(udpSocket_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
@@ -282,4 +293,4 @@ void Lobby::Stop() {
     udpSocket_ = -1;
 }
 
-} // namespace gin::lobby
+}  // namespace gin::lobby

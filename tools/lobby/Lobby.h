@@ -21,8 +21,8 @@ namespace gin::lobby {
 
 struct Options {
     std::string listenAddress = "127.0.0.1";
-    uint16_t httpPort = 8080; // 0: any free port
-    uint16_t udpPort = 8100;  // 0: any free port
+    uint16_t httpPort = 8080;  // 0: any free port
+    uint16_t udpPort = 8100;   // 0: any free port
 };
 
 // Parses the command line; nothing on bad input (with `error` set).
@@ -31,7 +31,7 @@ const char* Usage();
 
 // The pairing rules alone, without sockets.
 class Pairing {
-public:
+  public:
     struct Server {
         std::string address;
         uint16_t port = 0;
@@ -40,7 +40,7 @@ public:
     };
     struct Answer {
         bool becomeServer = true;
-        Server server; // the server to join when !becomeServer
+        Server server;  // the server to join when !becomeServer
     };
 
     // A side at (address, port) wants a game of `type`. A server it was
@@ -50,14 +50,14 @@ public:
     void End(const std::string& address, uint16_t port);
     size_t WaitingCount() const { return waiting_.size(); }
 
-private:
+  private:
     void Forget(const std::string& address, uint16_t port);
     std::deque<Server> waiting_;
     uint64_t nextId_ = 1;
 };
 
 class Lobby {
-public:
+  public:
     Lobby();
     ~Lobby();
     // Binds both ports and starts serving on background threads.
@@ -71,7 +71,7 @@ public:
                             std::string mode, const std::string& id);
     std::string HandleEnd(const std::string& remote, const std::string& port, const std::string& mode);
 
-private:
+  private:
     struct Http;
     void RunUdp();
 
@@ -87,4 +87,4 @@ private:
     std::string listen_;
 };
 
-} // namespace gin::lobby
+}  // namespace gin::lobby

@@ -17,7 +17,7 @@ namespace gin {
 
 constexpr size_t kFrameSize = 350;
 constexpr size_t kPayloadBegin = 1;
-constexpr size_t kPayloadEnd = 346; // one past the last payload byte
+constexpr size_t kPayloadEnd = 346;  // one past the last payload byte
 constexpr size_t kSequenceOffset = 346;
 
 enum FrameKind : uint8_t {
@@ -42,7 +42,7 @@ constexpr bool IsReliableKind(uint8_t kind) {
 }
 
 class NetFrame {
-public:
+  public:
     using Bytes = std::array<uint8_t, kFrameSize>;
 
     NetFrame() { bytes_.fill(0); }
@@ -82,8 +82,8 @@ public:
 
     bool operator==(const NetFrame&) const = default;
 
-private:
+  private:
     Bytes bytes_;
 };
 
-} // namespace gin
+}  // namespace gin

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "net/net_link.h"
-#include "platform/sim/sim_world.h"
+#include "net/NetLink.h"
+#include "platform/sim/SimWorld.h"
 
 namespace gin::test {
 
@@ -64,7 +64,8 @@ struct RawPeer {
         socket->SetReadyHandler([this] {
             while (socket->HasPending()) {
                 Got g{world.NowMs(), {}, {}, 0};
-                if (socket->ReceiveFrom(g.frame.Raw().data(), kFrameSize, g.from, g.port) == long(kFrameSize)) {
+                if (socket->ReceiveFrom(g.frame.Raw().data(), kFrameSize, g.from, g.port) ==
+                    long(kFrameSize)) {
                     got.push_back(g);
                     if (onReceive) onReceive(got.back());
                 }
@@ -103,4 +104,4 @@ inline sim::LinkParams Instant() {
     return p;
 }
 
-} // namespace gin::test
+}  // namespace gin::test

@@ -2,25 +2,25 @@
 
 #include <mutex>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace gin::qt {
 
 namespace {
 
-constexpr size_t kMaxBody = 64 * 1024; // the first line is all we keep
+constexpr size_t kMaxBody = 64 * 1024;  // the first line is all we keep
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<std::string*>(user);
     size_t n = size * count;
-    if (body->size() + n > kMaxBody) return 0; // ends the transfer
+    if (body->size() + n > kMaxBody) return 0;  // ends the transfer
     body->append(data, n);
     // Stop as soon as the first line is complete.
     if (body->find('\n') != std::string::npos) return 0;
     return n;
 }
 
-} // namespace
+}  // namespace
 
 CurlHttp::CurlHttp(long connectTimeoutMs, long totalTimeoutMs)
     : connectTimeoutMs_(connectTimeoutMs), totalTimeoutMs_(totalTimeoutMs) {
@@ -49,4 +49,4 @@ std::optional<std::string> CurlHttp::GetFirstLine(const std::string& url) {
     return line;
 }
 
-} // namespace gin::qt
+}  // namespace gin::qt
