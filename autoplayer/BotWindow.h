@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "autoplayer/Strategy.h"
-#include "net/net_link.h"
+#include "net/NetLink.h"
 
 namespace gin {
 

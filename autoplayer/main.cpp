@@ -7,7 +7,7 @@
 #include <string>
 
 #include "autoplayer/BotWindow.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 int main(int argc, char** argv) {
     // The command line is the arguments joined by single blanks.

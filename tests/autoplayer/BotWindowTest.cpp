@@ -8,7 +8,7 @@
 
 #include "../engine/HandText.h"
 #include "autoplayer/BotWindow.h"
-#include "platform/sim/sim_world.h"
+#include "platform/sim/SimWorld.h"
 
 namespace gin {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "autoplayer/Strategy.h"
-#include "net/net_link.h"
-#include "platform/qt/qt_platform.h"
+#include "net/NetLink.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace gin {
 namespace {

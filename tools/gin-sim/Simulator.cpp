@@ -14,8 +14,8 @@
 #include "autoplayer/Strategy.h"
 #include "cards/CardText.h"
 #include "net/GameCodec.h"
-#include "net/net_link.h"
-#include "platform/sim/sim_world.h"
+#include "net/NetLink.h"
+#include "platform/sim/SimWorld.h"
 
 namespace gin::sim {
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "tools/lobby/lobby.h"
+#include "tools/lobby/Lobby.h"
 
 int main(int argc, char** argv) {
     std::string error;

@@ -1,4 +1,4 @@
-#include "net/net_frame.h"
+#include "net/NetFrame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

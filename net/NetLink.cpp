@@ -1,4 +1,4 @@
-#include "net/net_link.h"
+#include "net/NetLink.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "net/net_link.h"
+#include "net/NetLink.h"
 
 namespace gin {
 namespace {

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "net/net_frame.h"
-#include "platform/platform.h"
+#include "net/NetFrame.h"
+#include "platform/Platform.h"
 
 namespace gin {
 

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/event_loop.h"
-#include "platform/http_client.h"
-#include "platform/platform.h"
-#include "platform/timers.h"
-#include "platform/udp_socket.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/HttpClient.h"
+#include "platform/Platform.h"
+#include "platform/Timers.h"
+#include "platform/UdpSocket.h"
 
 namespace gin::sim {
 

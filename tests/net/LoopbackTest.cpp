@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "net/net_link.h"
-#include "platform/qt/qt_platform.h"
-#include "tools/lobby/lobby.h"
+#include "net/NetLink.h"
+#include "platform/qt/QtPlatform.h"
+#include "tools/lobby/Lobby.h"
 
 namespace gin::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
-#include "net/net_link.h"
-#include "platform/qt/qt_platform.h"
-#include "platform/sim/sim_world.h"
+#include "net/NetLink.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/sim/SimWorld.h"
 
 namespace {
 

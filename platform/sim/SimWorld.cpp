@@ -1,4 +1,4 @@
-#include "platform/sim/sim_world.h"
+#include "platform/sim/SimWorld.h"
 
 #include <algorithm>
 #include <cstring>

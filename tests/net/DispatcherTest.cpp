@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "tests/net/sim_sides.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/Platform.h"
 
 namespace gin::qt {
 

@@ -1,4 +1,4 @@
-#include "tools/lobby/lobby.h"
+#include "tools/lobby/Lobby.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "net/net_link.h"
-#include "platform/sim/sim_world.h"
+#include "net/NetLink.h"
+#include "platform/sim/SimWorld.h"
 
 namespace gin::test {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace gin::qt {
 
