@@ -20,10 +20,10 @@
 
 #include "cards/GameState.h"
 #include "client/TablePrompts.h"
-#include "net/net_link.h"
-#include "platform/event_loop.h"
-#include "platform/net_notify.h"
-#include "platform/timers.h"
+#include "net/NetLink.h"
+#include "platform/EventLoop.h"
+#include "platform/NetNotify.h"
+#include "platform/Timers.h"
 
 class QAction;
 class QLabel;

@@ -12,8 +12,8 @@
 #include "client/CommandLine.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
-#include "net/net_link.h"
-#include "platform/qt/qt_platform.h"
+#include "net/NetLink.h"
+#include "platform/qt/QtPlatform.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -19,7 +19,7 @@
 
 #include "TableTestSupport.h"
 #include "client/CardImages.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 using namespace gin;
 

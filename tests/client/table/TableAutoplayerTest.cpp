@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 using namespace gin;
 using namespace gin::test;

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
-#include "platform/qt/qt_platform.h"
-#include "tools/lobby/lobby.h"
+#include "platform/qt/QtPlatform.h"
+#include "tools/lobby/Lobby.h"
 
 using namespace gin;
 using namespace gin::test;

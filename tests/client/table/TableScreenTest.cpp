@@ -18,7 +18,7 @@
 #include "TableTestSupport.h"
 #include "client/dialogs/ScoreDialog.h"
 #include "client/dialogs/VariationsDialog.h"
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/QtPlatform.h"
 
 using namespace gin;
 using namespace gin::test;

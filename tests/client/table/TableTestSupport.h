@@ -19,8 +19,8 @@
 #include "cards/GameState.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
-#include "net/net_link.h"
-#include "platform/sim/sim_world.h"
+#include "net/NetLink.h"
+#include "platform/sim/SimWorld.h"
 
 namespace gin::test {
 
