@@ -7,17 +7,20 @@ namespace gin {
 CommandLineResult ParseCommandLine(const QStringList& arguments) {
     CommandLineResult r;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Crestwell: two-handed Gin Rummy over the network or against the computer."));
+    parser.setApplicationDescription(
+        QStringLiteral("Crestwell: two-handed Gin Rummy over the network or against the computer."));
     parser.addHelpOption();
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The player's name."), QStringLiteral("NAME"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The player's name."),
+                                  QStringLiteral("NAME"));
     const QCommandLineOption serve(QStringLiteral("serve"), QStringLiteral("Start as the game server."));
     const QCommandLineOption join(QStringLiteral("join"), QStringLiteral("Connect to the game server HOST."),
                                   QStringLiteral("HOST"));
     const QCommandLineOption lookup(QStringLiteral("lookup"),
                                     QStringLiteral("Connect through the Velmora server at ADDRESS."),
                                     QStringLiteral("ADDRESS"));
-    const QCommandLineOption computer(QStringLiteral("computer"),
-                                      QStringLiteral("Start as the game server and launch the computer opponent."));
+    const QCommandLineOption computer(
+        QStringLiteral("computer"),
+        QStringLiteral("Start as the game server and launch the computer opponent."));
     parser.addOptions({name, serve, join, lookup, computer});
     if (!parser.parse(arguments)) {
         r.ok = false;

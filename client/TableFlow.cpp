@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
 constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
 
-QString NameOf(const PlayerRecord& p) { return QString::fromStdString(p.name); }
+QString NameOf(const PlayerRecord& p) {
+    return QString::fromStdString(p.name);
+}
 
 }  // namespace
 
@@ -30,14 +32,29 @@ QString NameOf(const PlayerRecord& p) { return QString::fromStdString(p.name); }
 void TableWindow::SetPhase(std::uint8_t phase) {
     const QString opponent = NameOf(game_.players[1]);
     switch (phase) {
-    case PhaseOpponent: SetPane(0, opponent + "'s play"); break;
-    case PhaseDiscard: SetPane(0, "Please knock or discard a card"); break;
-    case PhaseUpcardFirst: SetPane(0, "Please take the upcard or pass"); break;
-    case PhaseUpcardSecond: SetPane(0, opponent + " passes: take the upcard or pass"); break;
-    case PhaseStockOnly: SetPane(0, "You should take a card from stock"); break;
-    case PhaseDraw: SetPane(0, "Please take a new card"); break;
-    case PhaseMoving: SetPane(0, "Please wait for card moving"); break;
-    default: break;
+        case PhaseOpponent:
+            SetPane(0, opponent + "'s play");
+            break;
+        case PhaseDiscard:
+            SetPane(0, "Please knock or discard a card");
+            break;
+        case PhaseUpcardFirst:
+            SetPane(0, "Please take the upcard or pass");
+            break;
+        case PhaseUpcardSecond:
+            SetPane(0, opponent + " passes: take the upcard or pass");
+            break;
+        case PhaseStockOnly:
+            SetPane(0, "You should take a card from stock");
+            break;
+        case PhaseDraw:
+            SetPane(0, "Please take a new card");
+            break;
+        case PhaseMoving:
+            SetPane(0, "Please wait for card moving");
+            break;
+        default:
+            break;
     }
     game_.SetTurnPhase(phase);
 }
@@ -47,7 +64,9 @@ void TableWindow::ShowMatchInfo() {
     SetPane(2, QStringLiteral("Max. knock score: %1").arg(game_.maxKnock));
 }
 
-void TableWindow::ShowUnmatched(int points) { SetPane(3, QString::number(points)); }
+void TableWindow::ShowUnmatched(int points) {
+    SetPane(3, QString::number(points));
+}
 
 void TableWindow::ShowGamesWon() {
     SetPane(4, QStringLiteral("%1:%2").arg(game_.players[0].gamesWon).arg(game_.players[1].gamesWon));
@@ -70,7 +89,9 @@ void TableWindow::EndBusy() {
     link_.AdvanceDelivery();
 }
 
-std::uint8_t TableWindow::OpponentSlot() const { return link_.GetRole() == ROLE_SERVER ? 1 : 0; }
+std::uint8_t TableWindow::OpponentSlot() const {
+    return link_.GetRole() == ROLE_SERVER ? 1 : 0;
+}
 
 void TableWindow::SendBare(std::uint8_t kind) {
     ComposeBare(link_.Outgoing().Raw(), kind);
@@ -118,8 +139,12 @@ void TableWindow::AnimateLayDown(int player, int slot, bool knock) {
     Step(false);
 }
 
-void TableWindow::AnimateDiscard(int player, int slot) { AnimateLayDown(player, slot, false); }
-void TableWindow::AnimateKnock(int player, int slot) { AnimateLayDown(player, slot, true); }
+void TableWindow::AnimateDiscard(int player, int slot) {
+    AnimateLayDown(player, slot, false);
+}
+void TableWindow::AnimateKnock(int player, int slot) {
+    AnimateLayDown(player, slot, true);
+}
 
 void TableWindow::DealAnimated() {
     for (int k = 0; k < 2 * kHandCards; ++k) {
@@ -201,7 +226,8 @@ void TableWindow::StartHandAsClient(const DealMessage& deal) {
 void TableWindow::EndOfHand(bool localKnocked) {
     game_.players[1].faceUp = FLAG_YES;
     Redraw();
-    const std::uint8_t result = game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, link_.GetRole() == ROLE_SERVER);
+    const std::uint8_t result =
+        game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, link_.GetRole() == ROLE_SERVER);
     Q_EMIT HandScored();
     SetPane(0, "Results of the hands");
     PlaySound("score.wav", sound_ == FLAG_YES);
@@ -277,106 +303,109 @@ void TableWindow::OnPass() {
 void TableWindow::OnNetNotify(NotifyCode code) {
     const QString caption = playerName_ + " - Crestwell";
     switch (code) {
-    case NOTIFY_SERVING:
-        setWindowTitle(caption);
-        if (computerPending_) LaunchComputerOpponent();
-        ChooseVariation();
-        break;
-    case NOTIFY_CONNECTED:
-        connected_ = FLAG_YES;
-        setWindowTitle(caption);
-        PlaySound("start.wav", startNotice_ == 0);
-        ComposePlayerName(link_.Outgoing().Raw(), playerName_.toStdString());
-        link_.SendReliable(OpponentSlot());
-        StartTimer3();
-        break;
-    case NOTIFY_CLOSED:
-        opponentLeft_ = 1;
-        if (prompts_.message) prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
-        close();
-        break;
-    case NOTIFY_CLIENT_JOINED:
-        connected_ = FLAG_YES;
-        if (startNotice_ == 0) {
-            PlaySound("start.wav", true);
-            // Minimizing and restoring brings the window to the player's attention.
-            if (isVisible()) {
-                showMinimized();
-                showNormal();
-                activateWindow();
+        case NOTIFY_SERVING:
+            setWindowTitle(caption);
+            if (computerPending_) LaunchComputerOpponent();
+            ChooseVariation();
+            break;
+        case NOTIFY_CONNECTED:
+            connected_ = FLAG_YES;
+            setWindowTitle(caption);
+            PlaySound("start.wav", startNotice_ == 0);
+            ComposePlayerName(link_.Outgoing().Raw(), playerName_.toStdString());
+            link_.SendReliable(OpponentSlot());
+            StartTimer3();
+            break;
+        case NOTIFY_CLOSED:
+            opponentLeft_ = 1;
+            if (prompts_.message) prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
+            close();
+            break;
+        case NOTIFY_CLIENT_JOINED:
+            connected_ = FLAG_YES;
+            if (startNotice_ == 0) {
+                PlaySound("start.wav", true);
+                // Minimizing and restoring brings the window to the player's attention.
+                if (isVisible()) {
+                    showMinimized();
+                    showNormal();
+                    activateWindow();
+                }
             }
-        }
-        StartTimer3();
-        break;
-    case NOTIFY_FRAME:
-        if (!HandleFrame()) EndBusy();
-        break;
+            StartTimer3();
+            break;
+        case NOTIFY_FRAME:
+            if (!HandleFrame()) EndBusy();
+            break;
     }
 }
 
 bool TableWindow::HandleFrame() {
     const FrameBuffer& frame = link_.Incoming().Raw();
     switch (frame[0]) {
-    case MSG_PLAYER_NAME:
-        game_.players[1].name = ReadPlayerName(frame);
-        StartLatchStep();
-        break;
-    case MSG_DEAL: {
-        DealMessage deal;
-        if (!ReadDeal(frame, deal)) break;
-        BeginBusy(false);
-        StartHandAsClient(deal);
-        break;
-    }
-    case MSG_NEW_MATCH: StartLatchStep(); break;
-    case MSG_TOOK_STOCK:
-    case MSG_TOOK_UPCARD:
-        BeginBusy(false);
-        SetPhase(PhaseMoving);
-        AnimateTake(frame[0] == MSG_TOOK_STOCK ? PILE_STOCK : PILE_UPCARD, 1);
-        SetPhase(PhaseOpponent);
-        Redraw();
-        break;
-    case MSG_DISCARD:
-    case MSG_KNOCK: {
-        HandMoveMessage move;
-        if (!ReadHandMove(frame, move)) break;
-        const bool knock = frame[0] == MSG_KNOCK;
-        BeginBusy(false);
-        SetPhase(PhaseMoving);
-        ApplySnapshot(game_, move.snapshot);
-        // The slot must hold a card of the opponent's hand; a message that
-        // names an empty slot cannot come from a sound peer and is dropped.
-        if (game_.players[1].slots[move.slot].present != FLAG_YES) {
+        case MSG_PLAYER_NAME:
+            game_.players[1].name = ReadPlayerName(frame);
+            StartLatchStep();
+            break;
+        case MSG_DEAL: {
+            DealMessage deal;
+            if (!ReadDeal(frame, deal)) break;
+            BeginBusy(false);
+            StartHandAsClient(deal);
+            break;
+        }
+        case MSG_NEW_MATCH:
+            StartLatchStep();
+            break;
+        case MSG_TOOK_STOCK:
+        case MSG_TOOK_UPCARD:
+            BeginBusy(false);
+            SetPhase(PhaseMoving);
+            AnimateTake(frame[0] == MSG_TOOK_STOCK ? PILE_STOCK : PILE_UPCARD, 1);
             SetPhase(PhaseOpponent);
             Redraw();
             break;
+        case MSG_DISCARD:
+        case MSG_KNOCK: {
+            HandMoveMessage move;
+            if (!ReadHandMove(frame, move)) break;
+            const bool knock = frame[0] == MSG_KNOCK;
+            BeginBusy(false);
+            SetPhase(PhaseMoving);
+            ApplySnapshot(game_, move.snapshot);
+            // The slot must hold a card of the opponent's hand; a message that
+            // names an empty slot cannot come from a sound peer and is dropped.
+            if (game_.players[1].slots[move.slot].present != FLAG_YES) {
+                SetPhase(PhaseOpponent);
+                Redraw();
+                break;
+            }
+            AnimateLayDown(1, move.slot, knock);
+            if (knock) {
+                EndOfHand(false);
+                return true;
+            }
+            SetPhase(PhaseDraw);
+            Redraw();
+            break;
         }
-        AnimateLayDown(1, move.slot, knock);
-        if (knock) {
-            EndOfHand(false);
-            return true;
-        }
-        SetPhase(PhaseDraw);
-        Redraw();
-        break;
-    }
-    case MSG_PASS:
-        SetPhase(PhaseUpcardSecond);
-        Redraw();
-        loop_.PumpWait(static_cast<uint32_t>(animDelay_));
-        ShowPassIfOffered();
-        break;
-    case MSG_PASS_AGAIN:
-        SetPhase(PhaseStockOnly);
-        Redraw();
-        break;
-    case kKindChat:
-        PlaySound("message.wav", messageNotice_ == 0);
-        if (prompts_.appendChat) prompts_.appendChat(QString::fromStdString(ReadChat(frame)));
-        if (prompts_.showChat) prompts_.showChat(playerName_);
-        break;
-    default: break;
+        case MSG_PASS:
+            SetPhase(PhaseUpcardSecond);
+            Redraw();
+            loop_.PumpWait(static_cast<uint32_t>(animDelay_));
+            ShowPassIfOffered();
+            break;
+        case MSG_PASS_AGAIN:
+            SetPhase(PhaseStockOnly);
+            Redraw();
+            break;
+        case kKindChat:
+            PlaySound("message.wav", messageNotice_ == 0);
+            if (prompts_.appendChat) prompts_.appendChat(QString::fromStdString(ReadChat(frame)));
+            if (prompts_.showChat) prompts_.showChat(playerName_);
+            break;
+        default:
+            break;
     }
     return false;
 }
@@ -548,7 +577,8 @@ bool TableWindow::RunStartup() {
     if (quick_.Active() && !(quick_.name.isEmpty() && settings_.Player().isEmpty())) {
         // A quick start names the mode; the name comes from the command line
         // or, failing that, from the last run.
-        choice.name = (quick_.name.isEmpty() ? settings_.Player() : quick_.name).left(StartDialog::NAME_LIMIT);
+        choice.name =
+            (quick_.name.isEmpty() ? settings_.Player() : quick_.name).left(StartDialog::NAME_LIMIT);
         choice.mode = quick_.computer ? MODE_SERVE : quick_.mode;
         choice.address = quick_.address;
         if (choice.mode != MODE_SERVE && choice.address.isEmpty()) choice.address = settings_.Server();
@@ -573,8 +603,8 @@ bool TableWindow::RunStartup() {
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
-        if (!link_.Connect(1, choice.address.toStdString(), choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP,
-                           kGameType)) {
+        if (!link_.Connect(1, choice.address.toStdString(),
+                           choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
             if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
             return false;
         }

@@ -71,7 +71,9 @@ const QHash<int, QString>& MenuPrompts() {
     return prompts;
 }
 
-const QImage* ImageOf(const void* image) { return static_cast<const QImage*>(image); }
+const QImage* ImageOf(const void* image) {
+    return static_cast<const QImage*>(image);
+}
 
 // A card picture as the deck table keeps it: laid on the white of the card
 // once, in the table image's own format, so that drawing it is a plain copy.
@@ -100,7 +102,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       quick_(std::move(quick)) {
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -173,7 +176,8 @@ void TableWindow::BuildStatusBar() {
     for (int px = 12; px >= 8; --px) {
         font.setPixelSize(px);
         const QFontMetrics m(font);
-        if (m.horizontalAdvance(QStringLiteral("Max. knock score: 10")) <= kPaneRight[2] - kPaneRight[1] - 6 &&
+        if (m.horizontalAdvance(QStringLiteral("Max. knock score: 10")) <=
+                kPaneRight[2] - kPaneRight[1] - 6 &&
             m.horizontalAdvance(QStringLiteral("Play to: 500")) <= kPaneRight[1] - kPaneRight[0] - 6)
             break;
     }
@@ -203,7 +207,9 @@ QString TableWindow::PaneText(int pane) const {
     return pane >= 0 && pane < kStatusPanes ? panes_[pane]->text() : QString();
 }
 
-bool TableWindow::PassVisible() const { return !passButton_->isHidden(); }
+bool TableWindow::PassVisible() const {
+    return !passButton_->isHidden();
+}
 
 // ---------------------------------------------------------------------------
 // Card pictures and drawing
@@ -211,8 +217,7 @@ bool TableWindow::PassVisible() const { return !passButton_->isHidden(); }
 void TableWindow::LoadCardImages() {
     if (!prompts_.cardPicture) return;
     for (int code = 1; code <= kCardCount; ++code)
-        deck_.SetImage(static_cast<CardCode>(code),
-                       OpaqueCard(prompts_.cardPicture(code, dpr_), dpr_));
+        deck_.SetImage(static_cast<CardCode>(code), OpaqueCard(prompts_.cardPicture(code, dpr_), dpr_));
     SetBackImage(back_);
 }
 
@@ -295,7 +300,8 @@ void TableWindow::Redraw() {
             const QString label = QString::fromLatin1(labels[pile]);
             const int w = metrics.horizontalAdvance(label);
             const int h = metrics.height();
-            b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop, label);
+            b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop,
+                       label);
         }
     }
     for (int pile = 0; pile < 3; ++pile) {
@@ -327,7 +333,8 @@ void TableWindow::LoadSettings() {
 // Menus
 
 void TableWindow::BuildMenus() {
-    auto add = [this](QMenu* menu, const QString& text, int command, QKeySequence key = {}, bool checkable = false) {
+    auto add = [this](QMenu* menu, const QString& text, int command, QKeySequence key = {},
+                      bool checkable = false) {
         QAction* a = menu->addAction(text);
         a->setData(command);
         if (!key.isEmpty()) {
@@ -432,7 +439,8 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_30, autocheck_ == 30000);
     check(CMD_AUTOCHECK_60, autocheck_ == 60000);
     if (QAction* a = ActionFor(CMD_COMPUTER))
-        a->setEnabled(connectStarted_ != FLAG_YES && connected_ != FLAG_YES && !ComputerOpponentPath().isEmpty());
+        a->setEnabled(connectStarted_ != FLAG_YES && connected_ != FLAG_YES &&
+                      !ComputerOpponentPath().isEmpty());
 }
 
 void TableWindow::MenuShown() {
@@ -477,67 +485,100 @@ void TableWindow::RunCommand(int command) {
         StartTimer3();
     };
     switch (command) {
-    case CMD_PASS: OnPass(); break;
-    case CMD_COMPUTER:
-        UpdateCommandStates();
-        if (ActionFor(CMD_COMPUTER)->isEnabled()) LaunchComputerOpponent();
-        break;
-    case CMD_SCORE:
-        PlaySound("score.wav", sound_ == FLAG_YES);
-        if (prompts_.showScore) prompts_.showScore();
-        break;
-    case CMD_EXIT: close(); break;
-    case CMD_CHAT:
-        if (prompts_.showChat) prompts_.showChat(playerName_);
-        break;
-    case CMD_START_NOTICE:
-        startNotice_ = startNotice_ == 0 ? 1 : 0;
-        settings_.SetStart(startNotice_);
-        break;
-    case CMD_MESSAGE_NOTICE:
-        messageNotice_ = messageNotice_ == 0 ? 1 : 0;
-        settings_.SetMessage(messageNotice_);
-        break;
-    case CMD_ANIM_SLOW: storeAnim(350); break;
-    case CMD_ANIM_NORMAL: storeAnim(200); break;
-    case CMD_ANIM_FAST: storeAnim(50); break;
-    case CMD_SOUND:
-        sound_ = sound_ == FLAG_YES ? FLAG_NO : FLAG_YES;
-        settings_.SetSound(sound_);
-        break;
-    case CMD_CARD_BACKS: {
-        const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
-        if (chosen > 52 && chosen <= 58) {
-            settings_.SetRub(chosen);
-            SetBackImage(chosen);
-            if (connected_ == FLAG_YES) Redraw();
+        case CMD_PASS:
+            OnPass();
+            break;
+        case CMD_COMPUTER:
+            UpdateCommandStates();
+            if (ActionFor(CMD_COMPUTER)->isEnabled()) LaunchComputerOpponent();
+            break;
+        case CMD_SCORE:
+            PlaySound("score.wav", sound_ == FLAG_YES);
+            if (prompts_.showScore) prompts_.showScore();
+            break;
+        case CMD_EXIT:
+            close();
+            break;
+        case CMD_CHAT:
+            if (prompts_.showChat) prompts_.showChat(playerName_);
+            break;
+        case CMD_START_NOTICE:
+            startNotice_ = startNotice_ == 0 ? 1 : 0;
+            settings_.SetStart(startNotice_);
+            break;
+        case CMD_MESSAGE_NOTICE:
+            messageNotice_ = messageNotice_ == 0 ? 1 : 0;
+            settings_.SetMessage(messageNotice_);
+            break;
+        case CMD_ANIM_SLOW:
+            storeAnim(350);
+            break;
+        case CMD_ANIM_NORMAL:
+            storeAnim(200);
+            break;
+        case CMD_ANIM_FAST:
+            storeAnim(50);
+            break;
+        case CMD_SOUND:
+            sound_ = sound_ == FLAG_YES ? FLAG_NO : FLAG_YES;
+            settings_.SetSound(sound_);
+            break;
+        case CMD_CARD_BACKS: {
+            const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
+            if (chosen > 52 && chosen <= 58) {
+                settings_.SetRub(chosen);
+                SetBackImage(chosen);
+                if (connected_ == FLAG_YES) Redraw();
+            }
+            break;
         }
-        break;
-    }
-    case CMD_ATTEMPTS_2: storeAttempts(2); break;
-    case CMD_ATTEMPTS_5: storeAttempts(5); break;
-    case CMD_ATTEMPTS_10: storeAttempts(10); break;
-    case CMD_INTERVAL_5: storeInterval(5000); break;
-    case CMD_INTERVAL_10: storeInterval(10000); break;
-    case CMD_INTERVAL_20: storeInterval(20000); break;
-    case CMD_INTERVAL_30: storeInterval(30000); break;
-    case CMD_AUTOCHECK_NONE: storeAutocheck(0); break;
-    case CMD_AUTOCHECK_15: storeAutocheck(15000); break;
-    case CMD_AUTOCHECK_30: storeAutocheck(30000); break;
-    case CMD_AUTOCHECK_60: storeAutocheck(60000); break;
-    case CMD_CONTENTS:
-        if (prompts_.helpContents) prompts_.helpContents();
-        break;
-    case CMD_WEB:
-        if (prompts_.openUrl) prompts_.openUrl(settings_.HomePage());
-        break;
-    case CMD_ABOUT:
-        if (prompts_.about) prompts_.about();
-        break;
-    case CMD_CREDITS:
-        if (prompts_.credits) prompts_.credits();
-        break;
-    default: break;
+        case CMD_ATTEMPTS_2:
+            storeAttempts(2);
+            break;
+        case CMD_ATTEMPTS_5:
+            storeAttempts(5);
+            break;
+        case CMD_ATTEMPTS_10:
+            storeAttempts(10);
+            break;
+        case CMD_INTERVAL_5:
+            storeInterval(5000);
+            break;
+        case CMD_INTERVAL_10:
+            storeInterval(10000);
+            break;
+        case CMD_INTERVAL_20:
+            storeInterval(20000);
+            break;
+        case CMD_INTERVAL_30:
+            storeInterval(30000);
+            break;
+        case CMD_AUTOCHECK_NONE:
+            storeAutocheck(0);
+            break;
+        case CMD_AUTOCHECK_15:
+            storeAutocheck(15000);
+            break;
+        case CMD_AUTOCHECK_30:
+            storeAutocheck(30000);
+            break;
+        case CMD_AUTOCHECK_60:
+            storeAutocheck(60000);
+            break;
+        case CMD_CONTENTS:
+            if (prompts_.helpContents) prompts_.helpContents();
+            break;
+        case CMD_WEB:
+            if (prompts_.openUrl) prompts_.openUrl(settings_.HomePage());
+            break;
+        case CMD_ABOUT:
+            if (prompts_.about) prompts_.about();
+            break;
+        case CMD_CREDITS:
+            if (prompts_.credits) prompts_.credits();
+            break;
+        default:
+            break;
     }
     UpdateCommandStates();
 }

@@ -94,7 +94,7 @@ inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
 
 class TableWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     TableWindow(const TableServices& services, QuickStart quick = {}, QWidget* parent = nullptr);
     ~TableWindow() override;
 
@@ -169,15 +169,15 @@ public:
 
     ClientSettings& Settings() { return settings_; }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
     void HandScored();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     friend class TableView;
 
     void BuildMenus();
@@ -269,15 +269,15 @@ private:
 // pointer's moves to the window.
 class TableView : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TableView(TableWindow* window);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     TableWindow* window_;
 };
 

@@ -119,7 +119,6 @@ void BM_MovementCpuShare(benchmark::State& state) {
 }
 BENCHMARK(BM_MovementCpuShare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-
 // From building the run's objects and the window (with the real dialogs and
 // card pictures) to the start dialog on the screen; the window's first timer
 // alone accounts for 100 ms of it.
@@ -153,14 +152,12 @@ void BM_StartupToStartDialog(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToStartDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-
 // One pause of the platform's wait on its own.
 void BM_PumpWait50(benchmark::State& state) {
     qt::QtEventLoop loop;
     for (auto _ : state) loop.PumpWait(50);
 }
 BENCHMARK(BM_PumpWait50)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-
 
 // The same deal without pauses: what drawing and the event loop add.
 void BM_DealNoPauses(benchmark::State& state) {
@@ -170,7 +167,6 @@ void BM_DealNoPauses(benchmark::State& state) {
     for (auto _ : state) side.window.StartHandAsServer();
 }
 BENCHMARK(BM_DealNoPauses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
 
 // Twenty-two drawing steps with their pauses, without the game.
 void BM_RedrawAndPause(benchmark::State& state) {
@@ -186,7 +182,8 @@ BENCHMARK(BM_RedrawAndPause)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

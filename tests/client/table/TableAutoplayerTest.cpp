@@ -27,7 +27,7 @@ quint16 FreePort() {
 class TableAutoplayerTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void wholeMatchAgainstTheAutoplayer() {
         QTemporaryDir dir;
         const quint16 port = FreePort();

@@ -44,8 +44,9 @@ struct RealSide {
             return false;
         };
         p.message = [this](const QString& text, MessageIcon) { messages.push_back(text); };
-        QObject::connect(&window, &TableWindow::HandScored,
-                         [this] { scores.push_back({game.players[0].score, game.players[1].score}); });
+        QObject::connect(&window, &TableWindow::HandScored, [this] {
+            scores.push_back({game.players[0].score, game.players[1].score});
+        });
     }
     NetLink link;
     DeckTable deck;
@@ -62,7 +63,7 @@ struct RealSide {
 class TableLobbyTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void matchOverRealSockets_data() {
         QTest::addColumn<QString>("way");
         QTest::newRow("direct") << "direct";
@@ -84,9 +85,8 @@ private Q_SLOTS:
         NetPorts secondPorts{0, service.UdpPort()};
         int firstMode = MODE_LOOKUP;
         int secondMode = MODE_LOOKUP;
-        QString address = way == "matchmaker"
-                              ? QString("127.0.0.1")
-                              : QString("http://127.0.0.1:%1/lobby").arg(service.HttpPort());
+        QString address = way == "matchmaker" ? QString("127.0.0.1")
+                                              : QString("http://127.0.0.1:%1/lobby").arg(service.HttpPort());
         if (way == "direct") {
             const quint16 port = FreePort();
             firstPorts.game = port;

@@ -23,7 +23,7 @@ struct Scores {
 class TableMatchTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void twoWindowsPlayWholeMatches_data() {
         QTest::addColumn<quint64>("seed");
         QTest::addColumn<int>("maxKnock");
@@ -104,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(client.questions.size(), std::size_t(2));
         // The winner of each match on one side is the loser on the other.
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(server.questions[i].startsWith("Congratulations"), client.questions[i].startsWith("Sorry"));
+            QCOMPARE(server.questions[i].startsWith("Congratulations"),
+                     client.questions[i].startsWith("Sorry"));
         // The client's No closes it, which tells the server.
         QCOMPARE(server.messages.back(), QString("Your opponent has quitted the game."));
         QVERIFY(server.window.OpponentLeft());
@@ -165,7 +166,8 @@ private Q_SLOTS:
         QString chatOpenedFor;
         server.window.Prompts().appendChat = [&](const QString& text) { received.push_back(text); };
         server.window.Prompts().showChat = [&](const QString& name) { chatOpenedFor = name; };
-        QVERIFY(world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
+        QVERIFY(
+            world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
         // The longest line: a 15-character name and 320 typed characters.
         const QString line = QString("B").repeated(15) + ": \r\n" + QString("x").repeated(320) + "\r\n";
         QVERIFY(client.link.SendChat(line.toStdString()));

@@ -36,7 +36,7 @@ void GrabScreen(const QString& name) {
 class TableScreenTest : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void playOnTheScreen() {
         if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X screen (run under xvfb-run)");
         QTemporaryDir dir;

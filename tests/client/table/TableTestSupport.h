@@ -96,10 +96,16 @@ struct Side {
 
 // The point to click on a hand slot: its visible left strip (the next card
 // covers the rest), or anywhere on the last card.
-inline Point SlotPoint(int slot) { return Point{kHandLeft + kCardSpacing * slot + 5, kLocalHandTop + 40}; }
-inline Point PilePoint(int pile) { return Point{kPileLeft[pile] + 30, kPileTop + 40}; }
+inline Point SlotPoint(int slot) {
+    return Point{kHandLeft + kCardSpacing * slot + 5, kLocalHandTop + 40};
+}
+inline Point PilePoint(int pile) {
+    return Point{kPileLeft[pile] + 30, kPileTop + 40};
+}
 
-inline void Click(TableWindow& w, Point p) { w.OnLeftButtonDown(p.x, p.y); }
+inline void Click(TableWindow& w, Point p) {
+    w.OnLeftButtonDown(p.x, p.y);
+}
 
 // How a policy's click reaches the window: straight to the handler, or (for
 // a window on a real screen) as a mouse event.
@@ -109,51 +115,53 @@ using PassPresser = std::function<void(TableWindow&)>;
 // A simple player: takes the upcard when it completes no worse hand, knocks
 // as soon as it may, else discards the card whose loss leaves the fewest
 // unmatched points. Returns true when it clicked something.
-inline bool PlayOneAction(TableWindow& w, std::uint32_t& chance, const Clicker& click = Click,
-                          const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }) {
+inline bool PlayOneAction(
+    TableWindow& w, std::uint32_t& chance, const Clicker& click = Click,
+    const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }) {
     GameState& g = w.Game();
     if (w.Busy()) return false;
     chance = chance * 1103515245u + 12345u;
     const bool coin = (chance >> 16) & 1;
     switch (g.GetPhase()) {
-    case PhaseUpcardFirst:
-    case PhaseUpcardSecond:
-        if (coin && w.PassVisible()) {
-            pass(w);
-        } else {
-            click(w, PilePoint(PILE_UPCARD));
-        }
-        return true;
-    case PhaseStockOnly:
-        click(w, PilePoint(PILE_STOCK));
-        return true;
-    case PhaseDraw:
-        click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
-        return true;
-    case PhaseDiscard: {
-        // Choose the slot to give up.
-        int best = -1;
-        std::uint8_t bestPoints = 255;
-        for (int s = 0; s < kHandSlots; ++s) {
-            if (g.players[0].slots[s].present != FLAG_YES) continue;
-            if (g.players[0].slots[s].card == g.upcardTaken) continue;
-            const std::uint8_t points = g.EvaluateHand(0, static_cast<std::uint8_t>(s));
-            if (points < bestPoints) {
-                bestPoints = points;
-                best = s;
+        case PhaseUpcardFirst:
+        case PhaseUpcardSecond:
+            if (coin && w.PassVisible()) {
+                pass(w);
+            } else {
+                click(w, PilePoint(PILE_UPCARD));
             }
-        }
-        if (best < 0) return false;
-        const std::uint8_t raised = g.FirstRaisedSlot();
-        if (raised != best) {
-            if (raised != kNoSlot) click(w, SlotPoint(raised));  // clear the old selection
-            click(w, SlotPoint(best));
+            return true;
+        case PhaseStockOnly:
+            click(w, PilePoint(PILE_STOCK));
+            return true;
+        case PhaseDraw:
+            click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
+            return true;
+        case PhaseDiscard: {
+            // Choose the slot to give up.
+            int best = -1;
+            std::uint8_t bestPoints = 255;
+            for (int s = 0; s < kHandSlots; ++s) {
+                if (g.players[0].slots[s].present != FLAG_YES) continue;
+                if (g.players[0].slots[s].card == g.upcardTaken) continue;
+                const std::uint8_t points = g.EvaluateHand(0, static_cast<std::uint8_t>(s));
+                if (points < bestPoints) {
+                    bestPoints = points;
+                    best = s;
+                }
+            }
+            if (best < 0) return false;
+            const std::uint8_t raised = g.FirstRaisedSlot();
+            if (raised != best) {
+                if (raised != kNoSlot) click(w, SlotPoint(raised));  // clear the old selection
+                click(w, SlotPoint(best));
+                return true;
+            }
+            click(w, PilePoint(bestPoints <= g.maxKnock ? PILE_KNOCK : PILE_UPCARD));
             return true;
         }
-        click(w, PilePoint(bestPoints <= g.maxKnock ? PILE_KNOCK : PILE_UPCARD));
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 

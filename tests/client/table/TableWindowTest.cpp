@@ -61,7 +61,7 @@ class TableWindowTest : public QObject {
     std::unique_ptr<sim::SimWorld> world_;
     std::unique_ptr<Side> side_;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         world_ = std::make_unique<sim::SimWorld>(7);
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
@@ -94,7 +94,7 @@ private Q_SLOTS:
         w.Redraw();
         QCOMPARE(PixelAt(w, 152 + 35, 143), qRgb(0, 0, 0));  // top edge of the knock pile's outline
         QCOMPARE(PixelAt(w, 152 + 35, 143 + 10), kGreen);    // inside: green
-        for (int pile = 0; pile < 3; ++pile)                  // a label in the middle of each box
+        for (int pile = 0; pile < 3; ++pile)                 // a label in the middle of each box
             QVERIFY(AnyPixelIn(w, QRect(kPileLeft[pile] + 10, kPileTop + 40, 50, 16), qRgb(0, 0, 0)));
         SaveShot(w, "table-empty");
     }
@@ -227,21 +227,32 @@ private Q_SLOTS:
         QTest::newRow("draw takes the stock") << int(PhaseDraw) << "" << int(PILE_STOCK) << "take";
         QTest::newRow("draw takes the upcard") << int(PhaseDraw) << "" << int(PILE_UPCARD) << "take";
         QTest::newRow("stock only takes the stock") << int(PhaseStockOnly) << "" << int(PILE_STOCK) << "take";
-        QTest::newRow("stock only refuses the upcard") << int(PhaseStockOnly) << "" << int(PILE_UPCARD) << "nothing";
-        QTest::newRow("upcard first refuses the stock") << int(PhaseUpcardFirst) << "" << int(PILE_STOCK) << "nothing";
-        QTest::newRow("upcard second refuses the stock") << int(PhaseUpcardSecond) << "" << int(PILE_STOCK) << "nothing";
-        QTest::newRow("upcard first takes the upcard") << int(PhaseUpcardFirst) << "" << int(PILE_UPCARD) << "take";
-        QTest::newRow("opponent's turn refuses the stock") << int(PhaseOpponent) << "" << int(PILE_STOCK) << "nothing";
-        QTest::newRow("discard with nothing selected") << int(PhaseDiscard) << "" << int(PILE_UPCARD) << "nothing";
-        QTest::newRow("knock with nothing selected") << int(PhaseDiscard) << "" << int(PILE_KNOCK) << "nothing";
-        QTest::newRow("discard a selected card") << int(PhaseDiscard) << "select 4" << int(PILE_UPCARD) << "discard";
-        QTest::newRow("discard refused in draw") << int(PhaseDraw) << "select 4" << int(PILE_KNOCK) << "nothing";
-        QTest::newRow("knock above the maximum") << int(PhaseDiscard) << "select 4" << int(PILE_KNOCK) << "nothing";
-        QTest::newRow("knock a melded hand") << int(PhaseDiscard) << "gin select 10" << int(PILE_KNOCK) << "knock";
+        QTest::newRow("stock only refuses the upcard")
+            << int(PhaseStockOnly) << "" << int(PILE_UPCARD) << "nothing";
+        QTest::newRow("upcard first refuses the stock")
+            << int(PhaseUpcardFirst) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("upcard second refuses the stock")
+            << int(PhaseUpcardSecond) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("upcard first takes the upcard")
+            << int(PhaseUpcardFirst) << "" << int(PILE_UPCARD) << "take";
+        QTest::newRow("opponent's turn refuses the stock")
+            << int(PhaseOpponent) << "" << int(PILE_STOCK) << "nothing";
+        QTest::newRow("discard with nothing selected")
+            << int(PhaseDiscard) << "" << int(PILE_UPCARD) << "nothing";
+        QTest::newRow("knock with nothing selected")
+            << int(PhaseDiscard) << "" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("discard a selected card")
+            << int(PhaseDiscard) << "select 4" << int(PILE_UPCARD) << "discard";
+        QTest::newRow("discard refused in draw")
+            << int(PhaseDraw) << "select 4" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("knock above the maximum")
+            << int(PhaseDiscard) << "select 4" << int(PILE_KNOCK) << "nothing";
+        QTest::newRow("knock a melded hand")
+            << int(PhaseDiscard) << "gin select 10" << int(PILE_KNOCK) << "knock";
         QTest::newRow("upcard taken cannot be discarded")
             << int(PhaseDiscard) << "taken select 10" << int(PILE_UPCARD) << "nothing";
-        QTest::newRow("upcard taken cannot knock") << int(PhaseDiscard) << "gin taken select 10" << int(PILE_KNOCK)
-                                                   << "nothing";
+        QTest::newRow("upcard taken cannot knock")
+            << int(PhaseDiscard) << "gin taken select 10" << int(PILE_KNOCK) << "nothing";
     }
     void clickRules() {
         QFETCH(int, phase);
@@ -258,8 +269,8 @@ private Q_SLOTS:
         g.TogglePileMark(PILE_STOCK);
         if (setup.contains("gin")) {
             // Three melds and a spare: 2-3-4-5 of spades, three sevens, 9-10-J of hearts, and a king.
-            const CardCode cards[11] = {MakeCard(2, 0),  MakeCard(3, 0),  MakeCard(4, 0),  MakeCard(5, 0),
-                                        MakeCard(7, 0),  MakeCard(7, 1),  MakeCard(7, 2),  MakeCard(9, 3),
+            const CardCode cards[11] = {MakeCard(2, 0),  MakeCard(3, 0),  MakeCard(4, 0), MakeCard(5, 0),
+                                        MakeCard(7, 0),  MakeCard(7, 1),  MakeCard(7, 2), MakeCard(9, 3),
                                         MakeCard(10, 3), MakeCard(11, 3), MakeCard(13, 1)};
             for (int i = 0; i < 11; ++i) g.players[0].slots[i].card = cards[i];
         }
@@ -402,7 +413,8 @@ private Q_SLOTS:
         QCOMPARE(w.ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
         QCOMPARE(w.ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
         QCOMPARE(w.ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(w.ActionFor(CMD_CREDITS)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
+        QCOMPARE(w.ActionFor(CMD_CREDITS)->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "", "&Exit"}));
@@ -526,7 +538,8 @@ private Q_SLOTS:
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
         }
-        QCOMPARE(side.window.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        QCOMPARE(side.window.PaneText(0),
+                 QString("Please wait for connection... F2 - run the computer opponent"));
         QVERIFY(f2->isEnabled());
         side.window.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
@@ -549,16 +562,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("computer");
-        QTest::newRow("nothing") << QStringList{} << true << -1 << "" << "" << false;
-        QTest::newRow("serve") << QStringList{"--serve", "--name", "Anna"} << true << 0 << "Anna" << "" << false;
-        QTest::newRow("join") << QStringList{"--join", "host.lan"} << true << 1 << "" << "host.lan" << false;
-        QTest::newRow("lookup") << QStringList{"--lookup", "http://lobby/"} << true << 2 << "" << "http://lobby/"
-                                << false;
-        QTest::newRow("computer") << QStringList{"--computer", "--name", "Player"} << true << 0 << "Player" << ""
-                                  << true;
-        QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << "" << "" << false;
-        QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << "" << "" << false;
-        QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << "" << "" << false;
+        QTest::newRow("nothing") << QStringList{} << true << -1 << ""
+                                 << "" << false;
+        QTest::newRow("serve") << QStringList{"--serve", "--name", "Anna"} << true << 0 << "Anna"
+                               << "" << false;
+        QTest::newRow("join") << QStringList{"--join", "host.lan"} << true << 1 << ""
+                              << "host.lan" << false;
+        QTest::newRow("lookup") << QStringList{"--lookup", "http://lobby/"} << true << 2 << ""
+                                << "http://lobby/" << false;
+        QTest::newRow("computer") << QStringList{"--computer", "--name", "Player"} << true << 0 << "Player"
+                                  << "" << true;
+        QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
+                                   << "" << false;
+        QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
+                                    << "" << false;
+        QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << ""
+                                        << "" << false;
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
