@@ -16,11 +16,16 @@
 #include "platform/qt/QtPlatform.h"
 
 int main(int argc, char** argv) {
+    // The command line as given: on X11, QApplication takes "-name" (and
+    // "--name") out of the arguments for itself.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(gin::ClientSettings::ORGANIZATION);
     gin::ClientSettings::SetApplicationNameFromProgram();
 
-    const gin::CommandLineResult command = gin::ParseCommandLine(QCoreApplication::arguments());
+    const gin::CommandLineResult command = gin::ParseCommandLine(arguments);
     if (command.help) {
         std::fputs(command.helpText.toLocal8Bit().constData(), stdout);
         return 0;

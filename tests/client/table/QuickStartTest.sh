@@ -1,0 +1,16 @@
+#!/bin/sh
+# The real gin program on a virtual X screen, started with quick-start
+# options: it must take the name from the command line (on X11 the toolkit
+# would take "--name" for itself) and store it, then wait as the game server.
+# Usage: QuickStartTest.sh GIN_PROGRAM
+set -eu
+gin=$1
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+port=$(( 20000 + $$ % 20000 ))
+XDG_CONFIG_HOME=$home GIN_GAME_PORT=$port QT_QPA_PLATFORM=xcb \
+  timeout 8 xvfb-run -a "$gin" --serve --name Zed >/dev/null 2>&1 || true
+conf=$home/Velmora/gin.conf
+grep -qx 'Player=Zed' "$conf" || { echo "name not stored:"; cat "$conf" 2>/dev/null; exit 1; }
+grep -qx 'Mode=0' "$conf" || { echo "mode not stored"; exit 1; }
+echo "quick start stored the name and the mode"
