@@ -40,7 +40,9 @@ void InstallStandardPrompts(TableWindow& window) {
     };
 
     TablePrompts& p = window.Prompts();
-    p.startDialogs = [w, openHelp]() { return RunStartDialogs(w, w->Settings(), openHelp); };
+    p.startDialogs = [w, openHelp](const StartPrefill& given) {
+        return RunStartDialogs(w, w->Settings(), openHelp, given);
+    };
     p.chooseVariation = [w](std::uint8_t& maxKnock, std::int32_t& playTo) {
         VariationsDialog dialog(w->Settings(), w);
         dialog.exec();

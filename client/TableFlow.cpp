@@ -573,23 +573,18 @@ QString TableWindow::WaitingText() const {
 bool TableWindow::RunStartup() {
     LoadSettings();
     LoadCardImages();
-    StartChoice choice;
-    if (quick_.Active() && !(quick_.name.isEmpty() && settings_.Player().isEmpty())) {
-        // A quick start names the mode; the name comes from the command line
-        // or, failing that, from the last run.
-        choice.name =
-            (quick_.name.isEmpty() ? settings_.Player() : quick_.name).left(StartDialog::NAME_LIMIT);
-        choice.mode = quick_.computer ? MODE_SERVE : quick_.mode;
-        choice.address = quick_.address;
-        if (choice.mode != MODE_SERVE && choice.address.isEmpty()) choice.address = settings_.Server();
-        settings_.SetPlayer(choice.name);
-        settings_.SetMode(choice.mode);
-        if (choice.mode != MODE_SERVE) settings_.SetServer(choice.address);
-    } else {
-        std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs() : std::nullopt;
-        if (!asked) return false;
-        choice = *asked;
-    }
+    // The quick-start options answer the dialogs' questions in advance; a
+    // dialog whose every question they answer is not shown.
+    StartPrefill given;
+    if (!quick_.name.isEmpty()) given.name = quick_.name;
+    if (quick_.computer)
+        given.mode = MODE_SERVE;
+    else if (quick_.mode >= 0)
+        given.mode = quick_.mode;
+    if (!quick_.address.isEmpty()) given.address = quick_.address;
+    std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs(given) : std::nullopt;
+    if (!asked) return false;
+    const StartChoice choice = *asked;
 
     game_.players[0].name = choice.name.toStdString();
     playerName_ = choice.name;

@@ -21,9 +21,10 @@ namespace gin {
 enum class MessageIcon { Information, Exclamation, Error };
 
 struct TablePrompts {
-    // The start dialog and, for the client modes, the server-address dialog;
-    // they store what was entered. Nothing when the player chose "Exit".
-    std::function<std::optional<StartChoice>()> startDialogs;
+    // The start dialog and, for the client modes, the server-address dialog,
+    // with the answers the command line already gave; they store what was
+    // entered. Nothing when the player chose "Exit".
+    std::function<std::optional<StartChoice>(const StartPrefill& given)> startDialogs;
     // The Game Variations dialog: sets the match options and stores the choice.
     std::function<void(std::uint8_t& maxKnock, std::int32_t& playTo)> chooseVariation;
     // The Score dialog, modal, on the current game.

@@ -52,6 +52,10 @@ class TableAutoplayerTest : public QObject {
         int hands = 0;
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
+        // The real start-up dialogs, which the quick start's name and mode skip.
+        p.startDialogs = [&](const StartPrefill& given) {
+            return RunStartDialogs(&window, settings, {}, given);
+        };
         p.chooseVariation = [](std::uint8_t& maxKnock, std::int32_t& playTo) {
             maxKnock = 10;
             playTo = 100;

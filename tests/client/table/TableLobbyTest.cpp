@@ -31,7 +31,9 @@ struct RealSide {
         settings.SetAnim(0);
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
-        p.startDialogs = [=]() -> std::optional<StartChoice> { return StartChoice{name, mode, address}; };
+        p.startDialogs = [=](const StartPrefill&) -> std::optional<StartChoice> {
+            return StartChoice{name, mode, address};
+        };
         // A short match: the first hand with any points ends it (the full
         // length is played over the simulated network and against the
         // autoplayer; here every frame waits for the 100 ms delivery poll).

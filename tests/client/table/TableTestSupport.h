@@ -67,7 +67,7 @@ struct Side {
             maxKnock = variationMaxKnock;
             playTo = variationPlayTo;
         };
-        p.startDialogs = [this]() -> std::optional<StartChoice> { return start; };
+        p.startDialogs = [this](const StartPrefill&) -> std::optional<StartChoice> { return start; };
         p.startProgram = [this](const QString& program, const QStringList& arguments) {
             launched.push_back(program + " " + arguments.join(' '));
             return true;
