@@ -49,7 +49,8 @@ bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
 void SaveShot(TableWindow& w, const QString& name) {
     w.Redraw();
     const QPixmap shot = w.grab();
-    QVERIFY(shot.save(ScreenshotDir() + "/" + name + ".png"));
+    const QString ratio = w.devicePixelRatioF() == 1.0 ? QString() : QString("@%1x").arg(w.devicePixelRatioF());
+    QVERIFY(shot.save(ScreenshotDir() + "/" + name + ratio + ".png"));
 }
 
 }  // namespace
@@ -76,6 +77,11 @@ class TableWindowTest : public QObject {
     void windowLayout() {
         TableWindow& w = side_->window;
         QCOMPARE(w.windowTitle(), QString("Crestwell"));
+        // The table image has the screen's pixel density; positions stay logical.
+        const qreal dpr = w.devicePixelRatioF();
+        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
+        QCOMPARE(w.TableImage().devicePixelRatio(), dpr);
+        QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
         QCOMPARE(w.minimumSize(), w.maximumSize());  // not resizable
