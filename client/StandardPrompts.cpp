@@ -40,9 +40,9 @@ void InstallStandardPrompts(TableWindow& window) {
     };
 
     TablePrompts& p = window.Prompts();
-    p.startDialogs = [w, openHelp](const StartPrefill& given) {
-        return RunStartDialogs(w, w->Settings(), openHelp, given);
-    };
+    // The start dialog opens the help window itself, above the dialog, so
+    // that it can be read while the dialog waits.
+    p.startDialogs = [w](const StartPrefill& given) { return RunStartDialogs(w, w->Settings(), {}, given); };
     p.chooseVariation = [w](std::uint8_t& maxKnock, std::int32_t& playTo) {
         VariationsDialog dialog(w->Settings(), w);
         dialog.exec();
