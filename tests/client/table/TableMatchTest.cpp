@@ -176,6 +176,41 @@ class TableMatchTest : public QObject {
         QCOMPARE(chatOpenedFor, QString("Anna"));
         QVERIFY(std::count(server.sounds.begin(), server.sounds.end(), QString("message.wav")) == 1);
     }
+    // The online autocheck: a keep-alive every interval once connected, each
+    // released on the other side like any frame, so that the next game
+    // message is not held up.
+    void keepAlivesFlowAndAreReleased() {
+        QTemporaryDir dir;
+        sim::SimWorld world(4);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        server.settings.SetAnim(0);
+        client.settings.SetAnim(0);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
+        QVERIFY(
+            world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
+        world.RunFor(5000);  // the first deal
+        const std::uint32_t before = server.link.ExpectedReceive(1);
+        client.window.RunCommand(CMD_AUTOCHECK_15);
+        world.RunFor(46000);
+        QCOMPARE(server.link.ExpectedReceive(1), before + 3);
+        QCOMPARE(server.link.DeliveryQueueSize(), std::size_t(0));
+        // The game goes on: the first player's move reaches the other copy.
+        std::uint32_t chance = 2;
+        TableWindow& first = server.game.GetPhase() == PhaseUpcardFirst ? server.window : client.window;
+        QVERIFY(PlayOneAction(first, chance));
+        world.RunFor(2000);
+        QVERIFY(first.Game().GetPhase() != PhaseUpcardFirst);
+        QCOMPARE(server.game.stock.size(), client.game.stock.size());
+        QCOMPARE(server.game.discardPile.size(), client.game.discardPile.size());
+        QCOMPARE(server.game.players[1].slots[10].present, client.game.players[0].slots[10].present);
+        QCOMPARE(server.game.players[0].slots[10].present, client.game.players[1].slots[10].present);
+        client.window.RunCommand(CMD_AUTOCHECK_NONE);
+        const std::uint32_t after = server.link.ExpectedReceive(1);
+        world.RunFor(46000);
+        QCOMPARE(server.link.ExpectedReceive(1), after);
+    }
 };
 
 QTEST_MAIN(TableMatchTest)
