@@ -240,6 +240,9 @@ void GameState::TakeFromStock(int player) {
         const std::size_t moved = std::min<std::size_t>(20, discardPile.size());
         stock.insert(stock.end(), discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
         discardPile.erase(discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
+        // In play the pile keeps its ten newest cards; should it ever be
+        // emptied, the table must not go on showing a card that left it.
+        if (discardPile.empty()) piles[PILE_UPCARD].present = FLAG_NO;
     }
     stock.erase(stock.begin());
 }

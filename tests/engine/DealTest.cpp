@@ -177,6 +177,20 @@ TEST(Moves, RefillWhenTheStockIsDownToTwo) {
     EXPECT_EQ(g.discardPile.size(), 29u);
 }
 
+TEST(Moves, ARefillThatEmptiesTheDiscardPileClearsTheUpcard) {
+    // Not reachable from a deal (the pile holds 30 cards when the stock is down
+    // to two), but the upcard must never show a card that is back in the stock.
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    MidHand(g, 2);
+    g.discardPile.resize(15);
+    g.piles[PILE_UPCARD].card = g.discardPile.back();
+    g.TakeFromStock(0);
+    EXPECT_TRUE(g.discardPile.empty());
+    EXPECT_EQ(g.PileState(PILE_UPCARD), FLAG_NO);
+    EXPECT_EQ(g.stock.size(), 16u);
+}
+
 TEST(Moves, ClientTakesToggleTheMarksBack) {
     DeckTable table;
     GameState g(GameFlavor::Client, table);
