@@ -261,30 +261,24 @@ void GameState::TakeUpcard(int player) {
     }
 }
 
-void GameState::Discard(int player, int slot) {
+void GameState::LayOnPile(int player, int slot, int pile) {
     if (flavor_ == GameFlavor::Client) ToggleRaised(player, slot);
     HandSlot& s = players[player].slots[slot];
-    HandSlot& pile = piles[PILE_UPCARD];
-    pile.present = FLAG_YES;
-    pile.raised = FLAG_YES;
-    pile.card = s.card;
-    discardPile.push_back(s.card);
+    HandSlot& target = piles[pile];
+    target.present = FLAG_YES;
+    target.raised = FLAG_YES;
+    target.card = s.card;
     s.present = FLAG_NO;
     s.raised = FLAG_NO;
     s.card = kNoCard;
 }
 
-void GameState::LayKnockCard(int player, int slot) {
-    if (flavor_ == GameFlavor::Client) ToggleRaised(player, slot);
-    HandSlot& s = players[player].slots[slot];
-    HandSlot& pile = piles[PILE_KNOCK];
-    pile.present = FLAG_YES;
-    pile.raised = FLAG_YES;
-    pile.card = s.card;
-    s.present = FLAG_NO;
-    s.raised = FLAG_NO;
-    s.card = kNoCard;
+void GameState::Discard(int player, int slot) {
+    discardPile.push_back(players[player].slots[slot].card);
+    LayOnPile(player, slot, PILE_UPCARD);
 }
+
+void GameState::LayKnockCard(int player, int slot) { LayOnPile(player, slot, PILE_KNOCK); }
 
 void GameState::CompactHand(int player) {
     HandSlot* s = players[player].slots;

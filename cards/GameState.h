@@ -205,6 +205,8 @@ public:
 
 private:
     void PlaceSlots();
+    // The card of a hand slot goes face up onto a pile, which is marked.
+    void LayOnPile(int player, int slot, int pile);
     std::uint8_t MeldPoints(int player, const MeldRecord& meld) const;
 
     GameFlavor flavor_;
