@@ -1,6 +1,7 @@
 #include "client/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace gin {
 
@@ -30,6 +31,9 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("help"))) {
         r.help = true;
         r.helpText = parser.helpText();
+        // Without an application object the parser cannot know the program's name.
+        if (!arguments.isEmpty())
+            r.helpText.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.first()).fileName());
         return r;
     }
     if (!parser.positionalArguments().isEmpty()) {

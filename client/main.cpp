@@ -21,10 +21,8 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(gin::ClientSettings::ORGANIZATION);
-    gin::ClientSettings::SetApplicationNameFromProgram();
-
+    // Answered before the window system is opened, so that --help and a
+    // mistyped option work without a display.
     const gin::CommandLineResult command = gin::ParseCommandLine(arguments);
     if (command.help) {
         std::fputs(command.helpText.toLocal8Bit().constData(), stdout);
@@ -34,6 +32,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gin: %s\n", command.error.toLocal8Bit().constData());
         return 2;
     }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(gin::ClientSettings::ORGANIZATION);
+    gin::ClientSettings::SetApplicationNameFromProgram();
 
     InitClientResources();
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
