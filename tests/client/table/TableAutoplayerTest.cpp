@@ -13,17 +13,6 @@
 using namespace gin;
 using namespace gin::test;
 
-namespace {
-
-// A UDP port that is free on this machine just now.
-quint16 FreePort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
-}  // namespace
-
 class TableAutoplayerTest : public QObject {
     Q_OBJECT
 

@@ -15,12 +15,6 @@ using namespace gin::test;
 
 namespace {
 
-quint16 FreePort() {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 struct RealSide {
     RealSide(qt::QtPlatform& platform, NetPorts ports, const QString& file, const QString& name, int mode,
              const QString& address)

@@ -40,10 +40,7 @@ class TableScreenTest : public QObject {
     void playOnTheScreen() {
         if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X screen (run under xvfb-run)");
         QTemporaryDir dir;
-        QUdpSocket probe;
-        probe.bind(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.localPort();
-        probe.close();
+        const quint16 port = FreePort();
 
         qt::QtPlatform platform;
         NetLink link(platform.platform, NetPorts{port, 8100});

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,13 @@
 #include "platform/sim/SimWorld.h"
 
 namespace gin::test {
+
+// A UDP port that is free on this machine just now, for tests on 127.0.0.1.
+inline quint16 FreePort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
 
 // A card picture that tells cards apart in a screenshot: light face with the
 // code written on it, or a dark blue back.
