@@ -109,7 +109,8 @@ private:
 
 // The chat line the computer opponent answers every chat message with.
 std::string ChatReplyLine(const std::string& playerName);
-// The maker's home page, named in the chat reply.
-inline constexpr const char* kHomePageAddress = "https://velmora.example/crestwell";
+// The maker's home page, named in the chat reply; the same address as the
+// client's default HomePage setting.
+inline constexpr const char* kHomePageAddress = "https://velmora.example/crestwell/";
 
 }  // namespace gin
