@@ -204,25 +204,24 @@ QString CardImages::SvgElementId(uint8_t code) {
     return rank + QLatin1Char('_') + QLatin1String(kSuitNames[rs.suit]);
 }
 
-QPixmap CardImages::Face(uint8_t code, qreal dpr) {
-    if (!IsFaceCode(code) || !(dpr > 0.0)) return QPixmap();
-    const quint64 key = CacheKey(1, code, dpr);
+QPixmap CardImages::Cached(int kind, int number, qreal dpr) {
+    const quint64 key = CacheKey(kind, number, dpr);
     auto it = cache_.constFind(key);
     if (it != cache_.constEnd()) return *it;
-    QPixmap pixmap = RenderFace(code, dpr);
+    QPixmap pixmap = kind == 1 ? RenderFace(static_cast<uint8_t>(number), dpr) : RenderBack(number, dpr);
     cache_.insert(key, pixmap);
     return pixmap;
+}
+
+QPixmap CardImages::Face(uint8_t code, qreal dpr) {
+    if (!IsFaceCode(code) || !(dpr > 0.0)) return QPixmap();
+    return Cached(1, code, dpr);
 }
 
 QPixmap CardImages::Back(int resource, qreal dpr) {
     if (resource < BACK_FIRST || resource > BACK_LAST) resource = BACK_FIRST;
     if (!(dpr > 0.0)) return QPixmap();
-    const quint64 key = CacheKey(2, resource, dpr);
-    auto it = cache_.constFind(key);
-    if (it != cache_.constEnd()) return *it;
-    QPixmap pixmap = RenderBack(resource, dpr);
-    cache_.insert(key, pixmap);
-    return pixmap;
+    return Cached(2, resource, dpr);
 }
 
 QPixmap CardImages::RenderFace(uint8_t code, qreal dpr) {

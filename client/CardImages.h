@@ -65,6 +65,8 @@ class CardImages {
     static QString FindStandardDeck();
 
   private:
+    // A face (kind 1) or back (kind 2) from the cache, rendered on first use.
+    QPixmap Cached(int kind, int number, qreal dpr);
     QPixmap RenderFace(uint8_t code, qreal dpr);
     QPixmap RenderBack(int resource, qreal dpr);
     static void DrawFallbackFace(QPainter& p, int rank, int suit);
