@@ -106,6 +106,11 @@ std::string Difference(const Digest& want, const Digest& got) {
     return out.str();
 }
 
+// The expert's seed for one side of one match.
+std::uint64_t MatchSeed(std::uint32_t runSeed, std::uint64_t match, int side) {
+    return (std::uint64_t{runSeed} << 32) ^ (match * 2 + static_cast<std::uint64_t>(side) + 1) * 0x9E3779B97F4A7C15ULL;
+}
+
 bool IsGameKind(std::uint8_t kind) { return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN; }
 
 // The shared state of one run: statistics, the first failure, and per
@@ -157,6 +162,7 @@ public:
           random_(run.options.seed) {
         state_.players[0].name = "Server";
         strategy_.SetPassPause(0);
+        strategy_.SetLevel(run.options.serverLevel);
     }
 
     BotGameState& State() { return state_; }
@@ -169,6 +175,7 @@ public:
         state_.nextHandFirst = state_.nextMatchFirst;
         state_.nextMatchFirst = state_.nextMatchFirst == 0 ? 1 : 0;
         matchFirst_ = state_.nextHandFirst;
+        strategy_.SetSeed(MatchSeed(run_.options.seed, run_.stats.matches, 0));
         LatchStep();
     }
 
@@ -284,6 +291,7 @@ private:
         else ++s.knocks;
         if (winner != knocker) ++s.undercuts;
         if (winner == handFirst_) ++s.handWinsOfFirstPlayer;
+        ++s.handWinsBySeat[winner];
 
         if (matchResult == kMatchGoesOn) {
             StartHand();
@@ -356,6 +364,8 @@ void RunInMemory(Run& run) {
     botIo.Attach(botState);
     BotPlayer bot(botState, botIo);
     bot.GetStrategy().SetPassPause(0);
+    bot.GetStrategy().SetLevel(run.options.computerLevel);
+    bot.GetStrategy().SetSeed(MatchSeed(run.options.seed, 0, 1));
 
     // The server's player chooses the options; the computer joins and
     // introduces itself.
@@ -473,6 +483,8 @@ void RunOverNetwork(Run& run) {
     botState.modeWord = kJoinModeWord;
     SimBotWindow bot(run, botLink, world, botState);
     bot.Player().GetStrategy().SetPassPause(kPassPauseMs);
+    bot.Player().GetStrategy().SetLevel(o.computerLevel);
+    bot.Player().GetStrategy().SetSeed(MatchSeed(o.seed, 0, 1));
     bot.Create();
     // The join handshake is not repeated (a lost join ends the computer
     // opponent), so the network turns lossy once the link stands.
@@ -506,6 +518,8 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     };
     put("variation:            %s, play to %d%s", o.maxKnock == 0 ? "gin only" : "max. knock 10", o.playTo,
         o.net ? ", through NetLinks" : ", in memory");
+    if (o.serverLevel != BotLevel::Standard || o.computerLevel != BotLevel::Standard)
+        put("levels:               server %s, computer %s", BotLevelName(o.serverLevel), BotLevelName(o.computerLevel));
     put("matches:              %llu", (unsigned long long)s.matches);
     put("hands:                %llu", (unsigned long long)s.hands);
     put("hands per match:      %.2f", s.matches ? double(s.hands) / double(s.matches) : 0.0);
@@ -514,6 +528,8 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     put("undercuts:            %llu", (unsigned long long)s.undercuts);
     put("match wins by seat:   server %llu, computer %llu", (unsigned long long)s.matchWinsBySeat[0],
         (unsigned long long)s.matchWinsBySeat[1]);
+    put("hand wins by seat:    server %llu, computer %llu", (unsigned long long)s.handWinsBySeat[0],
+        (unsigned long long)s.handWinsBySeat[1]);
     put("match wins of the side that played first: %llu", (unsigned long long)s.matchWinsOfFirstPlayer);
     put("hand wins of the side that played first:  %llu", (unsigned long long)s.handWinsOfFirstPlayer);
     put("messages:             %llu", (unsigned long long)s.messages);

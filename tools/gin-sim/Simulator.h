@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "autoplayer/Strategy.h"
+
 namespace gin::sim {
 
 struct SimOptions {
@@ -30,6 +32,9 @@ struct SimOptions {
     // delivered (in memory), the computer's copy of the stock loses its
     // order (its top two cards change places). 0: never.
     std::uint64_t tamperAtMessage = 0;
+    // How each side plays.
+    BotLevel serverLevel = BotLevel::Standard;
+    BotLevel computerLevel = BotLevel::Standard;
 };
 
 struct SimStats {
@@ -41,6 +46,7 @@ struct SimStats {
     std::uint64_t gins = 0;       // hands ended by a knock with none
     std::uint64_t undercuts = 0;  // hands won by the defender
     std::uint64_t matchWinsBySeat[2] = {};        // 0 the game server, 1 the computer opponent
+    std::uint64_t handWinsBySeat[2] = {};
     std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
     std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
     std::uint64_t messages = 0;   // game messages delivered
