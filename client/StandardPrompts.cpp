@@ -82,7 +82,7 @@ void InstallStandardPrompts(TableWindow& window) {
     p.cardPicture = [images](int code, qreal dpr) {
         return code > kCardCount ? images->Back(code, dpr) : images->Face(static_cast<uint8_t>(code), dpr);
     };
-    p.downCursor = [] { return DownArrowCursor(); };
+    p.downCursor = [w] { return DownArrowCursor(w->devicePixelRatioF()); };
     p.playSound = [sounds](const QString& file) { sounds->Play(file); };
     p.startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
