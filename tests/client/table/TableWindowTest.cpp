@@ -637,6 +637,16 @@ class TableWindowTest : public QObject {
                                 << "http://lobby/" << false;
         QTest::newRow("computer") << QStringList{"--computer", "--name", "Player"} << true << 0 << "Player"
                                   << "" << true;
+        // The name message carries 15 bytes: cut between characters, never inside one.
+        QTest::newRow("long name") << QStringList{"--serve", "--name", "ÄÖÜäöüßÄÖÜäöüß"} << true << 0
+                                   << "ÄÖÜäöüß"
+                                   << "" << false;
+        QTest::newRow("name of 15 bytes") << QStringList{"--serve", "--name", "abcdefghijklmé"} << true << 0
+                                          << "abcdefghijklmé"
+                                          << "" << false;
+        QTest::newRow("name of 16 bytes") << QStringList{"--serve", "--name", "abcdefghijklmné"} << true << 0
+                                          << "abcdefghijklmn"
+                                          << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
