@@ -99,7 +99,8 @@ QString StartDialog::FitName(const QString& name) {
     int count = 0;
     for (qsizetype i = 0; i < name.size();) {
         // One whole character: a surrogate pair counts as one.
-        const qsizetype len = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype len =
+            name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
         const int utf8 = static_cast<int>(name.mid(i, len).toUtf8().size());
         if (count + 1 > NAME_LIMIT || bytes + utf8 > NAME_BYTE_LIMIT) break;
         bytes += utf8;

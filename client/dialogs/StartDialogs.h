@@ -19,10 +19,11 @@ class ClientSettings;
 
 // Captioned "Crestwell": "Please, enter your name:" over a name box of at most
 // 15 characters that also fit into 15 bytes of UTF-8, the room the name
-// message gives a name (typing or pasting what would not fit is refused), the group "Game beginning" with its three mode buttons, and
-// the buttons OK (default, Enter), "Exit" (Escape) and "Help". OK with an empty
-// name shows "You should enter your name!" and keeps the dialog open as it was;
-// a name of spaces is not empty.
+// message gives a name (typing or pasting what would not fit is refused), the
+// group "Game beginning" with its three mode buttons, and the buttons OK
+// (default, Enter), "Exit" (Escape) and "Help". OK with an empty name shows
+// "You should enter your name!" and keeps the dialog open as it was; a name of
+// spaces is not empty.
 class StartDialog : public QDialog {
     Q_OBJECT
 

@@ -465,7 +465,8 @@ void AssetsTest::downArrowHotSpotFollowsPixelRatio() {
     QCOMPARE(hot, DownArrowHotSpot(dpr));
     // The tip's black outline ends on the hot spot's row, in its column.
     const QRgb tip = image.pixel(hot.x(), hot.y() - 1);
-    QVERIFY2(qAlpha(tip) > 200 && qRed(tip) < 60, qPrintable(QString("hot spot %1,%2").arg(hot.x()).arg(hot.y())));
+    QVERIFY2(qAlpha(tip) > 200 && qRed(tip) < 60,
+             qPrintable(QString("hot spot %1,%2").arg(hot.x()).arg(hot.y())));
     const int below = hot.y() + int(std::ceil(dpr));
     for (int x = 0; x < side; ++x) QVERIFY(qAlpha(image.pixel(x, below)) < 60);
     // Nothing of the arrow lies right or left of the tip's column at its row.

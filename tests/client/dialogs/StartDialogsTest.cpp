@@ -111,14 +111,14 @@ class StartDialogsTest : public QObject {
         QTest::addColumn<QString>("kept");    // after typing: what did not fit was refused
         QTest::addColumn<QString>("cut");     // a stored or given name, cut between characters
         QTest::addColumn<QString>("pasted");  // pasted at once
-        QTest::newRow("two-byte letters") << QString("ÄÖÜäöüßÄÖÜäöüß") << QString("ÄÖÜäöüß") << QString("ÄÖÜäöüß")
-                                          << QString();
+        QTest::newRow("two-byte letters")
+            << QString("ÄÖÜäöüßÄÖÜäöüß") << QString("ÄÖÜäöüß") << QString("ÄÖÜäöüß") << QString();
         QTest::newRow("one byte short") << QString("abcdefghijklmnÄb") << QString("abcdefghijklmnb")
                                         << QString("abcdefghijklmn") << QString();
-        QTest::newRow("three-byte signs") << QString("€€€€€€") << QString("€€€€€") << QString("€€€€€")
-                                          << QString();
-        QTest::newRow("four-byte sign") << QString("abcdefghijkl😀") << QString("abcdefghijkl")
-                                        << QString("abcdefghijkl") << QString();
+        QTest::newRow("three-byte signs")
+            << QString("€€€€€€") << QString("€€€€€") << QString("€€€€€") << QString();
+        QTest::newRow("four-byte sign")
+            << QString("abcdefghijkl😀") << QString("abcdefghijkl") << QString("abcdefghijkl") << QString();
         QTest::newRow("fits") << QString("Jürgen Weiß") << QString("Jürgen Weiß") << QString("Jürgen Weiß")
                               << QString("Jürgen Weiß");
         // The box's length limit cuts a long plain name as it always did.

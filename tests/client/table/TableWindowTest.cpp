@@ -641,12 +641,12 @@ class TableWindowTest : public QObject {
         QTest::newRow("long name") << QStringList{"--serve", "--name", "ÄÖÜäöüßÄÖÜäöüß"} << true << 0
                                    << "ÄÖÜäöüß"
                                    << "" << false;
-        QTest::newRow("name of 15 bytes") << QStringList{"--serve", "--name", "abcdefghijklmé"} << true << 0
-                                          << "abcdefghijklmé"
-                                          << "" << false;
-        QTest::newRow("name of 16 bytes") << QStringList{"--serve", "--name", "abcdefghijklmné"} << true << 0
-                                          << "abcdefghijklmn"
-                                          << "" << false;
+        QTest::newRow("name of 15 bytes")
+            << QStringList{"--serve", "--name", "abcdefghijklmé"} << true << 0 << "abcdefghijklmé"
+            << "" << false;
+        QTest::newRow("name of 16 bytes")
+            << QStringList{"--serve", "--name", "abcdefghijklmné"} << true << 0 << "abcdefghijklmn"
+            << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
