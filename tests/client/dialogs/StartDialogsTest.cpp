@@ -132,14 +132,7 @@ class StartDialogsTest : public QObject {
         QFETCH(QString, pasted);
         StartDialog dialog;
         dialog.show();
-        // Typed character by character, as a keyboard sends them.
-        for (uint c : typed.toUcs4()) {
-            const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-            QApplication::sendEvent(dialog.NameBox(), &press);
-            QApplication::sendEvent(dialog.NameBox(), &release);
-        }
+        gin::test::TypeText(dialog.NameBox(), typed);
         QCOMPARE(dialog.Name(), kept);
         QVERIFY(dialog.Name().toUtf8().size() <= 15);
         // A stored or given name is cut the same way.
