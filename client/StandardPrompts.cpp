@@ -1,9 +1,7 @@
 // The real dialogs, message boxes, sounds, pictures and program launch behind
 // TableWindow's prompts.
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
-#include <QUrl>
 
 #include <memory>
 
@@ -76,7 +74,7 @@ void InstallStandardPrompts(TableWindow& window) {
         box.exec();
     };
     p.helpContents = openHelp;
-    p.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    p.openUrl = [w](const QString& url) { OpenWebAddress(w, url); };
     p.appendChat = [chat](const QString& text) { chat->AppendReceived(text); };
     p.showChat = [chat](const QString& name) { chat->ShowChat(name); };
     p.cardPicture = [images](int code, qreal dpr) {

@@ -216,7 +216,7 @@ TEST_F(BotWindowTest, AnswersEveryChatLineAfterHalfASecond) {
     world.RunFor(3000);
     ASSERT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{kKindChat, kKindChat}));
     EXPECT_EQ(ReadChat(got[1].frame),
-              "Tavrik:\r\nSorry, I can't talk with you now. Please check " + std::string(kHomePageAddress) +
+              "Tavrik:\r\nSorry, I can't talk with you now. Please check " + std::string(GIN_CONFIGURED_HOME_PAGE) +
                   " for new intellectual computer opponent.\r\n");
     EXPECT_GE(got[1].at, sent + kChatReplyDelayMs);
     // The second wait runs inside the first, so both replies leave once it is over.
