@@ -74,16 +74,17 @@ AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
 }
 
 QString WebAddressFailedText(const QString& url) {
-    return QStringLiteral("The web page could not be opened on this computer.\n"
-                          "Its address is:\n") +
+    return QStringLiteral(
+               "The web page could not be opened on this computer.\n"
+               "Its address is:\n") +
            url;
 }
 
 void OpenWebAddress(QWidget* parent, const QString& url) {
     QPointer<QWidget> owner(parent);
     auto showAddress = [owner, url] {
-        QMessageBox box(QMessageBox::Information, QString::fromLatin1(TEXT_CAPTION), WebAddressFailedText(url),
-                        QMessageBox::Ok, owner);
+        QMessageBox box(QMessageBox::Information, QString::fromLatin1(TEXT_CAPTION),
+                        WebAddressFailedText(url), QMessageBox::Ok, owner);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         box.exec();
     };
@@ -102,11 +103,12 @@ void OpenWebAddress(QWidget* parent, const QString& url) {
                          process->deleteLater();
                          if (status != QProcess::NormalExit || code != 0) showAddress();
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, showAddress](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;
-        process->deleteLater();
-        showAddress();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, showAddress](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         showAddress();
+                     });
     process->start(opener, {url});
 }
 
