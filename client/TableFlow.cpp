@@ -228,6 +228,7 @@ void TableWindow::EndOfHand(bool localKnocked) {
     Redraw();
     const std::uint8_t result =
         game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, link_.GetRole() == ROLE_SERVER);
+    NoteHandScored(localKnocked, result);
     Q_EMIT HandScored();
     SetPane(0, "Results of the hands");
     PlaySound("score.wav", sound_ == FLAG_YES);
@@ -634,6 +635,7 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
+    launchedComputer_ = true;
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");
