@@ -19,6 +19,7 @@
 #include "client/dialogs/InfoBoxes.h"
 #include "client/dialogs/ScoreDialog.h"
 #include "client/dialogs/StartDialogs.h"
+#include "client/dialogs/StatisticsDialog.h"
 #include "client/dialogs/VariationsDialog.h"
 
 namespace gin {
@@ -49,7 +50,14 @@ void InstallStandardPrompts(TableWindow& window) {
         dialog.ApplyResult(w->Settings(), maxKnock, playTo);
     };
     p.showScore = [w] {
-        ScoreDialog dialog(w->Game(), w);
+        // The last hand's line while its match goes on.
+        const bool inMatch = w->HasLastOutcome() && !w->Game().players[0].history.empty();
+        ScoreDialog dialog(w->Game(), w, inMatch ? w->LastOutcomeText() : QString());
+        dialog.exec();
+    };
+    p.showStatistics = [w] {
+        if (!w->GetStatistics()) return;
+        StatisticsDialog dialog(*w->GetStatistics(), w);
         dialog.exec();
     };
     p.askYesNo = [w](const QString& question) {

@@ -96,7 +96,10 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         return w_.prompts_.askYesNo ? w_.prompts_.askYesNo(question) : false;
     }
     void Quit() override { w_.close(); }
-    void HandScored(bool, std::uint8_t) override { Q_EMIT w_.HandScored(); }
+    void HandScored(bool localKnocked, std::uint8_t result) override {
+        w_.NoteHandScored(localKnocked, result);
+        Q_EMIT w_.HandScored();
+    }
     void ChatReceived(const std::string& text) override {
         w_.PlaySound("message.wav", w_.messageNotice_ == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
@@ -109,10 +112,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
 
 // Here, where the presenter's type is complete.
 TableWindow::~TableWindow() {
+    SetStatistics(nullptr);
     Shutdown();
     link_.SetNotify({});
     link_.SetLostLinkHook({});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -492,6 +496,7 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
+    launchedComputer_ = true;
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");

@@ -44,6 +44,7 @@ QFont TableFont() {
 const QHash<int, QString>& MenuPrompts() {
     static const QHash<int, QString> prompts = {
         {CMD_SCORE, "Results of the hands"},
+        {CMD_STATISTICS, "Show your statistics"},
         {CMD_CONTENTS, "Display the table of contents"},
         {CMD_WEB, "Open the Velmora home page"},
         {CMD_CHAT, "Display the chat dialog"},
@@ -345,6 +346,7 @@ void TableWindow::BuildMenus() {
     gameMenu_ = menuBar()->addMenu(QStringLiteral("&Game"));
     add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
     add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
+    add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
     gameMenu_->addSeparator();
     add(gameMenu_, "&Exit", CMD_EXIT);
     watch(gameMenu_);
@@ -486,6 +488,9 @@ void TableWindow::RunCommand(int command) {
         case CMD_SCORE:
             PlaySound("score.wav", sound_ == FLAG_YES);
             if (prompts_.showScore) prompts_.showScore();
+            break;
+        case CMD_STATISTICS:
+            if (prompts_.showStatistics) prompts_.showStatistics();
             break;
         case CMD_EXIT:
             close();

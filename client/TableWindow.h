@@ -26,6 +26,7 @@
 #include "platform/EventLoop.h"
 #include "platform/NetNotify.h"
 #include "platform/Timers.h"
+#include "rules/HandOutcome.h"
 
 class QAction;
 class QLabel;
@@ -34,6 +35,7 @@ class QPushButton;
 namespace gin {
 
 class ClientSettings;
+class Statistics;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -84,6 +86,7 @@ enum Command : int {
     CMD_AUTOCHECK_15 = 32794,
     CMD_AUTOCHECK_30 = 32795,
     CMD_AUTOCHECK_60 = 32796,
+    CMD_STATISTICS = 32850,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -173,6 +176,15 @@ class TableWindow : public QMainWindow {
 
     ClientSettings& Settings() { return settings_; }
 
+    // ---- statistics and the end of a hand ----
+    // The store every finished hand and match is recorded in; none by default.
+    void SetStatistics(Statistics* statistics);
+    Statistics* GetStatistics() const { return statistics_; }
+    // What the last scored hand came to, for the Score dialog; false before the first.
+    bool HasLastOutcome() const { return haveOutcome_; }
+    const HandOutcome& LastOutcome() const { return lastOutcome_; }
+    const QString& LastOutcomeText() const { return lastOutcomeText_; }
+
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
     void HandScored();
@@ -197,6 +209,9 @@ class TableWindow : public QMainWindow {
     void CreateFlow();
     void DestroyFlow();
     void SyncSide();
+    // Right after a hand was scored: keeps what it came to and records it.
+    void NoteHandScored(bool localKnocked, std::uint8_t result);
+    void FlushStatistics();
     void SendBare(std::uint8_t kind);
     void TakeFromStockLocal();
     void TakeUpcardLocal();
@@ -255,6 +270,14 @@ class TableWindow : public QMainWindow {
     QPushButton* passButton_ = nullptr;
     QLabel* panes_[kStatusPanes] = {};
 
+    // Statistics and the last hand.
+    Statistics* statistics_ = nullptr;
+    TimerId flushTimer_ = kNoTimer;
+    bool launchedComputer_ = false;
+    bool haveOutcome_ = false;
+    HandOutcome lastOutcome_;
+    QString lastOutcomeText_;
+
     // Menus.
     QMenu* gameMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
@@ -279,6 +302,10 @@ class TableView : public QWidget {
   private:
     TableWindow* window_;
 };
+
+// One or two sentences on a scored hand for the Score dialog, with the names
+// of player 0 and player 1.
+QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.

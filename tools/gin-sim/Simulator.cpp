@@ -432,6 +432,7 @@ void RunOverNetwork(Run& run) {
     world.RunUntil([&] { return !run.stats.ok || server.MatchesDone() >= o.matches; }, limitMs);
     run.stats.virtualMs = world.NowMs();
     run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
+    run.stats.largestSendQueue = std::max(serverLink.LargestSendQueue(), botLink.LargestSendQueue());
     if (run.stats.ok && server.MatchesDone() < o.matches) run.Fail("the run stalled in simulated time");
 }
 
@@ -467,7 +468,10 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     put("hand wins of the side that played first:  %llu", (unsigned long long)s.handWinsOfFirstPlayer);
     put("messages:             %llu", (unsigned long long)s.messages);
     put("refused messages:     %llu", (unsigned long long)s.refused);
-    if (o.net) put("simulated time:       %.1f s", double(s.virtualMs) / 1000.0);
+    if (o.net) {
+        put("simulated time:       %.1f s", double(s.virtualMs) / 1000.0);
+        put("largest send queue:   %llu", (unsigned long long)s.largestSendQueue);
+    }
     put("hands per second:     %.0f", s.seconds > 0 ? double(s.hands) / s.seconds : 0.0);
     if (!s.ok) put("DISAGREEMENT: %s", s.failure.c_str());
     return out.str();

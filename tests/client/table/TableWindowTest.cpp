@@ -423,7 +423,16 @@ class TableWindowTest : public QObject {
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
-        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "", "&Exit"}));
+        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "&Exit"}));
+        // The statistics command: its prompt, and it opens the dialog.
+        Q_EMIT w.GameMenu()->aboutToShow();
+        Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
+        QCOMPARE(w.PaneText(0), QString("Show your statistics"));
+        Q_EMIT w.GameMenu()->aboutToHide();
+        int shown = 0;
+        w.Prompts().showStatistics = [&] { ++shown; };
+        w.ActionFor(CMD_STATISTICS)->trigger();
+        QCOMPARE(shown, 1);
         titles.clear();
         for (QAction* a : w.HelpMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Contents", "", "&Velmora on the Web", "&About..."}));
