@@ -67,6 +67,7 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_ABOUT, "Display the program information and copyright"},
         {CMD_EXIT, "Exit Crestwell"},
     };
     return prompts;

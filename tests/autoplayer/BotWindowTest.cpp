@@ -215,9 +215,9 @@ TEST_F(BotWindowTest, AnswersEveryChatLineAfterHalfASecond) {
     server.SendChat("Host: \r\nare you there?\r\n");
     world.RunFor(3000);
     ASSERT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{FRAME_CHAT, FRAME_CHAT}));
-    EXPECT_EQ(ReadChat(got[1].frame),
-              "Tavrik:\r\nSorry, I can't talk with you now. Please check " + std::string(kHomePageAddress) +
-                  " for new intellectual computer opponent.\r\n");
+    EXPECT_EQ(ReadChat(got[1].frame), "Tavrik:\r\nSorry, I can't talk with you now. Please check " +
+                                          std::string(GIN_CONFIGURED_HOME_PAGE) +
+                                          " for new intellectual computer opponent.\r\n");
     EXPECT_GE(got[1].at, sent + kChatReplyDelayMs);
     // The second wait runs inside the first, so both replies leave once it is over.
     EXPECT_GE(got[2].at, sent + kChatReplyDelayMs);
