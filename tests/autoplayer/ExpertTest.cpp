@@ -12,9 +12,9 @@ namespace gin {
 namespace {
 
 struct QuietIo : BotIo {
-    FrameBuffer frame{};
+    NetFrame frame;
     std::vector<std::uint8_t> sent;
-    FrameBuffer& Outgoing() override { return frame; }
+    NetFrame& Outgoing() override { return frame; }
     void Send() override { sent.push_back(frame[0]); }
     void PumpWait(std::uint32_t) override {}
 };
@@ -27,7 +27,8 @@ struct Decision {
 
 Decision Choose(BotGameState& g, std::uint64_t seed) {
     QuietIo io;
-    Strategy s(g, io);
+    MatchFlow flow(g, MatchSide::Client, io);
+    Strategy s(g, flow);
     s.SetLevel(BotLevel::Expert);
     s.SetSeed(seed);
     ExpertBudget budget;

@@ -35,6 +35,12 @@ struct SimOptions {
     // How each side plays.
     BotLevel serverLevel = BotLevel::Standard;
     BotLevel computerLevel = BotLevel::Standard;
+    // Who plays first in the first match (then alternating).
+    std::uint8_t firstMatchFirst = 0;
+    // When above 0 (in memory only): every match on its own, seeded from
+    // the seed and its number, played on this many threads; the report is
+    // the same for any number of threads.
+    std::uint32_t jobs = 0;
 };
 
 struct SimStats {
@@ -50,6 +56,7 @@ struct SimStats {
     std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
     std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
     std::uint64_t messages = 0;   // game messages delivered
+    std::uint64_t refused = 0;    // messages a side's match flow refused (0 between sound sides)
     std::uint64_t virtualMs = 0;  // --net: simulated time
     std::uint64_t largestSendQueue = 0;  // --net: the longest send queue of either NetLink
     double seconds = 0.0;         // wall-clock time of the run
