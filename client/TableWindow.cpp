@@ -103,6 +103,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       loop_(services.loop),
       settings_(services.settings),
       quick_(std::move(quick)) {
+    CreateFlow();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -149,17 +150,6 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
-}
-
-TableWindow::~TableWindow() {
-    SetStatistics(nullptr);
-    Shutdown();
-    link_.SetNotify({});
-    link_.SetLostLinkHook({});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
-        if (*t != kNoTimer) timers_.Kill(*t);
-        *t = kNoTimer;
-    }
 }
 
 void TableWindow::Shutdown() {
