@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,6 +73,7 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
         {CMD_ZOOM_200, "Draw the table at twice its size"},
+        {CMD_ABOUT, "Display the program information and copyright"},
         {CMD_EXIT, "Exit Crestwell"},
     };
     return prompts;
@@ -106,6 +108,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       loop_(services.loop),
       settings_(services.settings),
       quick_(std::move(quick)) {
+    CreateFlow();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -157,17 +160,6 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
-}
-
-TableWindow::~TableWindow() {
-    SetStatistics(nullptr);
-    Shutdown();
-    link_.SetNotify({});
-    link_.SetLostLinkHook({});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
-        if (*t != kNoTimer) timers_.Kill(*t);
-        *t = kNoTimer;
-    }
 }
 
 void TableWindow::Shutdown() {
@@ -631,6 +623,23 @@ void TableWindow::RunCommand(int command) {
             break;
     }
     UpdateCommandStates();
+}
+
+void TableWindow::QuitRequested() {
+    // A modal dialog or message box holds the flow in its own loop; closing
+    // it lets the flow go on to where the window can close.
+    for (int i = 0; i < 8; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) break;
+        modal->close();
+    }
+    RunCommand(CMD_EXIT);
+    if (isVisible()) {
+        QPointer<TableWindow> self(this);
+        QTimer::singleShot(100, this, [self] {
+            if (self) self->QuitRequested();
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------

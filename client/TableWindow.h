@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "cards/GameState.h"
 #include "client/TablePrompts.h"
+#include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/EventLoop.h"
 #include "platform/NetNotify.h"
@@ -134,9 +136,10 @@ class TableWindow : public QMainWindow {
     void LoadCardImages();
     void SetBackImage(int resource);
 
-    // ---- flow ----
+    // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
-    void BeginBusy(bool hold);
+    // A sequence of the caller's own: busy, with delivery held until EndBusy.
+    void BeginBusy(bool hold = true);
     void EndBusy();
     void ShowMatchInfo();
     void ShowUnmatched(int points);
@@ -172,6 +175,11 @@ class TableWindow : public QMainWindow {
 
     // ---- menus ----
     void RunCommand(int command);
+    // A request from outside to end the program (a quit signal): the open
+    // dialogs and message boxes are closed unanswered and the Exit command
+    // runs, again every 100 ms until the window has closed (Exit waits while
+    // a movement is shown).
+    void QuitRequested();
     QAction* ActionFor(int command) const;
     // Sets every check mark and enabled state as a menu about to open would.
     void UpdateCommandStates();
@@ -191,7 +199,8 @@ class TableWindow : public QMainWindow {
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
-    bool Busy() const { return busy_ == FLAG_NO; }
+    bool Busy() const;
+    MatchFlow& Flow() { return *flow_; }
     bool Connected() const { return connected_ == FLAG_YES; }
     bool OpponentLeft() const { return opponentLeft_ != 0; }
     int AnimDelay() const { return animDelay_; }
@@ -230,6 +239,10 @@ class TableWindow : public QMainWindow {
 
   private:
     friend class TableView;
+    class FlowPresenter;
+    struct PresenterDeleter {
+        void operator()(FlowPresenter* p) const;
+    };
 
     void BuildMenus();
     void SetTableScale(qreal scale);
@@ -249,24 +262,14 @@ class TableWindow : public QMainWindow {
     void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
-    void StartLatchStep();
-    void StartHandAsClient(const struct DealMessage& deal);
-    void DealAnimated();
-    void StepsAfterDeal();
-    void ResetHandState();
-    void ShowPassIfOffered();
-    void AnimateTake(int pile, int player);
-    void AnimateDiscard(int player, int slot);
-    void AnimateKnock(int player, int slot);
-    void AnimateLayDown(int player, int slot, bool knock);
-    void EndOfHand(bool localKnocked);
+    void ShowPhaseText(std::uint8_t phase);
+    void CreateFlow();
+    void DestroyFlow();
+    void SyncSide();
     // Right after a hand was scored: keeps what it came to and records it.
     void NoteHandScored(bool localKnocked, std::uint8_t result);
     void FlushStatistics();
-    // Returns true when the handler released the frame itself.
-    bool HandleFrame();
     void SendBare(std::uint8_t kind);
-    void SendHandMove(std::uint8_t kind, std::uint8_t slot);
     void TakeFromStockLocal();
     void TakeUpcardLocal();
     void DiscardLocal(std::uint8_t slot);
@@ -294,9 +297,10 @@ class TableWindow : public QMainWindow {
     QuickStart quick_;
 
     // Flow fields.
+    std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
+    std::unique_ptr<MatchFlow> flow_;
+    std::optional<MatchFlow::BusyToken> busyToken_;
     std::uint8_t connected_ = FLAG_NO;
-    std::uint8_t busy_ = FLAG_YES;
-    std::uint8_t startLatch_ = FLAG_NO;
     int opponentLeft_ = 0;
     std::uint8_t connectStarted_ = FLAG_NO;
     int startNotice_ = 1;
