@@ -102,10 +102,11 @@ bool Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME] [--play-to N]\n"
-                     "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
-                     "                    [--seed N]\n");
+        std::fprintf(
+            stderr,
+            "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME] [--play-to N]\n"
+            "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
+            "                    [--seed N]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
         playTo = o.playTo;
     };
     p.askYesNo = [&](const QString&) {
-        Event("match " + std::to_string(game.players[0].gamesWon) + " " + std::to_string(game.players[1].gamesWon));
+        Event("match " + std::to_string(game.players[0].gamesWon) + " " +
+              std::to_string(game.players[1].gamesWon));
         return false;
     };
     p.message = [&](const QString& text, MessageIcon) {
@@ -171,7 +173,8 @@ int main(int argc, char** argv) {
     const int loop = QApplication::exec();
     policy.stop();
     const std::uint8_t slot = window.OpponentSlot();
-    Event("sent " + std::to_string(link.NextSend(slot)) + " received " + std::to_string(link.ExpectedReceive(slot)));
+    Event("sent " + std::to_string(link.NextSend(slot)) + " received " +
+          std::to_string(link.ExpectedReceive(slot)));
     if (status == 0) status = loop;
     Event("exit " + std::to_string(status));
     return status;

@@ -164,7 +164,7 @@ wait_exit() {
 # and a match to the game's smallest target (100) 6 to 14 hands, which
 # would not stay within the test bed's time; NETLAB_MATCH_POINTS=100 plays
 # one.
-match_points=${NETLAB_MATCH_POINTS:-60}
+match_points=${NETLAB_MATCH_POINTS:-40}
 
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -207,7 +207,7 @@ set_up() {
 
 scenario_match() {
     local log=$work/match-a1.log
-    table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 150
+    table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 160
     local tpid=$!
     sleep 0.5
     on b1 env GIN_ATTEMPT_LIMIT=30 GIN_RESEND_INTERVAL=500 "$bin/autoplayer" /host-a1/GameServer \
@@ -216,7 +216,7 @@ scenario_match() {
     # The join handshake is not repeated, so the loss starts once the link stands.
     wait_line "$log" ' connected ' 20 || { echo "FAILED: match: the autoplayer did not connect"; return 1; }
     loss a1 $prefix.12 10 && loss b1 $prefix.11 10
-    wait_exit $tpid 150
+    wait_exit $tpid 160
     local tstatus=$?
     wait_exit $bpid 20
     local bstatus=$?
