@@ -9,6 +9,7 @@
 
 #include "autoplayer/BotWindow.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QuitSignals.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
             break;
         }
         QCoreApplication::exit(status);
+    });
+    // A log-out, kill or Ctrl+C: leave the session, so that the server is
+    // told at once, and end normally.
+    gin::qt::QuitSignals quitSignals([&](int) {
+        if (window.Closed()) return;  // already ending
+        link.Leave();
+        QCoreApplication::exit(0);
     });
     window.Create();
     const int loopStatus = QCoreApplication::exec();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -578,6 +579,23 @@ void TableWindow::RunCommand(int command) {
             break;
     }
     UpdateCommandStates();
+}
+
+void TableWindow::QuitRequested() {
+    // A modal dialog or message box holds the flow in its own loop; closing
+    // it lets the flow go on to where the window can close.
+    for (int i = 0; i < 8; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this) break;
+        modal->close();
+    }
+    RunCommand(CMD_EXIT);
+    if (isVisible()) {
+        QPointer<TableWindow> self(this);
+        QTimer::singleShot(100, this, [self] {
+            if (self) self->QuitRequested();
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,11 @@ class TableWindow : public QMainWindow {
 
     // ---- menus ----
     void RunCommand(int command);
+    // A request from outside to end the program (a quit signal): the open
+    // dialogs and message boxes are closed unanswered and the Exit command
+    // runs, again every 100 ms until the window has closed (Exit waits while
+    // a movement is shown).
+    void QuitRequested();
     QAction* ActionFor(int command) const;
     // Sets every check mark and enabled state as a menu about to open would.
     void UpdateCommandStates();
