@@ -664,7 +664,8 @@ class TableWindowTest : public QObject {
         QCoreApplication::processEvents();
         w.removeEventFilter(&watch);
         QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
-        QCOMPARE(std::count(side_->sounds.begin(), side_->sounds.end(), QString("start.wav")), noticeOn ? 1 : 0);
+        QCOMPARE(std::count(side_->sounds.begin(), side_->sounds.end(), QString("start.wav")),
+                 noticeOn ? 1 : 0);
         QCOMPARE(w.isMinimized(), minimised);
         QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
         QVERIFY(w.Connected());
