@@ -74,7 +74,7 @@ void BotWindow::OnJoinTimeout() {
 void BotWindow::OnKeepAliveTimer() {
     if (closed_) return;
     if (connected_ == FLAG_YES) {
-        ComposeBare(Outgoing(), kKindKeepAlive);
+        ComposeBare(Outgoing(), FRAME_KEEPALIVE);
         link_.SendReliable(0);
     }
     StartTimer(timer3_, kKeepAliveMs, &BotWindow::OnKeepAliveTimer);
@@ -103,19 +103,17 @@ void BotWindow::OnNetNotify(NotifyCode code) {
 
 void BotWindow::HandleFrame() {
     // A copy: the next frame may be delivered into the incoming buffer
-    // during the waits below.
-    const FrameBuffer in = link_.Incoming().Raw();
-    if (in[0] == kKindChat) {
-        // Released before the wait, so the game goes on meanwhile.
-        link_.AdvanceDelivery();
-        PumpWait(kChatReplyDelayMs);
-        if (!closed_) link_.SendChat(ChatReplyLine(state_.players[0].name));
-        return;
-    }
-    // Released after the whole turn this message starts; a malformed
-    // message is dropped but released all the same.
+    // during the waits of the turn or of a chat answer. The match flow
+    // releases the frame: a chat line before its answer's wait, any other
+    // message after the whole turn it starts; a message that does not fit is
+    // dropped but released all the same.
+    const NetFrame in = link_.Incoming();
     player_.HandleMessage(in);
-    link_.AdvanceDelivery();
+}
+
+void BotWindow::ChatReceived(const std::string&) {
+    PumpWait(kChatReplyDelayMs);
+    if (!closed_) link_.SendChat(ChatReplyLine(state_.players[0].name));
 }
 
 void BotWindow::Close(BotEnd why) {

@@ -60,10 +60,14 @@ public:
     BotPlayer& Player() { return player_; }
 
     // BotIo
-    FrameBuffer& Outgoing() override { return link_.Outgoing().Raw(); }
+    NetFrame& Outgoing() override { return link_.Outgoing(); }
     void Send() override { link_.SendReliable(0); }
+    void HoldDelivery() override { link_.HoldDelivery(); }
+    void AdvanceDelivery() override { link_.AdvanceDelivery(); }
     void PumpWait(std::uint32_t ms) override { loop_.PumpWait(ms); }
     bool Stopped() const override { return closed_; }
+    // Every chat line gets the same answer, half a second later.
+    void ChatReceived(const std::string& text) override;
 
 private:
     void OnJoinTimer();

@@ -59,10 +59,9 @@ std::uint8_t Strategy::ChooseMove() {
     case PhaseUpcardSecond:
         UpcardTest();
         if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
-        io_.PumpWait(passPauseMs_);
-        if (io_.Stopped()) return kPassSent;
-        ComposeBare(io_.Outgoing(), phase == PhaseUpcardFirst ? MSG_PASS : MSG_PASS_AGAIN);
-        io_.Send();
+        flow_.Observer().PumpWait(passPauseMs_);
+        if (flow_.Observer().Stopped()) return kPassSent;
+        flow_.Pass();
         return kPassSent;
     case PhaseDraw:
         UpcardTest();
@@ -77,147 +76,29 @@ std::uint8_t Strategy::ChooseMove() {
 }
 
 void Strategy::PlayMove() {
-    if (io_.Stopped() || state_.hitArea != kHitPile) return;
+    if (flow_.Observer().Stopped() || state_.hitArea != kHitPile) return;
     const std::uint8_t phase = state_.phase;
     const std::uint8_t pile = state_.hitIndex;
     const std::uint8_t slot = state_.selectedSlot;
 
     if (pile == PILE_KNOCK && phase == PhaseDiscard) {
-        ComposeHandMove(io_.Outgoing(), MSG_KNOCK, slot, state_);
-        io_.Send();
-        state_.LayKnockCard(0, slot);
-        state_.CompactHand(0);
-        const std::uint8_t result = state_.ScoreHand(FLAG_YES, onGameServer_);
-        io_.OwnMoveApplied();
-        EndOwnHand(result);
+        // The choice counted the kept cards as the flow's knock test does.
+        if (!flow_.Knock(slot)) flow_.Discard(slot);
         return;
     }
     if (pile == PILE_STOCK && (phase == PhaseStockOnly || phase == PhaseDraw)) {
-        ComposeBare(io_.Outgoing(), MSG_TOOK_STOCK);
-        io_.Send();
-        state_.TakeFromStock(0);
-        io_.OwnMoveApplied();
-        state_.phase = PhaseDiscard;
-        TakeTurn();
+        if (flow_.TakeFromStock()) TakeTurn();
         return;
     }
     if (pile == PILE_UPCARD && (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
-        ComposeBare(io_.Outgoing(), MSG_TOOK_UPCARD);
-        io_.Send();
-        state_.TakeUpcard(0);
-        io_.OwnMoveApplied();
-        state_.phase = PhaseDiscard;
-        TakeTurn();
+        if (flow_.TakeUpcard()) TakeTurn();
         return;
     }
-    if (state_.selectionFound == FLAG_YES && pile == PILE_UPCARD && phase == PhaseDiscard) {
-        ComposeHandMove(io_.Outgoing(), MSG_DISCARD, slot, state_);
-        io_.Send();
-        state_.Discard(0, slot);
-        state_.CompactHand(0);
-        io_.OwnMoveApplied();
-        // The phase stays until the opponent's next message sets another.
-    }
+    if (state_.selectionFound == FLAG_YES && pile == PILE_UPCARD && phase == PhaseDiscard) flow_.Discard(slot);
 }
 
 void Strategy::TakeTurn() {
     if (ChooseMove() == kPlayMoveNext) PlayMove();
-}
-
-void Strategy::EndOwnHand(std::uint8_t matchResult) {
-    if (onGameServer_) {
-        handEnded_ = true;
-        handResult_ = matchResult;
-        return;
-    }
-    if (matchResult != kMatchGoesOn) {
-        state_.ClearMatchScores();
-        ComposeBare(io_.Outgoing(), MSG_NEW_MATCH);
-        io_.Send();
-    } else {
-        state_.ResetHand();
-    }
-}
-
-bool Strategy::TakeHandEnd(std::uint8_t& matchResult) {
-    if (!handEnded_) return false;
-    handEnded_ = false;
-    matchResult = handResult_;
-    return true;
-}
-
-bool BotPlayer::ApplyHandMove(const FrameBuffer& in, bool knock) {
-    HandMoveMessage move;
-    if (!ReadHandMove(in, move)) return false;
-    // The copies of a hand always hold the same cards in the same occupied
-    // slots, only perhaps in another order; anything else does not belong
-    // to this hand.
-    if (state_.players[1].slots[move.slot].present != FLAG_YES) return false;
-    if (!SnapshotFitsHand(state_, move.snapshot)) return false;
-    ApplySnapshot(state_, move.snapshot);
-    if (knock) state_.LayKnockCard(1, move.slot);
-    else state_.Discard(1, move.slot);
-    state_.CompactHand(1);
-    return true;
-}
-
-bool BotPlayer::HandleMessage(const FrameBuffer& in) {
-    switch (in[0]) {
-    case MSG_DEAL: {
-        DealMessage deal;
-        if (!ReadDeal(in, deal)) return false;
-        state_.ResetHand();
-        ApplyDeal(state_, deal);
-        state_.DealHand();
-        io_.OpponentMoveApplied();
-        if (state_.nextHandFirst == 0) {
-            state_.phase = PhaseUpcardFirst;
-            strategy_.TakeTurn();
-        }
-        return true;
-    }
-    case MSG_TOOK_STOCK:
-        if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
-        state_.TakeFromStock(1);
-        io_.OpponentMoveApplied();
-        return true;
-    case MSG_TOOK_UPCARD:
-        if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
-        state_.TakeUpcard(1);
-        io_.OpponentMoveApplied();
-        return true;
-    case MSG_DISCARD:
-        if (!ApplyHandMove(in, false)) return false;
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseDraw;
-        strategy_.TakeTurn();
-        return true;
-    case MSG_KNOCK: {
-        if (!ApplyHandMove(in, true)) return false;
-        const std::uint8_t result = state_.ScoreHand(FLAG_NO, false);
-        io_.OpponentMoveApplied();
-        if (result != kMatchGoesOn) {
-            state_.ClearMatchScores();
-            ComposeBare(io_.Outgoing(), MSG_NEW_MATCH);
-            io_.Send();
-        } else {
-            state_.ResetHand();
-        }
-        return true;
-    }
-    case MSG_PASS:
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseUpcardSecond;
-        strategy_.TakeTurn();
-        return true;
-    case MSG_PASS_AGAIN:
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseStockOnly;
-        strategy_.TakeTurn();
-        return true;
-    default:
-        return true;  // kinds without an action (name, new match, keep-alive, unknown)
-    }
 }
 
 std::string ChatReplyLine(const std::string& playerName) {

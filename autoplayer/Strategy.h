@@ -1,18 +1,19 @@
 // The computer opponent's play: a greedy one-card choice that always keeps
-// the ten cards with the fewest unmatched points, and the handling of the
-// opponent's game messages that keeps its copy of the match in step.
+// the ten cards with the fewest unmatched points, fed into the match flow
+// (match/MatchFlow.h) as the moves a player at the table would make.
 //
 // Nothing here knows about sockets, timers or Qt. The outside world of a
-// side is a BotIo: where to compose a frame, how to send it to the
-// opponent, and how to pause while the event loop goes on. The autoplayer
-// gives it a NetLink and the real event loop; gin-sim gives it queues in
-// memory or a simulated network.
+// side is a BotIo, the match flow's observer: where to compose a frame, how
+// to send it to the opponent, how to pause while the event loop goes on. The
+// autoplayer gives it a NetLink and the real event loop; gin-sim gives it
+// queues in memory or a simulated network.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "cards/GameState.h"
+#include "match/MatchFlow.h"
 #include "net/GameCodec.h"
 
 namespace gin {
@@ -26,84 +27,59 @@ struct BotGameState : GameState {
     std::uint8_t trialTable[kHandCards] = {};  // entry i: unmatched points when slot i gives way
 };
 
-class BotIo {
-public:
-    virtual ~BotIo() = default;
-    // The frame to compose before Send.
-    virtual FrameBuffer& Outgoing() = 0;
-    // Sends the composed frame to the opponent. Its result is not looked at.
-    virtual void Send() = 0;
-    // A pause of play; timers and link events go on meanwhile.
-    virtual void PumpWait(std::uint32_t ms) = 0;
-    // True once the program is ending: a turn in progress stops where it is.
-    virtual bool Stopped() const { return false; }
-    // Observation points for simulations and tests: the own move just sent
-    // has been applied to the game; a received move has been applied, before
-    // any reaction to it.
-    virtual void OwnMoveApplied() {}
-    virtual void OpponentMoveApplied() {}
-};
+// The side's outside world is the match flow's observer.
+using BotIo = MatchObserver;
 
 inline constexpr std::uint32_t kPassPauseMs = 1000;
 inline constexpr std::uint8_t kPlayMoveNext = 1;  // ChooseMove: PlayMove must follow
 inline constexpr std::uint8_t kPassSent = 2;      // ChooseMove: it has sent a pass itself
 
-class Strategy {
+class Strategy : public MovePlayer {
 public:
-    // On the game server the knock's scoring also chooses who plays first in
-    // the next hand, and the end of the hand is left to the caller
-    // (TakeHandEnd); the computer opponent ends the hand itself.
-    Strategy(BotGameState& state, BotIo& io, bool onGameServer = false)
-        : state_(state), io_(io), onGameServer_(onGameServer) {}
+    // The decisions are carried out through `flow`, whose game is `state`.
+    Strategy(BotGameState& state, MatchFlow& flow) : state_(state), flow_(flow) {}
 
     // Evaluates the position for the current phase and writes the decision
-    // into the hit fields. Returns kPlayMoveNext, or kPassSent.
+    // into the hit fields. Returns kPlayMoveNext, or kPassSent after it has
+    // passed itself.
     std::uint8_t ChooseMove();
     // Carries out the decision in the hit fields; after a draw it plays on.
     void PlayMove();
     // ChooseMove, then PlayMove when it asks for it: one whole turn.
     void TakeTurn();
+    void PlayTurn() override { TakeTurn(); }
 
     void SetPassPause(std::uint32_t ms) { passPauseMs_ = ms; }
-
-    // Game server only: whether the last turn ended the hand with an own
-    // knock, and the match result of that knock. Reading clears it.
-    bool TakeHandEnd(std::uint8_t& matchResult);
 
 private:
     void UpcardTest();
     void DiscardChoice();
     void Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot);
-    void EndOwnHand(std::uint8_t matchResult);
 
     BotGameState& state_;
-    BotIo& io_;
-    bool onGameServer_;
+    MatchFlow& flow_;
     std::uint32_t passPauseMs_ = kPassPauseMs;
-    bool handEnded_ = false;
-    std::uint8_t handResult_ = kMatchGoesOn;
 };
 
-// The computer opponent's side of every game message except chat: applies
-// the opponent's move to the copy of the match and, when the message makes
-// it the computer's move, plays the whole turn.
+// The computer opponent's side of the match: the client's match flow with
+// the strategy as its player.
 class BotPlayer {
 public:
-    BotPlayer(BotGameState& state, BotIo& io) : state_(state), io_(io), strategy_(state, io) {}
+    BotPlayer(BotGameState& state, BotIo& io, MatchSide side = MatchSide::Client)
+        : flow_(state, side, io), strategy_(state, flow_) {
+        flow_.SetPlayer(&strategy_);
+    }
 
-    // Handles one delivered frame (chat excluded). Kinds without an action
-    // are accepted and do nothing. Returns false when the message was
-    // malformed or does not fit the copy of the match (a slot that holds no
-    // card, a take from an empty pile); such a message changes nothing.
-    bool HandleMessage(const FrameBuffer& in);
+    // Handles one delivered frame and releases it through the BotIo; when
+    // the message makes it the computer's move, the whole turn is played
+    // first. False when the message did not fit and changed nothing.
+    bool HandleMessage(const NetFrame& in) { return flow_.Receive(in); }
 
     Strategy& GetStrategy() { return strategy_; }
+    MatchFlow& Flow() { return flow_; }
 
 private:
-    bool ApplyHandMove(const FrameBuffer& in, bool knock);
-
-    BotGameState& state_;
-    BotIo& io_;
+    MatchFlow flow_;
     Strategy strategy_;
 };
 

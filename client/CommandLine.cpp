@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "client/dialogs/StartDialogs.h"
+
 namespace gin {
 
 CommandLineResult ParseCommandLine(const QStringList& arguments) {
@@ -48,7 +50,8 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
         r.error = QStringLiteral("choose only one of --serve, --join, --lookup and --computer");
         return r;
     }
-    r.quick.name = parser.value(name);
+    // Only as much as the name message carries, cut between characters.
+    r.quick.name = StartDialog::FitName(parser.value(name));
     if (parser.isSet(serve)) r.quick.mode = 0;
     if (parser.isSet(join)) {
         r.quick.mode = 1;

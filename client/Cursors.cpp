@@ -25,9 +25,18 @@ QPixmap DownArrowPixmap(qreal dpr) {
     return QPixmap::fromImage(image);
 }
 
+QPoint DownArrowHotSpot(qreal dpr) {
+    return QPoint(static_cast<int>(std::lround(DOWN_ARROW_HOT_X * dpr)),
+                  static_cast<int>(std::lround(DOWN_ARROW_HOT_Y * dpr)));
+}
+
+QCursor DownArrowCursor(qreal dpr) {
+    if (!(dpr > 0)) dpr = 1.0;
+    const QPoint hot = DownArrowHotSpot(dpr);
+    return QCursor(DownArrowPixmap(dpr), hot.x(), hot.y());
+}
+
 QCursor DownArrowCursor() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
-    // The hot spot is given in the pixmap's logical pixels.
-    return QCursor(DownArrowPixmap(dpr), DOWN_ARROW_HOT_X, DOWN_ARROW_HOT_Y);
+    return DownArrowCursor(screen ? screen->devicePixelRatio() : 1.0);
 }

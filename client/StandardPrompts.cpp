@@ -1,9 +1,7 @@
 // The real dialogs, message boxes, sounds, pictures and program launch behind
 // TableWindow's prompts.
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
-#include <QUrl>
 
 #include <memory>
 
@@ -19,6 +17,7 @@
 #include "client/dialogs/InfoBoxes.h"
 #include "client/dialogs/ScoreDialog.h"
 #include "client/dialogs/StartDialogs.h"
+#include "client/dialogs/StatisticsDialog.h"
 #include "client/dialogs/VariationsDialog.h"
 
 namespace gin {
@@ -49,7 +48,14 @@ void InstallStandardPrompts(TableWindow& window) {
         dialog.ApplyResult(w->Settings(), maxKnock, playTo);
     };
     p.showScore = [w] {
-        ScoreDialog dialog(w->Game(), w);
+        // The last hand's line while its match goes on.
+        const bool inMatch = w->HasLastOutcome() && !w->Game().players[0].history.empty();
+        ScoreDialog dialog(w->Game(), w, inMatch ? w->LastOutcomeText() : QString());
+        dialog.exec();
+    };
+    p.showStatistics = [w] {
+        if (!w->GetStatistics()) return;
+        StatisticsDialog dialog(*w->GetStatistics(), w);
         dialog.exec();
     };
     p.askYesNo = [w](const QString& question) {
@@ -76,13 +82,13 @@ void InstallStandardPrompts(TableWindow& window) {
         box.exec();
     };
     p.helpContents = openHelp;
-    p.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    p.openUrl = [w](const QString& url) { OpenWebAddress(w, url); };
     p.appendChat = [chat](const QString& text) { chat->AppendReceived(text); };
     p.showChat = [chat](const QString& name) { chat->ShowChat(name); };
     p.cardPicture = [images](int code, qreal dpr) {
         return code > kCardCount ? images->Back(code, dpr) : images->Face(static_cast<uint8_t>(code), dpr);
     };
-    p.downCursor = [] { return DownArrowCursor(); };
+    p.downCursor = [w] { return DownArrowCursor(w->devicePixelRatioF()); };
     p.playSound = [sounds](const QString& file) { sounds->Play(file); };
     p.startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);

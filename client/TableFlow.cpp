@@ -1,5 +1,6 @@
-// TableWindow: the match flow (link events, received game messages, hands
-// and matches), the card movements, the mouse and the start-up sequence.
+// TableWindow as the presenter of the match flow (match/MatchFlow.h): the
+// status texts, the steps of the movements, the sounds and dialogs the flow
+// asks for; the link events; the mouse; the start-up sequence.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
+#include "match/MatchFlow.h"
 #include "net/GameCodec.h"
 
 namespace gin {
@@ -27,9 +29,124 @@ QString NameOf(const PlayerRecord& p) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// The presenter of the match flow
+
+class TableWindow::FlowPresenter final : public MatchObserver {
+  public:
+    explicit FlowPresenter(TableWindow& w) : w_(w) {}
+
+    NetFrame& Outgoing() override { return w_.link_.Outgoing(); }
+    void Send() override { w_.link_.SendReliable(w_.OpponentSlot()); }
+    void HoldDelivery() override { w_.link_.HoldDelivery(); }
+    void AdvanceDelivery() override { w_.link_.AdvanceDelivery(); }
+
+    bool Presents() const override { return true; }
+    void PhaseShown(std::uint8_t phase) override { w_.ShowPhaseText(phase); }
+    void Status(MatchStatus status) override {
+        switch (status) {
+            case MatchStatus::DealOfCards:
+                w_.SetPane(0, "Deal of cards");
+                break;
+            case MatchStatus::HandResults:
+                w_.SetPane(0, "Results of the hands");
+                break;
+            case MatchStatus::Won:
+                w_.SetPane(0, "Congratulations, you win this game!");
+                break;
+            case MatchStatus::Lost:
+                w_.SetPane(0, "Sorry, you lose this game");
+                break;
+            case MatchStatus::Waiting:
+                w_.SetPane(0, kWaitText);
+                break;
+        }
+    }
+    void MatchInfo() override { w_.ShowMatchInfo(); }
+    void Unmatched(int points) override {
+        if (points < 0)
+            w_.SetPane(3, QString());
+        else
+            w_.ShowUnmatched(points);
+    }
+    void GamesWon() override { w_.ShowGamesWon(); }
+    void PassOffered(bool shown) override {
+        if (shown)
+            w_.passButton_->show();
+        else
+            w_.passButton_->hide();
+    }
+    void Redraw() override { w_.Redraw(); }
+    void Step(bool withSound) override { w_.Step(withSound); }
+    void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.animDelay_)); }
+    void ShowPause(std::uint32_t ms) override { w_.loop_.PumpWait(ms); }
+    void Sound(MatchSound sound) override {
+        static const char* const files[] = {"score.wav", "win.wav", "lose.wav"};
+        w_.PlaySound(files[static_cast<int>(sound)], w_.sound_ == FLAG_YES);
+    }
+
+    void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
+        if (w_.prompts_.chooseVariation) w_.prompts_.chooseVariation(maxKnock, playTo);
+    }
+    void ShowScore() override {
+        if (w_.prompts_.showScore) w_.prompts_.showScore();
+    }
+    bool AskNewMatch(std::uint8_t winner) override {
+        const QString question = winner == 0 ? "Congratulations, you win this game!\n Do you wish to play new game?"
+                                             : "Sorry, you lose this game.\n Do you wish to play new game?";
+        return w_.prompts_.askYesNo ? w_.prompts_.askYesNo(question) : false;
+    }
+    void Quit() override { w_.close(); }
+    void HandScored(bool localKnocked, std::uint8_t result) override {
+        w_.NoteHandScored(localKnocked, result);
+        Q_EMIT w_.HandScored();
+    }
+    void ChatReceived(const std::string& text) override {
+        w_.PlaySound("message.wav", w_.messageNotice_ == 0);
+        if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
+        if (w_.prompts_.showChat) w_.prompts_.showChat(w_.playerName_);
+    }
+
+  private:
+    TableWindow& w_;
+};
+
+// Here, where the presenter's type is complete.
+TableWindow::~TableWindow() {
+    SetStatistics(nullptr);
+    Shutdown();
+    link_.SetNotify({});
+    link_.SetLostLinkHook({});
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
+        if (*t != kNoTimer) timers_.Kill(*t);
+        *t = kNoTimer;
+    }
+    DestroyFlow();
+}
+
+void TableWindow::PresenterDeleter::operator()(FlowPresenter* p) const {
+    delete p;
+}
+
+void TableWindow::CreateFlow() {
+    presenter_.reset(new FlowPresenter(*this));
+    flow_ = std::make_unique<MatchFlow>(game_, MatchSide::Client, *presenter_);
+}
+
+void TableWindow::DestroyFlow() {
+    busyToken_.reset();
+    flow_.reset();
+    presenter_.reset();
+}
+
+// Which end of the link this side is, as NetLink says.
+void TableWindow::SyncSide() {
+    flow_->SetSide(link_.GetRole() == ROLE_SERVER ? MatchSide::Server : MatchSide::Client);
+}
+
+// ---------------------------------------------------------------------------
 // Status bar and phases
 
-void TableWindow::SetPhase(std::uint8_t phase) {
+void TableWindow::ShowPhaseText(std::uint8_t phase) {
     const QString opponent = NameOf(game_.players[1]);
     switch (phase) {
         case PhaseOpponent:
@@ -56,7 +173,10 @@ void TableWindow::SetPhase(std::uint8_t phase) {
         default:
             break;
     }
-    game_.SetTurnPhase(phase);
+}
+
+void TableWindow::SetPhase(std::uint8_t phase) {
+    flow_->SetPhase(phase);
 }
 
 void TableWindow::ShowMatchInfo() {
@@ -77,16 +197,20 @@ void TableWindow::PlaySound(const char* file, bool condition) {
 }
 
 // ---------------------------------------------------------------------------
-// Busy and the delivery hold
+// Busy and the delivery hold. The flow holds its own sequences and releases
+// every delivered frame itself; these two bracket a caller's sequence of its
+// own, which always holds delivery (a delivered frame is the flow's).
 
-void TableWindow::BeginBusy(bool hold) {
-    busy_ = FLAG_NO;
-    if (hold) link_.HoldDelivery();
+void TableWindow::BeginBusy(bool) {
+    if (!busyToken_) busyToken_.emplace(flow_->Hold());
 }
 
 void TableWindow::EndBusy() {
-    busy_ = FLAG_YES;
-    link_.AdvanceDelivery();
+    busyToken_.reset();
+}
+
+bool TableWindow::Busy() const {
+    return flow_->Busy();
 }
 
 std::uint8_t TableWindow::OpponentSlot() const {
@@ -94,17 +218,9 @@ std::uint8_t TableWindow::OpponentSlot() const {
 }
 
 void TableWindow::SendBare(std::uint8_t kind) {
-    ComposeBare(link_.Outgoing().Raw(), kind);
+    ComposeBare(link_.Outgoing(), kind);
     link_.SendReliable(OpponentSlot());
 }
-
-void TableWindow::SendHandMove(std::uint8_t kind, std::uint8_t slot) {
-    ComposeHandMove(link_.Outgoing().Raw(), kind, slot, game_);
-    link_.SendReliable(OpponentSlot());
-}
-
-// ---------------------------------------------------------------------------
-// Movements
 
 void TableWindow::Step(bool withSound) {
     Redraw();
@@ -112,207 +228,45 @@ void TableWindow::Step(bool withSound) {
     loop_.PumpWait(static_cast<uint32_t>(animDelay_));
 }
 
-void TableWindow::AnimateTake(int pile, int player) {
-    game_.TogglePileMark(pile);
-    Step(false);
-    if (pile == PILE_STOCK)
-        game_.TakeFromStock(player);
-    else
-        game_.TakeUpcard(player);
-    Step(true);
-    game_.ToggleRaised(player, 10);
-    Step(false);
-}
-
-void TableWindow::AnimateLayDown(int player, int slot, bool knock) {
-    if (player == 1) {
-        game_.ToggleRaised(1, slot);
-        Step(false);
-    }
-    if (knock)
-        game_.LayKnockCard(player, slot);
-    else
-        game_.Discard(player, slot);
-    Step(true);
-    game_.CompactHand(player);
-    game_.TogglePileMark(knock ? PILE_KNOCK : PILE_UPCARD);
-    Step(false);
-}
-
-void TableWindow::AnimateDiscard(int player, int slot) {
-    AnimateLayDown(player, slot, false);
-}
-void TableWindow::AnimateKnock(int player, int slot) {
-    AnimateLayDown(player, slot, true);
-}
-
-void TableWindow::DealAnimated() {
-    for (int k = 0; k < 2 * kHandCards; ++k) {
-        game_.DealNextCard();
-        Step(true);
-    }
-    game_.DealUpcard();
-    Step(true);
-    game_.DealStock();
-    Step(true);
-}
-
 // ---------------------------------------------------------------------------
 // Hands and matches
 
 void TableWindow::ChooseVariation() {
-    if (prompts_.chooseVariation) prompts_.chooseVariation(game_.maxKnock, game_.playTo);
-    game_.nextHandFirst = game_.nextMatchFirst;
-    game_.nextMatchFirst = game_.nextMatchFirst == 0 ? 1 : 0;
-    StartLatchStep();
-}
-
-void TableWindow::StartLatchStep() {
-    if (startLatch_ == FLAG_YES) {
-        startLatch_ = FLAG_NO;
-        StartHandAsServer();
-    } else {
-        startLatch_ = FLAG_YES;
-    }
-}
-
-void TableWindow::StepsAfterDeal() {
-    if (game_.nextHandFirst == 0) {
-        SetPhase(PhaseUpcardFirst);
-        Redraw();
-        loop_.PumpWait(static_cast<uint32_t>(animDelay_));
-        ShowPassIfOffered();
-    } else {
-        SetPhase(PhaseOpponent);
-        Redraw();
-    }
-}
-
-// A new hand starts with nothing selected: a card the player had raised when
-// the last hand ended would otherwise come back selected in its slot.
-void TableWindow::ResetHandState() {
-    game_.ResetHand();
-    for (PlayerRecord& player : game_.players)
-        for (HandSlot& slot : player.slots) slot.raised = FLAG_NO;
-    for (HandSlot& pile : game_.piles) pile.raised = FLAG_NO;
+    SyncSide();
+    flow_->ChooseVariation();
 }
 
 void TableWindow::StartHandAsServer() {
-    BeginBusy(true);
-    ResetHandState();
-    Redraw();
-    SetPane(0, "Deal of cards");
-    game_.Shuffle();
-    ComposeDeal(link_.Outgoing().Raw(), game_);
-    link_.SendReliable(OpponentSlot());
-    ShowMatchInfo();
-    loop_.PumpWait(100);
-    DealAnimated();
-    StepsAfterDeal();
-    EndBusy();
-}
-
-void TableWindow::StartHandAsClient(const DealMessage& deal) {
-    ResetHandState();
-    Redraw();
-    SetPane(0, "Deal of cards");
-    ApplyDeal(game_, deal);
-    ShowMatchInfo();
-    loop_.PumpWait(100);
-    DealAnimated();
-    StepsAfterDeal();
-}
-
-void TableWindow::EndOfHand(bool localKnocked) {
-    game_.players[1].faceUp = FLAG_YES;
-    Redraw();
-    const std::uint8_t result =
-        game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, link_.GetRole() == ROLE_SERVER);
-    Q_EMIT HandScored();
-    SetPane(0, "Results of the hands");
-    PlaySound("score.wav", sound_ == FLAG_YES);
-    if (prompts_.showScore) prompts_.showScore();
-    SetPane(3, QString());
-    if (result == kMatchGoesOn) {
-        if (link_.GetRole() == ROLE_SERVER) {
-            StartHandAsServer();
-        } else {
-            game_.ResetHand();
-            SetPhase(PhaseIdle);
-            Redraw();
-        }
-        EndBusy();
-    } else {
-        EndBusy();
-        EndMatch(result);
-    }
+    SyncSide();
+    flow_->StartHandAsServer();
 }
 
 void TableWindow::EndMatch(int winner) {
-    game_.ClearMatchScores();
-    QString question;
-    if (winner == 0) {
-        ++game_.players[0].gamesWon;
-        SetPane(0, "Congratulations, you win this game!");
-        PlaySound("win.wav", sound_ == FLAG_YES);
-        question = "Congratulations, you win this game!\n Do you wish to play new game?";
-    } else {
-        ++game_.players[1].gamesWon;
-        SetPane(0, "Sorry, you lose this game");
-        PlaySound("lose.wav", sound_ == FLAG_YES);
-        question = "Sorry, you lose this game.\n Do you wish to play new game?";
-    }
-    const bool again = prompts_.askYesNo ? prompts_.askYesNo(question) : false;
-    if (again) {
-        ShowGamesWon();
-        if (link_.GetRole() == ROLE_SERVER) {
-            SetPane(0, kWaitText);
-            ChooseVariation();
-        } else {
-            SendBare(MSG_NEW_MATCH);
-            SetPane(0, kWaitText);
-        }
-    } else {
-        close();
-    }
-}
-
-// The player may already have taken the upcard during the pause before the
-// button appears; it is then no longer offered.
-void TableWindow::ShowPassIfOffered() {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) passButton_->show();
+    SyncSide();
+    flow_->EndMatch(static_cast<std::uint8_t>(winner));
 }
 
 void TableWindow::OnPass() {
-    const std::uint8_t phase = game_.GetPhase();
-    passButton_->hide();
-    if (phase == PhaseUpcardFirst)
-        SendBare(MSG_PASS);
-    else if (phase == PhaseUpcardSecond)
-        SendBare(MSG_PASS_AGAIN);
-    else
-        return;  // the button is only offered in the two upcard phases
-    SetPhase(PhaseOpponent);
-    Redraw();
+    flow_->Pass();
 }
 
 // ---------------------------------------------------------------------------
 // Link events and received messages
 
 void TableWindow::OnNetNotify(NotifyCode code) {
+    SyncSide();
     const QString caption = playerName_ + " - Crestwell";
     switch (code) {
         case NOTIFY_SERVING:
             setWindowTitle(caption);
             if (computerPending_) LaunchComputerOpponent();
-            ChooseVariation();
+            flow_->ChooseVariation();
             break;
         case NOTIFY_CONNECTED:
             connected_ = FLAG_YES;
             setWindowTitle(caption);
             PlaySound("start.wav", startNotice_ == 0);
-            ComposePlayerName(link_.Outgoing().Raw(), playerName_.toStdString());
+            ComposePlayerName(link_.Outgoing(), playerName_.toStdString());
             link_.SendReliable(OpponentSlot());
             StartTimer3();
             break;
@@ -334,80 +288,14 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             }
             StartTimer3();
             break;
-        case NOTIFY_FRAME:
-            if (!HandleFrame()) EndBusy();
-            break;
-    }
-}
-
-bool TableWindow::HandleFrame() {
-    const FrameBuffer& frame = link_.Incoming().Raw();
-    switch (frame[0]) {
-        case MSG_PLAYER_NAME:
-            game_.players[1].name = ReadPlayerName(frame);
-            StartLatchStep();
-            break;
-        case MSG_DEAL: {
-            DealMessage deal;
-            if (!ReadDeal(frame, deal)) break;
-            BeginBusy(false);
-            StartHandAsClient(deal);
+        case NOTIFY_FRAME: {
+            // A copy: the flow's waits may let the next frame into the
+            // incoming buffer once this one is released.
+            const NetFrame frame = link_.Incoming();
+            flow_->Receive(frame);
             break;
         }
-        case MSG_NEW_MATCH:
-            StartLatchStep();
-            break;
-        case MSG_TOOK_STOCK:
-        case MSG_TOOK_UPCARD:
-            BeginBusy(false);
-            SetPhase(PhaseMoving);
-            AnimateTake(frame[0] == MSG_TOOK_STOCK ? PILE_STOCK : PILE_UPCARD, 1);
-            SetPhase(PhaseOpponent);
-            Redraw();
-            break;
-        case MSG_DISCARD:
-        case MSG_KNOCK: {
-            HandMoveMessage move;
-            if (!ReadHandMove(frame, move)) break;
-            const bool knock = frame[0] == MSG_KNOCK;
-            BeginBusy(false);
-            SetPhase(PhaseMoving);
-            ApplySnapshot(game_, move.snapshot);
-            // The slot must hold a card of the opponent's hand; a message that
-            // names an empty slot cannot come from a sound peer and is dropped.
-            if (game_.players[1].slots[move.slot].present != FLAG_YES) {
-                SetPhase(PhaseOpponent);
-                Redraw();
-                break;
-            }
-            AnimateLayDown(1, move.slot, knock);
-            if (knock) {
-                EndOfHand(false);
-                return true;
-            }
-            SetPhase(PhaseDraw);
-            Redraw();
-            break;
-        }
-        case MSG_PASS:
-            SetPhase(PhaseUpcardSecond);
-            Redraw();
-            loop_.PumpWait(static_cast<uint32_t>(animDelay_));
-            ShowPassIfOffered();
-            break;
-        case MSG_PASS_AGAIN:
-            SetPhase(PhaseStockOnly);
-            Redraw();
-            break;
-        case kKindChat:
-            PlaySound("message.wav", messageNotice_ == 0);
-            if (prompts_.appendChat) prompts_.appendChat(QString::fromStdString(ReadChat(frame)));
-            if (prompts_.showChat) prompts_.showChat(playerName_);
-            break;
-        default:
-            break;
     }
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -444,25 +332,24 @@ void TableWindow::OnLeftButtonDown(int x, int y) {
         }
         return;
     }
-    // A pile.
-    if (h == PILE_STOCK && (phase == PhaseStockOnly || phase == PhaseDraw)) {
+    // A pile: the flow's rules decide whether the move is allowed.
+    SyncSide();
+    if (h == PILE_STOCK) {
         TakeFromStockLocal();
         return;
     }
-    if (h == PILE_UPCARD && (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
-        // Nothing to take from an empty discard pile.
-        if (game_.piles[PILE_UPCARD].present == FLAG_YES && !game_.discardPile.empty()) TakeUpcardLocal();
+    if (h == PILE_UPCARD && phase != PhaseDiscard) {
+        TakeUpcardLocal();
         return;
     }
-    if (phase != PhaseDiscard || !selected) return;
-    const CardCode card = game_.players[0].slots[s].card;
-    if (card == game_.upcardTaken) return;
+    if (!selected) return;
+    const auto slot = static_cast<std::uint8_t>(s);
     if (h == PILE_KNOCK) {
-        const std::uint8_t points = game_.EvaluateHand(0, static_cast<std::uint8_t>(s));
-        if (points <= game_.maxKnock) KnockLocal(static_cast<std::uint8_t>(s), points);
+        std::uint8_t points = 0;
+        if (flow_->MayKnock(slot, &points)) KnockLocal(slot, points);
         return;
     }
-    if (h == PILE_UPCARD) DiscardLocal(static_cast<std::uint8_t>(s));
+    if (h == PILE_UPCARD) DiscardLocal(slot);
 }
 
 void TableWindow::OnMouseMove(int x, int y) {
@@ -474,12 +361,13 @@ void TableWindow::OnMouseMove(int x, int y) {
     bool down = false;
     if (game_.hitFound == FLAG_YES) {
         const int h = game_.hitIndex;
-        const CardCode card = game_.players[0].slots[s].card;
+        const auto slot = static_cast<std::uint8_t>(s);
         if (game_.hitArea == kHitHand) {
             down = h != s && h != s - 1;
-        } else if (phase == PhaseDiscard && card != game_.upcardTaken) {
-            if (h == PILE_UPCARD) down = true;
-            if (h == PILE_KNOCK) down = game_.EvaluateHand(0, static_cast<std::uint8_t>(s)) <= game_.maxKnock;
+        } else if (h == PILE_UPCARD) {
+            down = flow_->MayDiscard(slot);
+        } else if (h == PILE_KNOCK) {
+            down = flow_->MayKnock(slot);
         }
     }
     if (down)
@@ -489,51 +377,25 @@ void TableWindow::OnMouseMove(int x, int y) {
 }
 
 void TableWindow::TakeFromStockLocal() {
-    SetPhase(PhaseMoving);
+    if (!flow_->MayTakeFromStock()) return;
     SetArrowCursor();
-    SendBare(MSG_TOOK_STOCK);
-    BeginBusy(true);
-    AnimateTake(PILE_STOCK, 0);
-    EndBusy();
-    SetPhase(PhaseDiscard);
-    Redraw();
+    flow_->TakeFromStock();
 }
 
 void TableWindow::TakeUpcardLocal() {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) passButton_->hide();
-    SetPhase(PhaseMoving);
-    game_.upcardTaken = game_.piles[PILE_UPCARD].card;
-    SendBare(MSG_TOOK_UPCARD);
-    BeginBusy(true);
-    AnimateTake(PILE_UPCARD, 0);
-    EndBusy();
-    SetPhase(PhaseDiscard);
-    Redraw();
+    flow_->TakeUpcard();
 }
 
 void TableWindow::DiscardLocal(std::uint8_t slot) {
-    SetPhase(PhaseMoving);
+    if (!flow_->MayDiscard(slot)) return;
     SetArrowCursor();
-    game_.upcardTaken = 0;
-    SendHandMove(MSG_DISCARD, slot);
-    BeginBusy(true);
-    AnimateDiscard(0, slot);
-    ShowUnmatched(game_.EvaluateHand(0, kNoSlot));
-    EndBusy();
-    SetPhase(PhaseOpponent);
-    Redraw();
+    flow_->Discard(slot);
 }
 
-void TableWindow::KnockLocal(std::uint8_t slot, std::uint8_t points) {
-    SetPhase(PhaseMoving);
+void TableWindow::KnockLocal(std::uint8_t slot, std::uint8_t) {
+    if (!flow_->MayDiscard(slot)) return;
     SetArrowCursor();
-    game_.upcardTaken = 0;
-    SendHandMove(MSG_KNOCK, slot);
-    BeginBusy(true);
-    AnimateKnock(0, slot);
-    ShowUnmatched(points);
-    EndOfHand(true);
+    flow_->Knock(slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -562,7 +424,7 @@ void TableWindow::OnTimer2() {
 void TableWindow::OnTimer3() {
     timer3_ = kNoTimer;
     const Role role = link_.GetRole();
-    if (connected_ == FLAG_YES && (role == ROLE_SERVER || role == ROLE_CLIENT)) SendBare(kKindKeepAlive);
+    if (connected_ == FLAG_YES && (role == ROLE_SERVER || role == ROLE_CLIENT)) SendBare(FRAME_KEEPALIVE);
     StartTimer3();
 }
 
@@ -610,7 +472,7 @@ bool TableWindow::RunStartup() {
 }
 
 void TableWindow::closeEvent(QCloseEvent* event) {
-    if (busy_ == FLAG_NO) {
+    if (Busy()) {
         event->ignore();
         return;
     }
@@ -634,6 +496,7 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
+    launchedComputer_ = true;
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");

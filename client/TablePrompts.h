@@ -29,6 +29,8 @@ struct TablePrompts {
     std::function<void(std::uint8_t& maxKnock, std::int32_t& playTo)> chooseVariation;
     // The Score dialog, modal, on the current game.
     std::function<void()> showScore;
+    // The statistics dialog, modal.
+    std::function<void()> showStatistics;
     // A Yes/No question with the question icon; true for Yes.
     std::function<bool(const QString& question)> askYesNo;
     // A message box captioned "Crestwell".

@@ -44,6 +44,7 @@ QFont TableFont() {
 const QHash<int, QString>& MenuPrompts() {
     static const QHash<int, QString> prompts = {
         {CMD_SCORE, "Results of the hands"},
+        {CMD_STATISTICS, "Show your statistics"},
         {CMD_CONTENTS, "Display the table of contents"},
         {CMD_WEB, "Open the Velmora home page"},
         {CMD_CHAT, "Display the chat dialog"},
@@ -66,6 +67,7 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_ABOUT, "Display the program information and copyright"},
         {CMD_EXIT, "Exit Crestwell"},
     };
     return prompts;
@@ -100,6 +102,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       loop_(services.loop),
       settings_(services.settings),
       quick_(std::move(quick)) {
+    CreateFlow();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -146,16 +149,6 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
-}
-
-TableWindow::~TableWindow() {
-    Shutdown();
-    link_.SetNotify({});
-    link_.SetLostLinkHook({});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
-        if (*t != kNoTimer) timers_.Kill(*t);
-        *t = kNoTimer;
-    }
 }
 
 void TableWindow::Shutdown() {
@@ -354,6 +347,7 @@ void TableWindow::BuildMenus() {
     gameMenu_ = menuBar()->addMenu(QStringLiteral("&Game"));
     add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
     add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
+    add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
     gameMenu_->addSeparator();
     add(gameMenu_, "&Exit", CMD_EXIT);
     watch(gameMenu_);
@@ -495,6 +489,9 @@ void TableWindow::RunCommand(int command) {
         case CMD_SCORE:
             PlaySound("score.wav", sound_ == FLAG_YES);
             if (prompts_.showScore) prompts_.showScore();
+            break;
+        case CMD_STATISTICS:
+            if (prompts_.showStatistics) prompts_.showStatistics();
             break;
         case CMD_EXIT:
             close();

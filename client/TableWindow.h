@@ -17,13 +17,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "cards/GameState.h"
 #include "client/TablePrompts.h"
+#include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/EventLoop.h"
 #include "platform/NetNotify.h"
 #include "platform/Timers.h"
+#include "rules/HandOutcome.h"
 
 class QAction;
 class QLabel;
@@ -32,6 +35,7 @@ class QPushButton;
 namespace gin {
 
 class ClientSettings;
+class Statistics;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -82,6 +86,7 @@ enum Command : int {
     CMD_AUTOCHECK_15 = 32794,
     CMD_AUTOCHECK_30 = 32795,
     CMD_AUTOCHECK_60 = 32796,
+    CMD_STATISTICS = 32850,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -109,9 +114,10 @@ class TableWindow : public QMainWindow {
     void LoadCardImages();
     void SetBackImage(int resource);
 
-    // ---- flow ----
+    // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
-    void BeginBusy(bool hold);
+    // A sequence of the caller's own: busy, with delivery held until EndBusy.
+    void BeginBusy(bool hold = true);
     void EndBusy();
     void ShowMatchInfo();
     void ShowUnmatched(int points);
@@ -149,7 +155,8 @@ class TableWindow : public QMainWindow {
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
-    bool Busy() const { return busy_ == FLAG_NO; }
+    bool Busy() const;
+    MatchFlow& Flow() { return *flow_; }
     bool Connected() const { return connected_ == FLAG_YES; }
     bool OpponentLeft() const { return opponentLeft_ != 0; }
     int AnimDelay() const { return animDelay_; }
@@ -169,6 +176,15 @@ class TableWindow : public QMainWindow {
 
     ClientSettings& Settings() { return settings_; }
 
+    // ---- statistics and the end of a hand ----
+    // The store every finished hand and match is recorded in; none by default.
+    void SetStatistics(Statistics* statistics);
+    Statistics* GetStatistics() const { return statistics_; }
+    // What the last scored hand came to, for the Score dialog; false before the first.
+    bool HasLastOutcome() const { return haveOutcome_; }
+    const HandOutcome& LastOutcome() const { return lastOutcome_; }
+    const QString& LastOutcomeText() const { return lastOutcomeText_; }
+
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
     void HandScored();
@@ -179,27 +195,24 @@ class TableWindow : public QMainWindow {
 
   private:
     friend class TableView;
+    class FlowPresenter;
+    struct PresenterDeleter {
+        void operator()(FlowPresenter* p) const;
+    };
 
     void BuildMenus();
     void BuildStatusBar();
     void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
-    void StartLatchStep();
-    void StartHandAsClient(const struct DealMessage& deal);
-    void DealAnimated();
-    void StepsAfterDeal();
-    void ResetHandState();
-    void ShowPassIfOffered();
-    void AnimateTake(int pile, int player);
-    void AnimateDiscard(int player, int slot);
-    void AnimateKnock(int player, int slot);
-    void AnimateLayDown(int player, int slot, bool knock);
-    void EndOfHand(bool localKnocked);
-    // Returns true when the handler released the frame itself.
-    bool HandleFrame();
+    void ShowPhaseText(std::uint8_t phase);
+    void CreateFlow();
+    void DestroyFlow();
+    void SyncSide();
+    // Right after a hand was scored: keeps what it came to and records it.
+    void NoteHandScored(bool localKnocked, std::uint8_t result);
+    void FlushStatistics();
     void SendBare(std::uint8_t kind);
-    void SendHandMove(std::uint8_t kind, std::uint8_t slot);
     void TakeFromStockLocal();
     void TakeUpcardLocal();
     void DiscardLocal(std::uint8_t slot);
@@ -227,9 +240,10 @@ class TableWindow : public QMainWindow {
     QuickStart quick_;
 
     // Flow fields.
+    std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
+    std::unique_ptr<MatchFlow> flow_;
+    std::optional<MatchFlow::BusyToken> busyToken_;
     std::uint8_t connected_ = FLAG_NO;
-    std::uint8_t busy_ = FLAG_YES;
-    std::uint8_t startLatch_ = FLAG_NO;
     int opponentLeft_ = 0;
     std::uint8_t connectStarted_ = FLAG_NO;
     int startNotice_ = 1;
@@ -256,6 +270,14 @@ class TableWindow : public QMainWindow {
     QPushButton* passButton_ = nullptr;
     QLabel* panes_[kStatusPanes] = {};
 
+    // Statistics and the last hand.
+    Statistics* statistics_ = nullptr;
+    TimerId flushTimer_ = kNoTimer;
+    bool launchedComputer_ = false;
+    bool haveOutcome_ = false;
+    HandOutcome lastOutcome_;
+    QString lastOutcomeText_;
+
     // Menus.
     QMenu* gameMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
@@ -280,6 +302,10 @@ class TableView : public QWidget {
   private:
     TableWindow* window_;
 };
+
+// One or two sentences on a scored hand for the Score dialog, with the names
+// of player 0 and player 1.
+QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.

@@ -10,6 +10,7 @@
 #include "cards/GameState.h"
 #include "client/ClientResources.h"
 #include "client/CommandLine.h"
+#include "client/Statistics.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
 #include "net/NetLink.h"
@@ -45,9 +46,11 @@ int main(int argc, char** argv) {
     gin::DeckTable deckTable;
     gin::GameState game(gin::GameFlavor::Client, deckTable);
     gin::ClientSettings settings;
+    gin::Statistics statistics;
 
     gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings}, command.quick);
     gin::InstallStandardPrompts(window);
+    window.SetStatistics(&statistics);
     window.show();
     return QApplication::exec();
 }

@@ -1,5 +1,5 @@
 // The game messages that travel inside the 350-byte frames: composing each
-// layout into a frame buffer and reading it back.
+// layout into a NetFrame and reading it back.
 //
 // Both programs speak through these functions. Composing writes only the
 // bytes of the layout (the rest of the buffer keeps whatever it held) and
@@ -16,12 +16,9 @@
 
 #include "cards/CardCode.h"
 #include "cards/GameState.h"
+#include "net/NetFrame.h"
 
 namespace gin {
-
-// The frame as the codec sees it: the same bytes as a NetFrame's buffer.
-inline constexpr std::size_t kGameFrameSize = 350;
-using FrameBuffer = std::array<std::uint8_t, kGameFrameSize>;
 
 // Kinds of the game messages (byte 0 of the frame).
 enum GameMessageKind : std::uint8_t {
@@ -35,9 +32,8 @@ enum GameMessageKind : std::uint8_t {
     MSG_PASS = 8,
     MSG_PASS_AGAIN = 9,
 };
-// Transport kinds that share the reliable channel with the game messages.
-inline constexpr std::uint8_t kKindKeepAlive = 244;
-inline constexpr std::uint8_t kKindChat = 246;
+// The transport's FRAME_KEEPALIVE and FRAME_CHAT (net/NetFrame.h) share the
+// reliable channel with the game messages.
 
 // Layout positions.
 inline constexpr std::size_t kNameBegin = 1;         // MSG_PLAYER_NAME: bytes 1..19
@@ -46,26 +42,22 @@ inline constexpr std::size_t kDealLength = 80;       // MSG_DEAL writes bytes 0.
 inline constexpr std::size_t kDealNameBegin = 60;    // the server's name: bytes 60..79
 inline constexpr std::size_t kSnapshotSize = 11;     // one card code per hand slot
 inline constexpr std::size_t kMoveLength = 13;       // MSG_DISCARD / MSG_KNOCK: bytes 0..12
-inline constexpr std::size_t kChatBegin = 1;
-inline constexpr std::size_t kChatEnd = 346;         // one past the last payload byte
 
 using HandSnapshot = std::array<CardCode, kSnapshotSize>;
 
 // ---- composing ------------------------------------------------------------
 
 // Kind 1: the name, cut to 15 characters, NUL-terminated, zeros up to byte 19.
-void ComposePlayerName(FrameBuffer& frame, std::string_view name);
+void ComposePlayerName(NetFrame& frame, std::string_view name);
 // Kind 2 from the server's state: who plays first seen from the client, the
 // options, the deck with its first two groups of ten swapped, and the
 // server player's name (players[0]).
-void ComposeDeal(FrameBuffer& frame, const GameState& state);
+void ComposeDeal(NetFrame& frame, const GameState& state);
 // Kinds without a payload: 3, 4, 5, 8, 9 (and the keep-alive).
-void ComposeBare(FrameBuffer& frame, std::uint8_t kind);
+void ComposeBare(NetFrame& frame, std::uint8_t kind);
 // Kinds 6 and 7: the slot and the snapshot of player 0's hand as it is now.
-void ComposeHandMove(FrameBuffer& frame, std::uint8_t kind, std::uint8_t slot, const GameState& state);
-// Kind 246 as the transport sends it: the whole buffer cleared, the text from
-// byte 1, cut so that its NUL lies at byte 345 at the latest.
-void ComposeChat(FrameBuffer& frame, std::string_view text);
+void ComposeHandMove(NetFrame& frame, std::uint8_t kind, std::uint8_t slot, const GameState& state);
+// Chat lines (kind 246) are composed by NetLink's SendChat only.
 
 // The snapshot of a player's hand: the card of every occupied slot, 0 for an
 // empty one.
@@ -87,15 +79,15 @@ struct HandMoveMessage {
 };
 
 // The name of a kind 1 message: up to its NUL, or to byte 19 if it has none.
-std::string ReadPlayerName(const FrameBuffer& frame);
+std::string ReadPlayerName(const NetFrame& frame);
 // A kind 2 message. False, with `out` unspecified, when who-plays-first is
 // not 0 or 1 or the 52 cards are not each card exactly once.
-bool ReadDeal(const FrameBuffer& frame, DealMessage& out);
+bool ReadDeal(const NetFrame& frame, DealMessage& out);
 // A kind 6 or 7 message. False when the slot is above 10 or a card code of
 // the snapshot is above 52.
-bool ReadHandMove(const FrameBuffer& frame, HandMoveMessage& out);
+bool ReadHandMove(const NetFrame& frame, HandMoveMessage& out);
 // The chat text: up to its NUL, or to byte 345 if it has none.
-std::string ReadChat(const FrameBuffer& frame);
+std::string ReadChat(const NetFrame& frame);
 
 // ---- applying to the receiver's game --------------------------------------
 

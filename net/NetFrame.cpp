@@ -46,4 +46,20 @@ std::string NetFrame::ReadText(size_t offset) const {
     return std::string(begin, nul);
 }
 
+bool NetFrame::WriteField(size_t begin, size_t end, std::string_view text, size_t maxChars) {
+    if (begin < kPayloadBegin || end > kPayloadEnd || begin >= end) return false;
+    text = text.substr(0, std::min(text.find('\0'), text.size()));
+    const size_t n = std::min({text.size(), maxChars, end - begin - 1});
+    std::memcpy(bytes_.data() + begin, text.data(), n);
+    std::memset(bytes_.data() + begin + n, 0, end - begin - n);
+    return true;
+}
+
+std::string NetFrame::ReadField(size_t begin, size_t end) const {
+    if (end > kFrameSize || begin >= end) return {};
+    const uint8_t* first = bytes_.data() + begin;
+    const uint8_t* last = bytes_.data() + end;
+    return std::string(first, std::find(first, last, uint8_t{0}));
+}
+
 }  // namespace gin

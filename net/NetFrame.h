@@ -3,10 +3,12 @@
 //
 // Byte 0 is the kind, bytes 1..345 the payload, bytes 346..349 the sequence
 // number of a reliable frame (little-endian). Every accessor checks its
-// bounds: a read outside the frame gives 0 or an empty text, a write that
-// would not fit changes nothing and returns false.
+// bounds (but the plain byte operator, for layouts with fixed places): a
+// read outside the frame gives 0 or an empty text, a write that would not
+// fit changes nothing and returns false.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +52,16 @@ class NetFrame {
     uint8_t Kind() const { return bytes_[0]; }
     void SetKind(uint8_t kind) { bytes_[0] = kind; }
 
+    // Byte access for the layouts that know their places; index < 350.
+    uint8_t& operator[](size_t index) {
+        assert(index < kFrameSize);
+        return bytes_[index];
+    }
+    uint8_t operator[](size_t index) const {
+        assert(index < kFrameSize);
+        return bytes_[index];
+    }
+
     uint8_t Get(size_t index) const { return index < kFrameSize ? bytes_[index] : 0; }
     bool Set(size_t index, uint8_t value) {
         if (index >= kFrameSize) return false;
@@ -75,6 +87,14 @@ class NetFrame {
     bool WriteText(size_t offset, std::string_view text);
     // Text from `offset` up to the first NUL, never beyond byte 345.
     std::string ReadText(size_t offset) const;
+
+    // A text field of fixed place: bytes [begin, end) get at most
+    // min(maxChars, end - begin - 1) characters of `text` (up to a NUL inside
+    // it) and zeros in every byte after them, so the field always ends with a
+    // NUL. False, with nothing written, when the field is not inside the payload.
+    bool WriteField(size_t begin, size_t end, std::string_view text, size_t maxChars);
+    // The text of a field: up to its NUL, or up to `end` when it has none.
+    std::string ReadField(size_t begin, size_t end) const;
 
     void Clear() { bytes_.fill(0); }
     const Bytes& Raw() const { return bytes_; }

@@ -76,8 +76,17 @@ DispatcherAnswer ParseDispatcherAnswer(std::string_view line) {
     return answer;
 }
 
-NetLink::NetLink(const Platform& platform, NetPorts ports) : platform_(platform), ports_(ports) {
+NetLink::NetLink(const Platform& platform, NetPorts ports)
+    : platform_(platform),
+      ports_(ports),
+      echoTotal_(echoLimits_.total, echoLimits_.total, platform.clock.NowMs()) {
     Reset();
+}
+
+void NetLink::SetEchoLimits(EchoLimits limits) {
+    echoLimits_ = limits;
+    echoTotal_ = TokenBucket(limits.total, limits.total, platform_.clock.NowMs());
+    echoSources_.clear();
 }
 
 NetLink::~NetLink() {
@@ -105,6 +114,7 @@ void NetLink::Reset() {
     sessionId_.clear();
     usingDispatcher_ = false;
     nextDelivery_ = 0;
+    largestSendQueue_ = 0;
 }
 
 void NetLink::Notify(NotifyCode code) {
@@ -214,10 +224,12 @@ void NetLink::Leave() {
 bool NetLink::SendReliable(uint8_t slot) {
     if (slot >= slots_.size()) return false;
     PeerSlot& peer = slots_[slot];
+    if (outgoing_.Kind() == FRAME_KEEPALIVE && !peer.sendQueue.empty()) return true;
     QueuedFrame queued{outgoing_, peer.nextSend};
     queued.frame.SetSequence(peer.nextSend);
     peer.sendQueue.push_back(queued);
     ++peer.nextSend;
+    largestSendQueue_ = std::max(largestSendQueue_, peer.sendQueue.size());
     if (peer.sendQueue.size() == 1) {
         TransmitHead(slot);
         peer.attempts = 1;
@@ -301,17 +313,9 @@ int NetLink::FindSlot(const std::string& from, uint16_t fromPort) const {
 void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
     const uint8_t kind = frame.Kind();
     switch (kind) {
-        case FRAME_ECHO: {
-            // Answered to anyone, in any role; nothing else changes. Our answers
-            // carry a mark and a marked echo is not answered, so that one forged
-            // datagram cannot set two NetLinks echoing each other for ever.
-            if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
-            NetFrame answer;
-            answer.SetKind(FRAME_ECHO);
-            answer.Write(1, kEchoAnswerMark);
-            SendFrame(answer, from, fromPort);
+        case FRAME_ECHO:
+            OnEcho(frame, from, fromPort);
             return;
-        }
         case FRAME_JOIN:
             if (role_ == ROLE_SERVER) {
                 OnJoinRequest(frame, from, fromPort);
@@ -438,6 +442,51 @@ void NetLink::OnProbe(const std::string& from, uint16_t fromPort) {
     }
     ++admittedCount_;
     SendControl(FRAME_ADMIT, from, fromPort);
+}
+
+void NetLink::OnEcho(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
+    // Answered to anyone, in any role, within the limits; nothing else
+    // changes. Our answers carry a mark and a marked echo is not answered,
+    // so that one forged datagram cannot set two NetLinks echoing each other
+    // for ever.
+    if (std::equal(kEchoAnswerMark.begin(), kEchoAnswerMark.end(), frame.Raw().begin() + 1)) return;
+    if (!EchoAllowed(from, fromPort)) {
+        ++echoesDropped_;
+        return;
+    }
+    ++echoesAnswered_;
+    NetFrame answer;
+    answer.SetKind(FRAME_ECHO);
+    answer.Write(1, kEchoAnswerMark);
+    SendFrame(answer, from, fromPort);
+}
+
+bool NetLink::EchoAllowed(const std::string& from, uint16_t fromPort) {
+    const uint64_t now = platform_.clock.NowMs();
+    // A source is entered only while the total has room, so the table holds
+    // only sources answered lately; and a source over its own limit uses up
+    // nothing of the total, so one flooder cannot silence the other probers.
+    const bool limitTotal = echoLimits_.total != 0;
+    if (limitTotal && !echoTotal_.Ready(now)) return false;
+    if (echoLimits_.perSource != 0) {
+        std::string key = from;
+        key += ':';
+        key += std::to_string(fromPort);
+        auto it = echoSources_.find(key);
+        if (it == echoSources_.end()) {
+            if (echoSources_.size() >= kMaxEchoSources) {
+                for (auto at = echoSources_.begin(); at != echoSources_.end();)
+                    at = at->second.Full(now) ? echoSources_.erase(at) : std::next(at);
+                if (echoSources_.size() >= kMaxEchoSources) return false;
+            }
+            it = echoSources_
+                     .emplace(std::move(key), TokenBucket(echoLimits_.perSource, echoLimits_.perSource, now))
+                     .first;
+        }
+        if (!it->second.Take(now)) return false;
+    }
+    if (limitTotal) echoTotal_.Take(now);
+    return true;
 }
 
 void NetLink::OnRedirect(const NetFrame& frame) {

@@ -22,9 +22,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "net/NetFrame.h"
+#include "net/TokenBucket.h"
 #include "platform/Platform.h"
 
 namespace gin {
@@ -48,6 +50,18 @@ constexpr size_t kMaxRequestLength = 2048;
 constexpr int kMaxExpectedClients = 8;
 // Bytes 1..8 of every echo answer; an echo that carries them is not answered.
 constexpr std::array<uint8_t, 8> kEchoAnswerMark = {'g', 'i', 'n', '-', 'e', 'c', 'h', 'o'};
+
+// Echo answers: at most this many per second to one source (address and
+// port), and in all; requests beyond that are dropped without an answer, so
+// that a flood neither starves the game nor turns the program into a
+// reflector. 0 lifts a limit.
+struct EchoLimits {
+    uint32_t perSource = 20;
+    uint32_t total = 200;
+};
+// Sources with an answer bucket that is not yet full again; a request from
+// a further source waits until some are.
+constexpr size_t kMaxEchoSources = 1024;
 
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
@@ -83,6 +97,7 @@ class NetLink {
     void SetResendInterval(uint32_t ms) { resendInterval_ = ms; }
     uint32_t ResendInterval() const { return resendInterval_; }
     void SetPorts(NetPorts ports) { ports_ = ports; }
+    void SetEchoLimits(EchoLimits limits);
     const NetPorts& Ports() const { return ports_; }
 
     // --- Session ----------------------------------------------------------
@@ -100,7 +115,10 @@ class NetLink {
     // The frame to compose before SendReliable.
     NetFrame& Outgoing() { return outgoing_; }
     // Queues the outgoing frame for `slot` (1 on a server, 0 on a client).
-    // False only for a slot that does not exist.
+    // False only for a slot that does not exist. A keep-alive is dropped
+    // (and reported sent) while any frame to that peer waits in its send
+    // queue: the frame in flight already proves the link, and keep-alives
+    // queued behind a slow path would only pile up ahead of the game.
     bool SendReliable(uint8_t slot);
     // Sends a chat line to the peer, cut to 344 characters. False when there
     // is no peer to send it to.
@@ -137,7 +155,12 @@ class NetLink {
         return slot < slots_.size() ? slots_[slot].expectedReceive : 0;
     }
     uint32_t NextSend(size_t slot) const { return slot < slots_.size() ? slots_[slot].nextSend : 0; }
+    // The longest any send queue has been since Connect.
+    size_t LargestSendQueue() const { return largestSendQueue_; }
     size_t DeliveryQueueSize() const { return deliveryQueue_.size(); }
+    uint64_t EchoesAnswered() const { return echoesAnswered_; }
+    uint64_t EchoesDropped() const { return echoesDropped_; }
+    size_t EchoSourceCount() const { return echoSources_.size(); }
     size_t PollTimerCount() const { return pollTimers_.size(); }
     bool UsingDispatcher() const { return usingDispatcher_; }
     const std::string& SessionId() const { return sessionId_; }
@@ -175,6 +198,8 @@ class NetLink {
     void OnJoinRequest(const NetFrame& frame, const std::string& from, uint16_t fromPort);
     void OnProbe(const std::string& from, uint16_t fromPort);
     void OnRedirect(const NetFrame& frame);
+    void OnEcho(const NetFrame& frame, const std::string& from, uint16_t fromPort);
+    bool EchoAllowed(const std::string& from, uint16_t fromPort);
 
     std::string StartRequestAddress(std::string_view modeWord) const;
 
@@ -202,6 +227,14 @@ class NetLink {
     uint16_t lookupPort_ = 0;
     // A join acceptance is taken only after this side has asked to join.
     bool joinSent_ = false;
+    size_t largestSendQueue_ = 0;
+
+    // Echo answers, limited per source and in all.
+    EchoLimits echoLimits_;
+    TokenBucket echoTotal_;
+    std::unordered_map<std::string, TokenBucket> echoSources_;
+    uint64_t echoesAnswered_ = 0;
+    uint64_t echoesDropped_ = 0;
 
     // Dispatcher.
     bool probeAnswered_ = false;

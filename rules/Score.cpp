@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cards/GameState.h"
+#include "rules/HandOutcome.h"
 
 namespace gin {
 
@@ -10,20 +11,9 @@ std::uint8_t GameState::ScoreHand(std::uint8_t knockMark, bool onGameServer) {
     const int u1 = EvaluateHand(1, kNoSlot);
     const int knocker = knockMark == FLAG_YES ? 0 : 1;
 
-    int winner = 0;
-    std::int32_t points = 0;
-    if (u0 == u1) {
-        // Equal counts go to the defender, who scores only when both hands are gin.
-        winner = 1 - knocker;
-        points = u0 == 0 ? kGinBonus : 0;
-    } else {
-        winner = u0 > u1 ? 1 : 0;
-        const int winnerCount = winner == 0 ? u0 : u1;
-        const int loserCount = winner == 0 ? u1 : u0;
-        if (winner != knocker) points += kUndercutBonus;
-        points += loserCount - winnerCount;
-        if (winnerCount == 0) points += kGinBonus;
-    }
+    const HandWin win = WinOfHand(u0, u1, knocker);
+    const int winner = win.winner;
+    const std::int32_t points = win.points;
     players[winner].score += points;
     ++players[winner].handsWon;
     if (onGameServer) nextHandFirst = static_cast<std::uint8_t>(1 - winner);

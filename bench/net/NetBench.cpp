@@ -7,8 +7,17 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
@@ -140,6 +149,107 @@ void LoopbackIdleLink(benchmark::State& state) {
     for (auto _ : state) Real().loop.PumpWait(200);
 }
 BENCHMARK(LoopbackIdleLink)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Sends echo requests to 127.0.0.1:port at `perSecond` from one socket on
+// its own thread, in batches every millisecond, until stopped.
+class EchoFlood {
+  public:
+    EchoFlood(uint16_t port, uint32_t perSecond) {
+        if (perSecond == 0) return;
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        thread_ = std::thread([this, port, perSecond] { Run(port, perSecond); });
+    }
+    ~EchoFlood() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    uint64_t Sent() const { return sent_; }
+
+  private:
+    void Run(uint16_t port, uint32_t perSecond) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        NetFrame echo;
+        echo.SetKind(FRAME_ECHO);
+        constexpr size_t kBatch = 64;
+        std::vector<mmsghdr> messages(kBatch);
+        iovec io{echo.Raw().data(), kFrameSize};
+        for (mmsghdr& m : messages) {
+            m = {};
+            m.msg_hdr.msg_name = &to;
+            m.msg_hdr.msg_namelen = sizeof to;
+            m.msg_hdr.msg_iov = &io;
+            m.msg_hdr.msg_iovlen = 1;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (!stop_) {
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const uint64_t due = uint64_t(elapsed * perSecond);
+            if (sent_ >= due) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            const unsigned n = unsigned(std::min<uint64_t>(kBatch, due - sent_));
+            const int done = sendmmsg(fd_, messages.data(), n, 0);
+            if (done > 0) sent_ += uint64_t(done);
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> sent_{0};
+    std::thread thread_;
+};
+
+// Game moves per second while the client side (as the computer opponent
+// would be) is flooded with echo requests from one source: each side
+// answers every delivered move with its own, as two players do. Arguments:
+// echo requests per second, and 1 with the echo limits (as built), 0
+// without them (every request answered, as before the limits).
+void LoopbackMovesUnderEchoFlood(benchmark::State& state) {
+    const uint32_t rate = uint32_t(state.range(0));
+    const bool limited = state.range(1) != 0;
+    LoopbackPair pair;
+    if (!limited) pair.client->SetEchoLimits(EchoLimits{0, 0});
+    uint64_t moves = 0;
+    auto reply = [&moves](NetLink& link, uint8_t slot) {
+        return [&moves, &link, slot](NotifyCode code) {
+            if (code != NOTIFY_FRAME) return;
+            ++moves;
+            link.AdvanceDelivery();
+            link.Outgoing().SetKind(6);
+            link.SendReliable(slot);
+        };
+    };
+    pair.server.SetNotify(reply(pair.server, 1));
+    pair.client->SetNotify(reply(*pair.client, 0));
+    EchoFlood flood(pair.client->LocalPort(), rate);
+    Real().loop.PumpWait(300);  // the flood runs at its rate
+    pair.Send();
+    const uint64_t before = moves;
+    const uint64_t answeredBefore = pair.client->EchoesAnswered();
+    const uint64_t floodBefore = flood.Sent();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) Real().loop.PumpWait(1000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["moves_per_s"] = double(moves - before) / seconds;
+    state.counters["echo_sent_per_s"] = double(flood.Sent() - floodBefore) / seconds;
+    state.counters["echo_answered_per_s"] = double(pair.client->EchoesAnswered() - answeredBefore) / seconds;
+    // Let the last move settle so that the next run starts on a quiet pair.
+    pair.server.SetNotify(nullptr);
+    pair.client->SetNotify(nullptr);
+}
+BENCHMARK(LoopbackMovesUnderEchoFlood)
+    ->Args({0, 1})
+    ->Args({200000, 1})
+    ->Args({200000, 0})
+    ->ArgNames({"echo_per_s", "limited"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -4,15 +4,32 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QValidator>
 
 #include "client/dialogs/DialogTexts.h"
 #include "client/dialogs/DialogUnits.h"
+#include "net/NetFrame.h"
 
 namespace gin {
 
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+
+static_assert(ChatWindow::LINE_BYTE_LIMIT == kPayloadEnd - kPayloadBegin - 1,
+              "a chat line is the frame's payload less its closing NUL");
+
+// Refuses an input text whose chat line would not arrive whole.
+class ChatInputValidator : public QValidator {
+  public:
+    ChatInputValidator(const QString& ownName, QObject* parent) : QValidator(parent), ownName_(ownName) {}
+    State validate(QString& input, int&) const override {
+        return ChatWindow::LineFits(ownName_, input) ? Acceptable : Invalid;
+    }
+
+  private:
+    const QString& ownName_;
+};
 
 }  // namespace
 
@@ -36,6 +53,7 @@ ChatWindow::ChatWindow(QWidget* parent) : QDialog(parent) {
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("input"));
     input_->setMaxLength(INPUT_LIMIT);
+    input_->setValidator(new ChatInputValidator(ownName_, input_));
     du.Place(input_, 5, 106, 175, 13);
     connect(input_, &QLineEdit::returnPressed, this, &ChatWindow::accept);
 
@@ -44,6 +62,11 @@ ChatWindow::ChatWindow(QWidget* parent) : QDialog(parent) {
 
 QString ChatWindow::ChatLine(const QString& ownName, const QString& text) {
     return ownName + QStringLiteral(": ") + kLineEnd + text + kLineEnd;
+}
+
+bool ChatWindow::LineFits(const QString& ownName, const QString& text) {
+    // A NUL would end the line early on the peer's side.
+    return !text.contains(QChar(0)) && ChatLine(ownName, text).toUtf8().size() <= LINE_BYTE_LIMIT;
 }
 
 void ChatWindow::ShowChat(const QString& playerName) {
@@ -77,6 +100,9 @@ void ChatWindow::ReceiveChat(const QString& text, const QString& playerName) {
 void ChatWindow::accept() {
     inputText_ = input_->text();
     if (inputText_.isEmpty()) return;
+    // The name can change after the text was typed: a line that would not
+    // arrive whole is not sent, and stays in the input line.
+    if (!LineFits(ownName_, inputText_)) return;
     const QString line = ChatLine(ownName_, inputText_);
     AddToHistory(line);
     input_->clear();

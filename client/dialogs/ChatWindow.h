@@ -1,7 +1,8 @@
 // The chat window: a modeless window captioned "Chat", created hidden with
 // the main window and kept for the whole run. It shows the conversation in a
 // read-only history box, and under the prompt "Put down your message and
-// press "enter" please:" an input line of at most 320 characters.
+// press "enter" please:" an input line of at most 320 characters, and no
+// more than one chat frame carries with the name and line ends.
 //
 // Enter sends the typed line: it is added to the history as
 //     own name ": " CR LF text CR LF
@@ -27,6 +28,13 @@ class ChatWindow : public QDialog {
 
   public:
     static constexpr int INPUT_LIMIT = 320;
+    // The bytes of UTF-8 a chat frame carries: its payload less the closing
+    // NUL. The input line refuses a text whose whole chat line (name, ": ",
+    // line ends and all) would not fit, so that what the history shows is
+    // what the peer receives.
+    static constexpr int LINE_BYTE_LIMIT = 344;
+    // True when the chat line of `ownName` and `text` travels whole.
+    static bool LineFits(const QString& ownName, const QString& text);
     // The history keeps at most this many characters, as much as a text box
     // of the classic desktop holds; beyond it the oldest lines give way, so
     // that a peer sending without end cannot make the window grow without

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "MakerAddress.h"
+
 class QWidget;
 
 namespace gin {
@@ -54,13 +56,13 @@ inline constexpr const char* TEXT_CARD_BACKS_CAPTION = "Card Backs";
 // About and credits boxes.
 inline constexpr const char* TEXT_ABOUT_TITLE = "Crestwell v 4.00";
 inline constexpr const char* TEXT_ABOUT_NOTICE = "Copyright (C) 2026 Velmora";
-inline constexpr const char* TEXT_ABOUT_SUPPORT = "Support: support@velmora.example";
+inline constexpr const char* TEXT_ABOUT_SUPPORT = "Support: " GIN_SUPPORT_MAIL;
 inline constexpr const char* TEXT_GAME_AUTHORS = "Game authors:";
 inline constexpr const char* TEXT_AUTHOR_NAMES = "The Velmora game team";
 
 // The maker's home page: the default of the "HomePage" setting, opened by the
-// Help menu and shown in the About box.
-inline constexpr const char* HOME_PAGE_URL = "https://velmora.example/crestwell/";
+// Help menu and shown in the About box (set when the build is configured).
+inline constexpr const char* HOME_PAGE_URL = GIN_HOME_PAGE_URL;
 
 // The failure message boxes of start-up and play, modal, captioned
 // TEXT_CAPTION. Each returns when the player has closed it.

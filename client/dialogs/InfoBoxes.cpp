@@ -1,8 +1,14 @@
 #include "client/dialogs/InfoBoxes.h"
 
+#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include "ClientResources.h"
 #include "Credits.h"
@@ -65,6 +71,45 @@ AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
     ok->setGeometry(x + width + du.X(15), du.Y(20), du.X(32), du.Y(14));
 
     du.FixSize(this, 239, 67, 7);
+}
+
+QString WebAddressFailedText(const QString& url) {
+    return QStringLiteral(
+               "The web page could not be opened on this computer.\n"
+               "Its address is:\n") +
+           url;
+}
+
+void OpenWebAddress(QWidget* parent, const QString& url) {
+    QPointer<QWidget> owner(parent);
+    auto showAddress = [owner, url] {
+        QMessageBox box(QMessageBox::Information, QString::fromLatin1(TEXT_CAPTION),
+                        WebAddressFailedText(url), QMessageBox::Ok, owner);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box.exec();
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl(url))) showAddress();
+        return;
+    }
+    // The address is one argument of the opener; no shell sees it. The
+    // opener ends when the page is handed over (or, with a plain browser,
+    // when the browser ends); it tells whether it worked by its exit status.
+    auto* process = new QProcess(parent);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, showAddress](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0) showAddress();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, showAddress](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         showAddress();
+                     });
+    process->start(opener, {url});
 }
 
 CreditsBox::CreditsBox(QWidget* parent) : QDialog(parent) {

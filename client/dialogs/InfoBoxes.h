@@ -19,6 +19,16 @@ class AboutBox : public QDialog {
     explicit AboutBox(const QString& homePage, QWidget* parent = nullptr);
 };
 
+// Opens a web address with the desktop's handler (xdg-open, without a shell;
+// the desktop services where it is missing). When the desktop cannot open it,
+// a message box captioned "Crestwell" shows the address, selectable, so that
+// the user can copy it. The box comes when the handler has ended without
+// success, which may be after this function has returned.
+void OpenWebAddress(QWidget* parent, const QString& url);
+
+// The text of that box.
+QString WebAddressFailedText(const QString& url);
+
 // "Game authors:" over the authors' names, and OK.
 class CreditsBox : public QDialog {
     Q_OBJECT

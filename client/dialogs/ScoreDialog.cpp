@@ -30,7 +30,7 @@ QString FromGameText(const std::string& text) {
 
 }  // namespace
 
-ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent) : QDialog(parent) {
+ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent, const QString& lastHand) : QDialog(parent) {
     setWindowTitle(QString::fromLatin1(TEXT_SCORE_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
@@ -48,7 +48,21 @@ ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent) : QDialog(pare
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
-    du.Place(ok, 40, 80, 50, 14);
+    // The line on the last hand, when there is one, goes between the totals
+    // and the button, and the dialog grows by its height.
+    int extra = 0;
+    if (!lastHand.isEmpty()) {
+        lastHand_ = new QLabel(lastHand, this);
+        lastHand_->setObjectName(QStringLiteral("lastHand"));
+        lastHand_->setWordWrap(true);
+        lastHand_->setTextFormat(Qt::PlainText);
+        lastHand_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const QRect area = du.Rect(6, 74, 150, 10);
+        const int height = lastHand_->heightForWidth(area.width());
+        lastHand_->setGeometry(area.x(), area.y(), area.width(), height);
+        extra = (height * 8 + du.Y(8) - 1) / du.Y(8) + 4;
+    }
+    du.Place(ok, lastHand.isEmpty() ? 40 : 58, 80 + extra, 50, 14);
     connect(ok, &QPushButton::clicked, this, &ScoreDialog::accept);
 
     const PlayerRecord& left = state.players[0];
@@ -82,7 +96,11 @@ ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent) : QDialog(pare
         }
     }
 
-    du.FixSize(this, 129, 97, 0);
+    du.FixSize(this, lastHand.isEmpty() ? 129 : 165, 97 + extra, 0);
+}
+
+QString ScoreDialog::LastHandText() const {
+    return lastHand_ ? lastHand_->text() : QString();
 }
 
 QLabel* ScoreDialog::Cell(int row, int column) const {

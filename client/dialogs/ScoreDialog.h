@@ -25,7 +25,8 @@ class ScoreDialog : public QDialog {
 
     // Reads the names, scores and score histories of both players: player 0,
     // this side, on the left.
-    explicit ScoreDialog(const GameState& state, QWidget* parent = nullptr);
+    // A non-empty lastHand is shown below the totals: what the last hand came to.
+    explicit ScoreDialog(const GameState& state, QWidget* parent = nullptr, const QString& lastHand = QString());
 
     // The cell of `column` (0 left, 1 right) in `row`: 0 the names, 1 to ROWS
     // the totals.
@@ -33,10 +34,12 @@ class ScoreDialog : public QDialog {
     QString CellText(int row, int column) const;
     // The highlighted column: 0, 1, or -1 for none.
     int Leader() const { return leader_; }
+    QString LastHandText() const;
 
   private:
     QLabel* cells_[ROWS + 1][2] = {};
     int leader_ = -1;
+    QLabel* lastHand_ = nullptr;
 };
 
 }  // namespace gin

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QValidator>
 
 #include "HelpWindow.h"
 #include "client/dialogs/ClientSettings.h"
@@ -20,6 +21,15 @@ QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
+// Refuses a name box text that the name message could not carry whole.
+class NameValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return StartDialog::FitName(input).size() == input.size() ? Acceptable : Invalid;
+    }
+};
+
 }  // namespace
 
 StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
@@ -33,6 +43,7 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("name"));
     name_->setMaxLength(NAME_LIMIT);
+    name_->setValidator(new NameValidator(name_));
     du.Place(name_, 10, 18, 130, 13);
 
     auto* group = new QGroupBox(Latin(TEXT_GAME_BEGINNING), this);
@@ -82,8 +93,26 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     du.FixSize(this, 230, 103);
 }
 
+QString StartDialog::FitName(const QString& name) {
+    qsizetype chars = 0;
+    int bytes = 0;
+    int count = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        // One whole character: a surrogate pair counts as one.
+        const qsizetype len =
+            name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const int utf8 = static_cast<int>(name.mid(i, len).toUtf8().size());
+        if (count + 1 > NAME_LIMIT || bytes + utf8 > NAME_BYTE_LIMIT) break;
+        bytes += utf8;
+        ++count;
+        i += len;
+        chars = i;
+    }
+    return name.left(chars);
+}
+
 void StartDialog::SetName(const QString& name) {
-    name_->setText(name.left(NAME_LIMIT));
+    name_->setText(FitName(name));
 }
 
 QString StartDialog::Name() const {
@@ -171,7 +200,7 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
                                            const std::function<void()>& openHelp,
                                            const StartPrefill& prefill) {
     StartChoice choice;
-    const QString name = prefill.name.value_or(settings.Player()).left(StartDialog::NAME_LIMIT);
+    const QString name = StartDialog::FitName(prefill.name.value_or(settings.Player()));
     const int mode = prefill.mode.value_or(settings.Mode());
     if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_LOOKUP) {
         choice.name = name;

@@ -18,19 +18,25 @@ namespace gin {
 class ClientSettings;
 
 // Captioned "Crestwell": "Please, enter your name:" over a name box of at most
-// 15 characters, the group "Game beginning" with its three mode buttons, and
-// the buttons OK (default, Enter), "Exit" (Escape) and "Help". OK with an empty
-// name shows "You should enter your name!" and keeps the dialog open as it was;
-// a name of spaces is not empty.
+// 15 characters that also fit into 15 bytes of UTF-8, the room the name
+// message gives a name (typing or pasting what would not fit is refused), the
+// group "Game beginning" with its three mode buttons, and the buttons OK
+// (default, Enter), "Exit" (Escape) and "Help". OK with an empty name shows
+// "You should enter your name!" and keeps the dialog open as it was; a name of
+// spaces is not empty.
 class StartDialog : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr int NAME_LIMIT = 15;
+    static constexpr int NAME_LIMIT = 15;       // characters
+    static constexpr int NAME_BYTE_LIMIT = 15;  // bytes of UTF-8, as the name message carries
+
+    // The longest beginning of `name` of whole characters that fits both limits.
+    static QString FitName(const QString& name);
 
     explicit StartDialog(QWidget* parent = nullptr);
 
-    void SetName(const QString& name);  // cut to NAME_LIMIT characters
+    void SetName(const QString& name);  // cut with FitName
     QString Name() const;
     // Marks the button of MODE_SERVE, MODE_JOIN or MODE_LOOKUP; any other
     // value marks none.

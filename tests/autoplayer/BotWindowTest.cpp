@@ -22,7 +22,7 @@ constexpr const char* kServerLowHand = "AH 2H 3H 4D 5D 6D 7S 8S 9S 2C";  // 2 un
 
 struct Arrival {
     std::uint64_t at;
-    FrameBuffer frame;
+    NetFrame frame;
 };
 
 std::vector<CardCode> Sorted(std::vector<CardCode> v) {
@@ -55,8 +55,8 @@ struct BotWindowTest : ::testing::Test {
     void SetUp() override {
         server.SetNotify([this](NotifyCode code) {
             if (code != NOTIFY_FRAME) return;
-            if (server.Incoming().Kind() == kKindKeepAlive) ++keepAlives;
-            else got.push_back({world.NowMs(), server.Incoming().Raw()});
+            if (server.Incoming().Kind() == FRAME_KEEPALIVE) ++keepAlives;
+            else got.push_back({world.NowMs(), server.Incoming()});
             server.AdvanceDelivery();
         });
         ASSERT_TRUE(server.Connect(1, "", CONNECT_SERVE, kGameType));
@@ -92,13 +92,13 @@ struct BotWindowTest : ::testing::Test {
         mirror.maxKnock = 10;
         mirror.playTo = playTo;
         mirror.ResetHand();
-        ComposeDeal(server.Outgoing().Raw(), mirror);
+        ComposeDeal(server.Outgoing(), mirror);
         server.SendReliable(1);
         mirror.DealHand();
     }
 
     void SendBare(std::uint8_t kind) {
-        ComposeBare(server.Outgoing().Raw(), kind);
+        ComposeBare(server.Outgoing(), kind);
         server.SendReliable(1);
     }
 };
@@ -159,7 +159,7 @@ TEST_F(BotWindowTest, WaitsWhenTheServerPlaysFirstAndPassesAgainAfterAPause) {
     // The server draws and discards the drawn card; the computer takes its turn.
     SendBare(MSG_TOOK_STOCK);
     mirror.TakeFromStock(0);
-    ComposeHandMove(server.Outgoing().Raw(), MSG_DISCARD, 10, mirror);
+    ComposeHandMove(server.Outgoing(), MSG_DISCARD, 10, mirror);
     server.SendReliable(1);
     mirror.Discard(0, 10);
     mirror.CompactHand(0);
@@ -192,7 +192,7 @@ TEST_F(BotWindowTest, ServerKnockScoresTheHandAndEndsTheMatch) {
         Deal(kServerLowHand, kThreeRunsAndKing, "QH", true, playTo);
         SendBare(MSG_TOOK_UPCARD);
         mirror.TakeUpcard(0);
-        ComposeHandMove(server.Outgoing().Raw(), MSG_KNOCK, 9, mirror);  // the two of clubs
+        ComposeHandMove(server.Outgoing(), MSG_KNOCK, 9, mirror);  // the two of clubs
         server.SendReliable(1);
         mirror.LayKnockCard(0, 9);
         mirror.CompactHand(0);
@@ -214,10 +214,10 @@ TEST_F(BotWindowTest, AnswersEveryChatLineAfterHalfASecond) {
     server.SendChat("Host: \r\nhello\r\n");
     server.SendChat("Host: \r\nare you there?\r\n");
     world.RunFor(3000);
-    ASSERT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{kKindChat, kKindChat}));
-    EXPECT_EQ(ReadChat(got[1].frame),
-              "Tavrik:\r\nSorry, I can't talk with you now. Please check " + std::string(kHomePageAddress) +
-                  " for new intellectual computer opponent.\r\n");
+    ASSERT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{FRAME_CHAT, FRAME_CHAT}));
+    EXPECT_EQ(ReadChat(got[1].frame), "Tavrik:\r\nSorry, I can't talk with you now. Please check " +
+                                          std::string(GIN_CONFIGURED_HOME_PAGE) +
+                                          " for new intellectual computer opponent.\r\n");
     EXPECT_GE(got[1].at, sent + kChatReplyDelayMs);
     // The second wait runs inside the first, so both replies leave once it is over.
     EXPECT_GE(got[2].at, sent + kChatReplyDelayMs);
@@ -229,26 +229,26 @@ TEST_F(BotWindowTest, ChatDuringTheGameLetsTheNextMessageThrough) {
     server.SendChat("Host: \r\nhi\r\n");
     Deal(kServerLowHand, kThreeRunsAndKing, "5H", false);
     world.RunFor(2000);
-    EXPECT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{MSG_TOOK_UPCARD, MSG_KNOCK, kKindChat}));
+    EXPECT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{MSG_TOOK_UPCARD, MSG_KNOCK, FRAME_CHAT}));
 }
 
 TEST_F(BotWindowTest, KeepAliveUnknownAndMalformedMessagesAreReleased) {
-    SendBare(kKindKeepAlive);
+    SendBare(FRAME_KEEPALIVE);
     SendBare(77);
     // A deal that names a card twice is dropped and changes nothing.
     Deal(kServerLowHand, kThreeRunsAndKing, "5H", false);
-    FrameBuffer bad = server.Outgoing().Raw();
+    NetFrame bad = server.Outgoing();
     bad[8] = bad[7];
-    server.Outgoing().Raw() = bad;
+    server.Outgoing() = bad;
     server.SendReliable(1);
     // A discard naming slot 12.
-    ComposeHandMove(server.Outgoing().Raw(), MSG_DISCARD, 12, mirror);
+    ComposeHandMove(server.Outgoing(), MSG_DISCARD, 12, mirror);
     server.SendReliable(1);
     world.RunFor(1000);
     // The good deal was played; nothing followed from the two bad messages.
     EXPECT_EQ(KindsFrom(1), (std::vector<std::uint8_t>{MSG_TOOK_UPCARD, MSG_KNOCK}));
     EXPECT_EQ(botLink.DeliveryQueueSize(), 0u);
-    SendBare(kKindKeepAlive);
+    SendBare(FRAME_KEEPALIVE);
     Deal(kServerLowHand, kThreeRunsAndKing, "5H", false);
     world.RunFor(1000);
     EXPECT_EQ(KindsFrom(3), (std::vector<std::uint8_t>{MSG_TOOK_UPCARD, MSG_KNOCK}));
@@ -257,18 +257,18 @@ TEST_F(BotWindowTest, KeepAliveUnknownAndMalformedMessagesAreReleased) {
 
 TEST_F(BotWindowTest, DiscardWithCardsTheHandDoesNotHoldIsDropped) {
     Deal(kServerLowHand, kNoMelds, "QH", true);
-    SendBare(MSG_TOOK_STOCK);
-    mirror.TakeFromStock(0);
-    ComposeHandMove(server.Outgoing().Raw(), MSG_DISCARD, 10, mirror);
-    FrameBuffer honest = server.Outgoing().Raw();
-    FrameBuffer forged = honest;
-    forged[2] = ParseCard("AS");  // a card of the computer's own hand
-    server.Outgoing().Raw() = forged;
+    SendBare(MSG_TOOK_UPCARD);
+    mirror.TakeUpcard(0);
+    ComposeHandMove(server.Outgoing(), MSG_DISCARD, 0, mirror);
+    NetFrame honest = server.Outgoing();
+    NetFrame forged = honest;
+    forged[3] = ParseCard("AS");  // a card of the computer's own hand
+    server.Outgoing() = forged;
     server.SendReliable(1);
     world.RunFor(500);
     EXPECT_EQ(got.size(), 1u);  // no turn taken
-    EXPECT_EQ(bot.discardPile.size(), 1u);
-    server.Outgoing().Raw() = honest;
+    EXPECT_TRUE(bot.discardPile.empty());  // the upcard was taken, nothing discarded
+    server.Outgoing() = honest;
     server.SendReliable(1);
     world.RunFor(500);
     EXPECT_EQ(KindsFrom(1).size(), 2u);  // now it plays

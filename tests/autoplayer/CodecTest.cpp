@@ -10,14 +10,14 @@
 namespace gin {
 namespace {
 
-FrameBuffer Filled(std::uint8_t value) {
-    FrameBuffer f;
-    f.fill(value);
+NetFrame Filled(std::uint8_t value) {
+    NetFrame f;
+    f.Raw().fill(value);
     return f;
 }
 
 TEST(Codec, PlayerNameOfFifteenCharactersTravelsWhole) {
-    FrameBuffer f = Filled(0xAA);
+    NetFrame f = Filled(0xAA);
     ComposePlayerName(f, "ABCDEFGHIJKLMNO");
     EXPECT_EQ(f[0], MSG_PLAYER_NAME);
     EXPECT_EQ(f[15], 'O');
@@ -29,23 +29,24 @@ TEST(Codec, PlayerNameOfFifteenCharactersTravelsWhole) {
 }
 
 TEST(Codec, NameOrChatWithoutNulIsCutAtTheLayoutEnd) {
-    FrameBuffer f = Filled('x');
+    NetFrame f = Filled('x');
     f[0] = MSG_PLAYER_NAME;
     EXPECT_EQ(ReadPlayerName(f), std::string(19, 'x'));
     EXPECT_EQ(ReadChat(f), std::string(345, 'x'));
 }
 
-TEST(Codec, LongestChatLineTravelsWhole) {
+TEST(Codec, LongestChatLineReadsWhole) {
+    // Laid out as NetLink's SendChat lays it out: the text from byte 1.
     const std::string line = std::string(15, 'n') + ": \r\n" + std::string(320, 't') + "\r\n";
     ASSERT_EQ(line.size(), 341u);
-    FrameBuffer f = Filled(0xAA);
-    ComposeChat(f, line);
-    EXPECT_EQ(f[0], kKindChat);
+    NetFrame f = Filled(0xAA);
+    f.Clear();
+    f.SetKind(FRAME_CHAT);
+    ASSERT_TRUE(f.WriteText(kPayloadBegin, line));
     EXPECT_EQ(f[341], '\n');
     EXPECT_EQ(f[342], 0);
-    EXPECT_EQ(f[349], 0);  // the whole buffer is cleared
     EXPECT_EQ(ReadChat(f), line);
-    ComposeChat(f, std::string(400, 'z'));
+    f.WriteText(kPayloadBegin, std::string(400, 'z'));
     EXPECT_EQ(ReadChat(f).size(), 344u);
     EXPECT_EQ(f[345], 0);
 }
@@ -54,7 +55,7 @@ struct DealFixture : ::testing::Test {
     DeckTable table;
     GameState server{GameFlavor::Client, table};
     GameState client{GameFlavor::Bot, table};
-    FrameBuffer frame = Filled(0xAA);
+    NetFrame frame = Filled(0xAA);
 
     void SetUp() override {
         server.players[0].name = "ServerPlayer123";
@@ -122,7 +123,7 @@ TEST_F(DealFixture, MalformedDealsAreRefused) {
         {"a card twice", 8, 0},  // value filled in below
     };
     for (Case c : cases) {
-        FrameBuffer bad = frame;
+        NetFrame bad = frame;
         bad[c.at] = std::string(c.what) == "a card twice" ? frame[7] : c.value;
         EXPECT_FALSE(ReadDeal(bad, deal)) << c.what;
     }
@@ -133,7 +134,7 @@ TEST(Codec, HandMoveCarriesSlotAndSnapshotBeforeTheMove) {
     GameState g(GameFlavor::Bot, table);
     test::SetHand(g, 0, "AS 2S 3S 4C 5C 6C 7D 8D 9D TH JH");
     g.players[0].slots[10].present = FLAG_NO;  // an empty slot gives 0 whatever its card byte
-    FrameBuffer f = Filled(0xAA);
+    NetFrame f = Filled(0xAA);
     ComposeHandMove(f, MSG_DISCARD, 4, g);
     EXPECT_EQ(f[0], MSG_DISCARD);
     EXPECT_EQ(f[1], 4);
@@ -146,7 +147,7 @@ TEST(Codec, HandMoveCarriesSlotAndSnapshotBeforeTheMove) {
     EXPECT_EQ(m.slot, 4);
     EXPECT_EQ(m.snapshot, SnapshotOf(g, 0));
 
-    FrameBuffer bad = f;
+    NetFrame bad = f;
     bad[1] = 11;
     EXPECT_FALSE(ReadHandMove(bad, m)) << "slot 11";
     bad = f;

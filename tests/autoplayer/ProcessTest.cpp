@@ -28,20 +28,36 @@ long PeakResidentKb(qint64 pid) {
     return 0;
 }
 
-// A game server that deals and plays its own turns greedily, checking each
-// move of the computer against its copy of the match.
+// A game server that runs gin's own match flow with the greedy strategy for
+// its player: the flow checks each move of the computer against its copy of
+// the match, and a refused message is a fault.
 class ScriptedServer : public BotIo {
 public:
-    explicit ScriptedServer(NetLink& link) : link_(link), state_(table_, GameFlavor::Client), strategy_(state_, *this, true) {
+    explicit ScriptedServer(NetLink& link)
+        : link_(link), state_(table_, GameFlavor::Client), flow_(state_, MatchSide::Server, *this),
+          strategy_(state_, flow_) {
         state_.players[0].name = "Host";
-        state_.maxKnock = 10;
-        state_.playTo = 100;
         strategy_.SetPassPause(0);
+        flow_.SetPlayer(&strategy_);
     }
 
-    FrameBuffer& Outgoing() override { return link_.Outgoing().Raw(); }
+    NetFrame& Outgoing() override { return link_.Outgoing(); }
     void Send() override { link_.SendReliable(1); }
-    void PumpWait(std::uint32_t) override {}
+    void HoldDelivery() override { link_.HoldDelivery(); }
+    void AdvanceDelivery() override { link_.AdvanceDelivery(); }
+    void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
+        maxKnock = 10;
+        playTo = 100;
+    }
+    void Shuffle(GameState& game) override { game.ShuffleWithSeed(random_()); }
+    void HandScored(bool, std::uint8_t) override { ++hands; }
+    bool AskNewMatch(std::uint8_t winner) override {
+        matchWinner = winner;
+        return false;
+    }
+    void Refused(std::uint8_t kind, Refusal why) override {
+        fault = "refused a message of kind " + std::to_string(kind) + ": " + RefusalText(why);
+    }
 
     std::string fault;
     int hands = 0;
@@ -49,85 +65,24 @@ public:
     bool newMatchAsked = false;
     std::string opponentName;
 
+    // The server's player has chosen the options; the hand starts with the
+    // computer's name.
+    void Start() { flow_.ChooseVariation(); }
+
     void OnNotify(NotifyCode code) {
         if (code == NOTIFY_CLOSED) fault = "link closed";
         if (code != NOTIFY_FRAME) return;
-        const FrameBuffer in = link_.Incoming().Raw();
-        Handle(in);
-        link_.AdvanceDelivery();
+        const NetFrame in = link_.Incoming();
+        if (in.Kind() == MSG_NEW_MATCH) newMatchAsked = matchWinner >= 0;
+        flow_.Receive(in);
+        opponentName = state_.players[1].name;
     }
 
 private:
-    bool Move(const FrameBuffer& in, bool knock) {
-        HandMoveMessage m;
-        if (!ReadHandMove(in, m) || state_.players[1].slots[m.slot].present != FLAG_YES) return false;
-        ApplySnapshot(state_, m.snapshot);
-        if (knock) state_.LayKnockCard(1, m.slot);
-        else state_.Discard(1, m.slot);
-        state_.CompactHand(1);
-        return true;
-    }
-
-    void Handle(const FrameBuffer& in) {
-        switch (in[0]) {
-        case MSG_PLAYER_NAME:
-            opponentName = ReadPlayerName(in);
-            StartHand();
-            break;
-        case MSG_NEW_MATCH:
-            newMatchAsked = matchWinner >= 0;
-            break;
-        case MSG_TOOK_STOCK:
-            if (state_.players[1].slots[10].present == FLAG_YES) fault = "second take";
-            state_.TakeFromStock(1);
-            break;
-        case MSG_TOOK_UPCARD:
-            if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) fault = "bad take";
-            else state_.TakeUpcard(1);
-            break;
-        case MSG_DISCARD:
-            if (!Move(in, false)) fault = "bad discard";
-            state_.phase = PhaseDraw;
-            strategy_.TakeTurn();
-            break;
-        case MSG_KNOCK:
-            if (!Move(in, true)) fault = "bad knock";
-            EndOfHand(state_.ScoreHand(FLAG_NO, true));
-            break;
-        case MSG_PASS:
-            state_.phase = PhaseUpcardSecond;
-            strategy_.TakeTurn();
-            break;
-        case MSG_PASS_AGAIN:
-            state_.phase = PhaseStockOnly;
-            strategy_.TakeTurn();
-            break;
-        default:
-            break;
-        }
-        std::uint8_t result = 0;
-        while (matchWinner < 0 && strategy_.TakeHandEnd(result)) EndOfHand(result);
-    }
-
-    void StartHand() {
-        state_.ResetHand();
-        state_.ShuffleWithSeed(random_());
-        ComposeDeal(Outgoing(), state_);
-        Send();
-        state_.DealHand();
-        state_.phase = state_.nextHandFirst == 0 ? PhaseUpcardFirst : PhaseOpponent;
-        if (state_.nextHandFirst == 0) strategy_.TakeTurn();
-    }
-
-    void EndOfHand(std::uint8_t result) {
-        ++hands;
-        if (result == kMatchGoesOn) StartHand();
-        else matchWinner = result;
-    }
-
     NetLink& link_;
     DeckTable table_;
     BotGameState state_;
+    MatchFlow flow_;
     Strategy strategy_;
     std::mt19937 random_{2024};
 };
@@ -152,6 +107,7 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
     ScriptedServer server(link);
     link.SetNotify([&](NotifyCode code) { server.OnNotify(code); });
     ASSERT_TRUE(link.Connect(1, "", CONNECT_SERVE, kGameType));
+    server.Start();
 
     QProcess bot;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

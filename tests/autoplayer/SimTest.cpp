@@ -43,5 +43,24 @@ TEST(GinSim, StuckHandIsReported) {
     EXPECT_NE(s.failure.find("did not end"), std::string::npos) << s.failure;
 }
 
+// At 30% loss each way a frame takes longer to get through than the
+// computer's keep-alive interval; the run must neither stall nor let the
+// send queues grow.
+TEST(GinSim, HeavyLossRunFinishesWithShortQueues) {
+    SimOptions o;
+    o.matches = 100;
+    o.seed = 11;
+    o.net = true;
+    o.loss = 0.3;
+    o.duplicate = 0.1;
+    o.jitterMs = 200;
+    const SimStats s = RunSimulation(o);
+    ASSERT_TRUE(s.ok) << s.failure;
+    EXPECT_EQ(s.matches, 100u);
+    EXPECT_GE(s.largestSendQueue, 1u);
+    EXPECT_LE(s.largestSendQueue, 8u);
+    EXPECT_NE(FormatReport(o, s).find("largest send queue:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gin::sim

@@ -11,12 +11,20 @@ namespace {
 
 // Records what the strategy sends and how long it pauses.
 struct RecordingIo : BotIo {
-    FrameBuffer frame{};
+    NetFrame frame;
     std::vector<std::uint8_t> sent;
     std::vector<std::uint32_t> waits;
-    FrameBuffer& Outgoing() override { return frame; }
+    NetFrame& Outgoing() override { return frame; }
     void Send() override { sent.push_back(frame[0]); }
     void PumpWait(std::uint32_t ms) override { waits.push_back(ms); }
+};
+
+// The strategy with the match flow it plays through.
+struct Player {
+    explicit Player(BotGameState& g) : flow(g, MatchSide::Client, io), strategy(g, flow) {}
+    RecordingIo io;
+    MatchFlow flow;
+    Strategy strategy;
 };
 
 struct Case {
@@ -69,8 +77,9 @@ TEST(Strategy, ChooseMoveTable) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         BotGameState g(table);
-        RecordingIo io;
-        Strategy s(g, io);
+        Player player(g);
+        RecordingIo& io = player.io;
+        Strategy& s = player.strategy;
         test::SetHand(g, 0, c.hand);
         g.maxKnock = c.maxKnock;
         g.phase = c.phase;
@@ -94,7 +103,8 @@ TEST(Strategy, ChooseMoveTable) {
             EXPECT_EQ(g.selectedSlot, c.slot);
         }
         EXPECT_EQ(test::HandText(g, 0), before);  // the trials leave the hand as it was
-        EXPECT_EQ(g.phase, c.phase);
+        // A pass hands the turn over; any other choice only decides.
+        EXPECT_EQ(g.phase, c.passKind != 0 ? std::uint8_t{PhaseOpponent} : c.phase);
         if (c.passKind != 0) {
             EXPECT_EQ(io.sent, std::vector<std::uint8_t>{c.passKind});
             EXPECT_EQ(io.waits, std::vector<std::uint32_t>{kPassPauseMs});
@@ -108,8 +118,8 @@ TEST(Strategy, ChooseMoveTable) {
 TEST(Strategy, TrialTableHoldsEachExchange) {
     DeckTable table;
     BotGameState g(table);
-    RecordingIo io;
-    Strategy s(g, io);
+    Player player(g);
+    Strategy& s = player.strategy;
     test::SetHand(g, 0, kThreeRunsAndKing);
     g.phase = PhaseDraw;
     g.piles[PILE_UPCARD] = {0, 0, FLAG_YES, ParseCard("5H"), FLAG_NO};
@@ -125,8 +135,9 @@ TEST(Strategy, TrialTableHoldsEachExchange) {
 TEST(Strategy, TakeTurnDrawsThenDiscardsAndKeepsTheDrawnCard) {
     DeckTable table;
     BotGameState g(table);
-    RecordingIo io;
-    Strategy s(g, io);
+    Player player(g);
+    RecordingIo& io = player.io;
+    Strategy& s = player.strategy;
     test::SetHand(g, 0, "AS 2S 3S 4C 5C 6C 7D 8D KH KC");
     g.stock = test::Cards("QD 2D 3D");
     g.discardPile = test::Cards("9H");
@@ -139,7 +150,7 @@ TEST(Strategy, TakeTurnDrawsThenDiscardsAndKeepsTheDrawnCard) {
     EXPECT_EQ(io.frame[2 + 10], ParseCard("QD"));  // the snapshot still holds the drawn card
     EXPECT_EQ(test::HandText(g, 0), "AS 2S 3S 4C 5C 6C 7D 8D KC QD");
     EXPECT_EQ(g.discardPile.back(), ParseCard("KH"));
-    EXPECT_EQ(g.phase, PhaseDiscard);
+    EXPECT_EQ(g.phase, PhaseOpponent);  // the turn is over
     EXPECT_TRUE(io.waits.empty());
 }
 

@@ -75,24 +75,88 @@ TEST(Liveness, WithoutKeepAliveAnIdleLinkIsNeverLost) {
     EXPECT_EQ(p.world.RunningTimers(), 0u);  // and nothing ticks meanwhile
 }
 
-TEST(Liveness, KeepAliveQueuesBehindAnUnacknowledgedMessage) {
+TEST(Liveness, NoKeepAliveIsQueuedWhileAFrameWaits) {
     Pair p(4);
     sim::LinkParams slow = Instant();
     slow.delayMs = 3000;  // the client's acknowledgements take 3 s
     p.world.SetLink(kClient, kServer, slow);
     p.server.Send(6);
     p.world.RunFor(100);
-    p.server.Send(FRAME_KEEPALIVE);
+    p.server.Send(FRAME_KEEPALIVE);  // in flight: the game message
+    p.server.Send(7);
+    p.server.Send(FRAME_KEEPALIVE);  // queued: the second one
     EXPECT_EQ(p.server.link.SendQueueSize(1), 2u);
-    p.world.RunFor(2000);
-    ASSERT_EQ(p.client.frames.size(), 1u);
-    EXPECT_EQ(p.client.frames[0].Kind(), 6);
-    EXPECT_EQ(p.client.link.ExpectedReceive(0), 1u);  // the keep-alive has not gone out
-    p.world.RunFor(2000);
+    EXPECT_EQ(p.server.link.NextSend(1), 2u);  // the keep-alives took no number
+    p.world.RunFor(10000);
     ASSERT_EQ(p.client.frames.size(), 2u);
-    EXPECT_EQ(p.client.frames[1].Kind(), FRAME_KEEPALIVE);
-    EXPECT_EQ(p.client.link.ExpectedReceive(0), 2u);
-    EXPECT_EQ(p.client.link.NextDelivery(), 2u);
+    EXPECT_EQ(p.client.frames[0].Kind(), 6);
+    EXPECT_EQ(p.client.frames[1].Kind(), 7);
+    EXPECT_EQ(p.server.link.SendQueueSize(1), 0u);
+    // Once nothing waits, a keep-alive goes out as before.
+    p.server.Send(FRAME_KEEPALIVE);
+    p.world.RunFor(4000);
+    ASSERT_EQ(p.client.frames.size(), 3u);
+    EXPECT_EQ(p.client.frames[2].Kind(), FRAME_KEEPALIVE);
+    EXPECT_EQ(p.client.link.NextDelivery(), 3u);
+}
+
+TEST(Liveness, AnIdleLinkCarriesOneKeepAlivePerInterval) {
+    Pair p(5);
+    p.KeepAlive(p.server, 15000);
+    p.KeepAlive(p.client, 10000);
+    p.world.RunFor(600000 + 200);
+    auto count = [](const Side& side) {
+        size_t n = 0;
+        for (const NetFrame& f : side.frames) n += f.Kind() == FRAME_KEEPALIVE;
+        return n;
+    };
+    EXPECT_EQ(count(p.client), 40u);  // from the server, every 15 s
+    EXPECT_EQ(count(p.server), 60u);  // from the client, every 10 s
+}
+
+// An hour of play at 30% loss each way, where a frame needs longer to get
+// through than the keep-alive interval: the queues stay short, the game goes
+// on, and a peer that is then gone is still found by the attempt limit.
+TEST(Liveness, HeavyLossKeepsQueuesShortAndStillFindsAGonePeer) {
+    constexpr uint32_t kLimit = 60, kInterval = 10000, kKeepAlive = 10000;
+    Pair p(6);
+    sim::LinkParams lossy;
+    lossy.loss = 0.3;
+    lossy.duplicate = 0.1;
+    lossy.jitterMs = 200;
+    p.world.SetDefaultLink(lossy);
+    for (Side* s : {&p.server, &p.client}) {
+        s->link.SetAttemptLimit(kLimit);
+        s->link.SetResendInterval(kInterval);
+        p.KeepAlive(*s, kKeepAlive);
+    }
+    // Each game message is answered by the other side's move.
+    uint64_t moves = 0;
+    for (Side* s : {&p.server, &p.client})
+        s->onNotify = [s, &moves](NotifyCode code) {
+            if (code == NOTIFY_FRAME && s->link.Incoming().Kind() == 6) {
+                ++moves;
+                s->Send(6);
+            }
+        };
+    p.server.Send(6);
+    p.world.RunFor(3600 * 1000);
+    EXPECT_LE(p.server.link.LargestSendQueue(), 2u);
+    EXPECT_LE(p.client.link.LargestSendQueue(), 2u);
+    EXPECT_GT(moves, 100u);
+    EXPECT_EQ(p.server.Count(NOTIFY_CLOSED) + p.client.Count(NOTIFY_CLOSED), 0u);
+
+    // The client vanishes. The frame in flight, or the next keep-alive, is
+    // repeated until the limit: the loss is reported attempt limit times
+    // resend interval after its first transmission.
+    const uint64_t goneAt = p.world.NowMs();
+    const uint32_t alreadySent = p.server.link.Attempts(1);
+    p.Silence();
+    p.client.onNotify = nullptr;
+    ASSERT_TRUE(p.world.RunUntil([&] { return p.server.Count(NOTIFY_CLOSED) > 0; }, 2ull * kLimit * kInterval));
+    const uint64_t took = p.server.times.back() - goneAt;
+    EXPECT_GT(took, uint64_t(kLimit - alreadySent) * kInterval);
+    EXPECT_LE(took, uint64_t(kLimit) * kInterval + kKeepAlive);
 }
 
 }  // namespace

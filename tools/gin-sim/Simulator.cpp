@@ -148,185 +148,37 @@ struct Run {
     }
 };
 
-// The game server's side, played as `gin` plays it but with the computer's
-// greedy choices: it chooses the options, shuffles, deals and scores.
-class ServerSide {
+// How one side's messages travel: into the in-memory wire or a NetLink.
+class Transport {
 public:
-    ServerSide(Run& run, const DeckTable& table, BotIo& io)
-        : run_(run), io_(io), state_(table, GameFlavor::Client), strategy_(state_, io, true),
-          random_(run.options.seed) {
-        state_.players[0].name = "Server";
-        strategy_.SetPassPause(0);
-    }
-
-    BotGameState& State() { return state_; }
-    std::uint64_t MatchesDone() const { return run_.stats.matches; }
-
-    // Before every match: the options, then who plays first, alternating.
-    void ChooseVariation() {
-        state_.maxKnock = run_.options.maxKnock;
-        state_.playTo = run_.options.playTo;
-        state_.nextHandFirst = state_.nextMatchFirst;
-        state_.nextMatchFirst = state_.nextMatchFirst == 0 ? 1 : 0;
-        matchFirst_ = state_.nextHandFirst;
-        LatchStep();
-    }
-
-    void HandleMessage(const FrameBuffer& in) {
-        switch (in[0]) {
-        case MSG_PLAYER_NAME:
-            state_.players[1].name = ReadPlayerName(in);
-            LatchStep();
-            break;
-        case MSG_NEW_MATCH:
-            LatchStep();
-            break;
-        case MSG_TOOK_STOCK:
-            if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES) return Bad("take from the stock");
-            state_.TakeFromStock(1);
-            Applied();
-            state_.SetTurnPhase(PhaseOpponent);
-            break;
-        case MSG_TOOK_UPCARD:
-            if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) return Bad("take of the upcard");
-            state_.TakeUpcard(1);
-            Applied();
-            state_.SetTurnPhase(PhaseOpponent);
-            break;
-        case MSG_DISCARD:
-            if (!ApplyHandMove(in, false)) return Bad("discard");
-            Applied();
-            state_.SetTurnPhase(PhaseDraw);
-            strategy_.TakeTurn();
-            break;
-        case MSG_KNOCK: {
-            if (!ApplyHandMove(in, true)) return Bad("knock");
-            const std::uint8_t result = state_.ScoreHand(FLAG_NO, true);
-            Applied();
-            EndOfHand(result, 1);
-            break;
-        }
-        case MSG_PASS:
-            Applied();
-            state_.SetTurnPhase(PhaseUpcardSecond);
-            strategy_.TakeTurn();
-            break;
-        case MSG_PASS_AGAIN:
-            Applied();
-            state_.SetTurnPhase(PhaseStockOnly);
-            strategy_.TakeTurn();
-            break;
-        default:
-            break;
-        }
-        AfterOwnTurns();
-    }
-
-private:
-    void Bad(const char* what) { run_.Fail(std::string("the server could not apply the computer's ") + what); }
-    void Applied() { io_.OpponentMoveApplied(); }
-
-    bool ApplyHandMove(const FrameBuffer& in, bool knock) {
-        HandMoveMessage move;
-        if (!ReadHandMove(in, move) || state_.players[1].slots[move.slot].present != FLAG_YES ||
-            !SnapshotFitsHand(state_, move.snapshot))
-            return false;
-        ApplySnapshot(state_, move.snapshot);
-        if (knock) state_.LayKnockCard(1, move.slot);
-        else state_.Discard(1, move.slot);
-        state_.CompactHand(1);
-        return true;
-    }
-
-    // Both the options and the client's announcement are needed to start.
-    void LatchStep() {
-        if (!latch_) {
-            latch_ = true;
-            return;
-        }
-        latch_ = false;
-        if (run_.stats.matches < run_.options.matches) StartHand();
-    }
-
-    void StartHand() {
-        state_.ResetHand();
-        state_.ShuffleWithSeed(static_cast<std::uint32_t>(random_()));
-        ComposeDeal(io_.Outgoing(), state_);
-        io_.Send();
-        state_.DealHand();
-        io_.OwnMoveApplied();
-        handFirst_ = state_.nextHandFirst;
-        run_.handMessages = 0;
-        if (state_.nextHandFirst == 0) {
-            state_.SetTurnPhase(PhaseUpcardFirst);
-            strategy_.TakeTurn();
-        } else {
-            state_.SetTurnPhase(PhaseOpponent);
-        }
-    }
-
-    // The server's own knocks, which may follow one another when it plays
-    // first in the next hand too.
-    void AfterOwnTurns() {
-        std::uint8_t result = 0;
-        while (run_.stats.ok && strategy_.TakeHandEnd(result)) EndOfHand(result, 0);
-    }
-
-    void EndOfHand(std::uint8_t matchResult, int knocker) {
-        SimStats& s = run_.stats;
-        // The counts and the hand's winner, as the scoring found them.
-        const int u0 = state_.EvaluateHand(0, kNoSlot);
-        const int u1 = state_.EvaluateHand(1, kNoSlot);
-        const int knockerCount = knocker == 0 ? u0 : u1;
-        const int winner = u0 == u1 ? 1 - knocker : (u0 < u1 ? 0 : 1);
-        ++s.hands;
-        if (knockerCount == 0) ++s.gins;
-        else ++s.knocks;
-        if (winner != knocker) ++s.undercuts;
-        if (winner == handFirst_) ++s.handWinsOfFirstPlayer;
-
-        if (matchResult == kMatchGoesOn) {
-            StartHand();
-            return;
-        }
-        ++s.matches;
-        ++s.matchWinsBySeat[matchResult];
-        if (matchResult == matchFirst_) ++s.matchWinsOfFirstPlayer;
-        ++state_.players[matchResult].gamesWon;
-        state_.ClearMatchScores();
-        if (s.matches < run_.options.matches) ChooseVariation();
-    }
-
-    Run& run_;
-    BotIo& io_;
-    BotGameState state_;
-    Strategy strategy_;
-    std::mt19937 random_;
-    bool latch_ = false;
-    std::uint8_t matchFirst_ = 0;
-    std::uint8_t handFirst_ = 0;
+    virtual ~Transport() = default;
+    virtual NetFrame& Outgoing() = 0;
+    virtual void Transmit() = 0;
+    virtual void Hold() {}
+    virtual void Advance() {}
+    virtual void PumpWait(std::uint32_t) {}
 };
 
-// ---- in memory --------------------------------------------------------------
-
-struct Envelope {
-    int to;  // 0 the server, 1 the computer opponent
-    FrameBuffer frame;
-};
-
-// One side's end of the in-memory wire.
-class MemoryIo : public BotIo {
+// One side's observer: the message bytes go through its transport; the
+// digest of each game message it sends is kept for the receiver's
+// comparison, and every message it receives is compared.
+class SideIo : public BotIo {
 public:
-    MemoryIo(Run& run, std::deque<Envelope>& wire, int self, std::deque<Digest>& sent, std::deque<Digest>& received)
-        : run_(run), wire_(wire), self_(self), sent_(sent), received_(received) {}
-    void Attach(const GameState& state) { state_ = &state; }
+    SideIo(Run& run, int self, std::deque<Digest>& sent, std::deque<Digest>& received)
+        : run_(run), self_(self), sent_(sent), received_(received) {}
+    void Attach(const GameState& state, Transport& transport) {
+        state_ = &state;
+        transport_ = &transport;
+    }
 
-    FrameBuffer& Outgoing() override { return outgoing_; }
+    NetFrame& Outgoing() override { return transport_->Outgoing(); }
     void Send() override {
-        wire_.push_back(Envelope{1 - self_, outgoing_});
-        if (IsGameKind(outgoing_[0])) sent_.push_back(DigestOf(*state_, false));
+        if (IsGameKind(transport_->Outgoing().Kind())) sent_.push_back(DigestOf(*state_, false));
+        transport_->Transmit();
     }
-    void PumpWait(std::uint32_t) override {}
+    void HoldDelivery() override { transport_->Hold(); }
+    void AdvanceDelivery() override { transport_->Advance(); }
+    void PumpWait(std::uint32_t ms) override { transport_->PumpWait(ms); }
     bool Stopped() const override { return !run_.stats.ok; }
     void OwnMoveApplied() override {
         if (!sent_.empty()) sent_.back() = DigestOf(*state_, false);
@@ -334,34 +186,135 @@ public:
     void OpponentMoveApplied() override {
         run_.Compare(received_, *state_, self_ == 0 ? "to the server" : "to the computer");
     }
+    void Refused(std::uint8_t kind, Refusal why) override {
+        run_.Fail(std::string(self_ == 0 ? "the server" : "the computer") + " refused a message of kind " +
+                  std::to_string(kind) + " (" + RefusalText(why) + ")");
+    }
+    // Before a frame is handled: messages without a comparison point still
+    // use up their digest.
+    void Arriving(std::uint8_t kind) {
+        if ((kind == MSG_PLAYER_NAME || kind == MSG_NEW_MATCH) && !received_.empty()) received_.pop_front();
+    }
+
+protected:
+    Run& run_;
 
 private:
-    Run& run_;
-    std::deque<Envelope>& wire_;
     int self_;
     std::deque<Digest>& sent_;
     std::deque<Digest>& received_;
     const GameState* state_ = nullptr;
-    FrameBuffer outgoing_{};
+    Transport* transport_ = nullptr;
+};
+
+// The game server's side: gin's own match flow, with the options of the run
+// for the variations dialog, a seeded shuffle, the greedy strategy for the
+// player, and the statistics taken as each hand is scored.
+class ServerSide : public SideIo {
+public:
+    ServerSide(Run& run, const DeckTable& table)
+        : SideIo(run, 0, run.toClient, run.toServer), state_(table, GameFlavor::Client),
+          flow_(state_, MatchSide::Server, *this), strategy_(state_, flow_), random_(run.options.seed) {
+        state_.players[0].name = "Server";
+        strategy_.SetPassPause(0);
+        flow_.SetPlayer(&strategy_);
+    }
+
+    BotGameState& State() { return state_; }
+    MatchFlow& Flow() { return flow_; }
+    std::uint64_t MatchesDone() const { return run_.stats.matches; }
+
+    void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
+        maxKnock = run_.options.maxKnock;
+        playTo = run_.options.playTo;
+        matchFirst_ = state_.nextMatchFirst;
+    }
+    void Shuffle(GameState& game) override {
+        game.ShuffleWithSeed(static_cast<std::uint32_t>(random_()));
+        handFirst_ = game.nextHandFirst;
+        run_.handMessages = 0;
+    }
+    void HandScored(bool localKnocked, std::uint8_t result) override {
+        SimStats& s = run_.stats;
+        const int knocker = localKnocked ? 0 : 1;
+        // The counts and the hand's winner, as the scoring found them.
+        const int u0 = state_.EvaluateHand(0, kNoSlot);
+        const int u1 = state_.EvaluateHand(1, kNoSlot);
+        const int knockerCount = knocker == 0 ? u0 : u1;
+        const int winner = u0 == u1 ? 1 - knocker : (u0 < u1 ? 0 : 1);
+        ++s.hands;
+        if (knockerCount == 0)
+            ++s.gins;
+        else
+            ++s.knocks;
+        if (winner != knocker) ++s.undercuts;
+        if (winner == handFirst_) ++s.handWinsOfFirstPlayer;
+        if (result == kMatchGoesOn) return;
+        ++s.matches;
+        ++s.matchWinsBySeat[result];
+        if (result == matchFirst_) ++s.matchWinsOfFirstPlayer;
+    }
+    bool AskNewMatch(std::uint8_t) override { return run_.stats.ok && run_.stats.matches < run_.options.matches; }
+
+private:
+    BotGameState state_;
+    MatchFlow flow_;
+    Strategy strategy_;
+    std::mt19937 random_;
+    std::uint8_t matchFirst_ = 0;
+    std::uint8_t handFirst_ = 0;
+};
+
+// The computer opponent's side in memory: its own match flow and strategy.
+class BotSide : public SideIo {
+public:
+    BotSide(Run& run, const DeckTable& table)
+        : SideIo(run, 1, run.toServer, run.toClient), state_(table), player_(state_, *this) {
+        player_.GetStrategy().SetPassPause(0);
+    }
+    BotGameState& State() { return state_; }
+    BotPlayer& Player() { return player_; }
+
+private:
+    BotGameState state_;
+    BotPlayer player_;
+};
+
+// ---- in memory --------------------------------------------------------------
+
+struct Envelope {
+    int to;  // 0 the server, 1 the computer opponent
+    NetFrame frame;
+};
+
+class MemoryTransport : public Transport {
+public:
+    MemoryTransport(std::deque<Envelope>& wire, int self) : wire_(wire), self_(self) {}
+    NetFrame& Outgoing() override { return outgoing_; }
+    void Transmit() override { wire_.push_back(Envelope{1 - self_, outgoing_}); }
+
+private:
+    std::deque<Envelope>& wire_;
+    int self_;
+    NetFrame outgoing_;
 };
 
 void RunInMemory(Run& run) {
     DeckTable table;
     std::deque<Envelope> wire;
-    MemoryIo serverIo(run, wire, 0, run.toClient, run.toServer);
-    MemoryIo botIo(run, wire, 1, run.toServer, run.toClient);
-    ServerSide server(run, table, serverIo);
-    serverIo.Attach(server.State());
-    BotGameState botState(table);
-    botIo.Attach(botState);
-    BotPlayer bot(botState, botIo);
-    bot.GetStrategy().SetPassPause(0);
+    MemoryTransport serverWire(wire, 0);
+    MemoryTransport botWire(wire, 1);
+    ServerSide server(run, table);
+    server.Attach(server.State(), serverWire);
+    BotSide bot(run, table);
+    bot.Attach(bot.State(), botWire);
+    BotGameState& botState = bot.State();
 
     // The server's player chooses the options; the computer joins and
     // introduces itself.
-    server.ChooseVariation();
-    ComposePlayerName(botIo.Outgoing(), botState.players[0].name);
-    botIo.Send();
+    server.Flow().ChooseVariation();
+    ComposePlayerName(bot.Outgoing(), botState.players[0].name);
+    bot.Send();
 
     while (run.stats.ok && !wire.empty()) {
         const Envelope e = wire.front();
@@ -370,39 +323,33 @@ void RunInMemory(Run& run) {
         if (run.stats.messages == run.options.tamperAtMessage && botState.stock.size() >= 2)
             std::swap(botState.stock[0], botState.stock[1]);
         if (e.to == 0) {
-            // Messages without a comparison point still use up their digest.
-            if (e.frame[0] == MSG_PLAYER_NAME || e.frame[0] == MSG_NEW_MATCH) run.toServer.pop_front();
-            server.HandleMessage(e.frame);
-        } else if (!bot.HandleMessage(e.frame)) {
-            run.Fail("the computer refused a message of kind " + std::to_string(e.frame[0]));
+            server.Arriving(e.frame.Kind());
+            server.Flow().Receive(e.frame);
+        } else {
+            bot.Arriving(e.frame.Kind());
+            bot.Player().HandleMessage(e.frame);
         }
     }
+    run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
     if (run.stats.ok && run.stats.matches < run.options.matches) run.Fail("the match stalled: nothing left to deliver");
 }
 
 // ---- over the simulated network ---------------------------------------------
 
-class NetServerIo : public BotIo {
+class LinkTransport : public Transport {
 public:
-    NetServerIo(Run& run, NetLink& link, SimWorld& world) : run_(run), link_(link), world_(world) {}
-    void Attach(const GameState& state) { state_ = &state; }
-    FrameBuffer& Outgoing() override { return link_.Outgoing().Raw(); }
-    void Send() override {
-        if (IsGameKind(link_.Outgoing().Raw()[0])) run_.toClient.push_back(DigestOf(*state_, false));
-        link_.SendReliable(1);
-    }
+    LinkTransport(NetLink& link, SimWorld& world, std::uint8_t peerSlot)
+        : link_(link), world_(world), peerSlot_(peerSlot) {}
+    NetFrame& Outgoing() override { return link_.Outgoing(); }
+    void Transmit() override { link_.SendReliable(peerSlot_); }
+    void Hold() override { link_.HoldDelivery(); }
+    void Advance() override { link_.AdvanceDelivery(); }
     void PumpWait(std::uint32_t ms) override { world_.PumpWait(ms); }
-    bool Stopped() const override { return !run_.stats.ok; }
-    void OwnMoveApplied() override {
-        if (!run_.toClient.empty()) run_.toClient.back() = DigestOf(*state_, false);
-    }
-    void OpponentMoveApplied() override { run_.Compare(run_.toServer, *state_, "to the server"); }
 
 private:
-    Run& run_;
     NetLink& link_;
     SimWorld& world_;
-    const GameState* state_ = nullptr;
+    std::uint8_t peerSlot_;
 };
 
 // The real computer opponent's window, with the comparison points added.
@@ -412,7 +359,7 @@ public:
         : BotWindow(link, world, world, state, [&run](BotEnd) { run.Fail("the computer opponent closed"); }),
           run_(run), state_(state), link_(link) {}
     void Send() override {
-        if (IsGameKind(link_.Outgoing().Raw()[0])) run_.toServer.push_back(DigestOf(state_, false));
+        if (IsGameKind(link_.Outgoing().Kind())) run_.toServer.push_back(DigestOf(state_, false));
         BotWindow::Send();
     }
     void OwnMoveApplied() override {
@@ -421,6 +368,10 @@ public:
     void OpponentMoveApplied() override {
         run_.Delivered();
         run_.Compare(run_.toClient, state_, "to the computer");
+    }
+    void Refused(std::uint8_t kind, Refusal why) override {
+        run_.Fail("the computer refused a message of kind " + std::to_string(kind) + " (" + RefusalText(why) +
+                  ")");
     }
 
 private:
@@ -443,27 +394,24 @@ void RunOverNetwork(Run& run) {
 
     NetLink serverLink(serverHost.platform);
     serverLink.SetAttemptLimit(o.attemptLimit);
-    NetServerIo serverIo(run, serverLink, world);
-    ServerSide server(run, table, serverIo);
-    serverIo.Attach(server.State());
+    LinkTransport serverWire(serverLink, world, 1);
+    ServerSide server(run, table);
+    server.Attach(server.State(), serverWire);
     serverLink.SetNotify([&](NotifyCode code) {
         if (code == NOTIFY_CLOSED) run.Fail("the server's link was lost");
         if (code != NOTIFY_FRAME) return;
-        const FrameBuffer in = serverLink.Incoming().Raw();
-        if (IsGameKind(in[0])) {
+        const NetFrame in = serverLink.Incoming();
+        if (IsGameKind(in.Kind())) {
             run.Delivered();
-            if (in[0] == MSG_PLAYER_NAME || in[0] == MSG_NEW_MATCH) {
-                if (!run.toServer.empty()) run.toServer.pop_front();
-            }
+            server.Arriving(in.Kind());
         }
-        server.HandleMessage(in);
-        serverLink.AdvanceDelivery();
+        server.Flow().Receive(in);
     });
     if (!serverLink.Connect(1, "", CONNECT_SERVE, kGameType)) {
         run.Fail("the server could not open its socket");
         return;
     }
-    server.ChooseVariation();
+    server.Flow().ChooseVariation();
 
     NetLink botLink(botHost.platform);
     botLink.SetAttemptLimit(o.attemptLimit);
@@ -483,6 +431,8 @@ void RunOverNetwork(Run& run) {
     const std::uint64_t limitMs = 3'600'000ULL * 24 * 365;
     world.RunUntil([&] { return !run.stats.ok || server.MatchesDone() >= o.matches; }, limitMs);
     run.stats.virtualMs = world.NowMs();
+    run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
+    run.stats.largestSendQueue = std::max(serverLink.LargestSendQueue(), botLink.LargestSendQueue());
     if (run.stats.ok && server.MatchesDone() < o.matches) run.Fail("the run stalled in simulated time");
 }
 
@@ -517,7 +467,11 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     put("match wins of the side that played first: %llu", (unsigned long long)s.matchWinsOfFirstPlayer);
     put("hand wins of the side that played first:  %llu", (unsigned long long)s.handWinsOfFirstPlayer);
     put("messages:             %llu", (unsigned long long)s.messages);
-    if (o.net) put("simulated time:       %.1f s", double(s.virtualMs) / 1000.0);
+    put("refused messages:     %llu", (unsigned long long)s.refused);
+    if (o.net) {
+        put("simulated time:       %.1f s", double(s.virtualMs) / 1000.0);
+        put("largest send queue:   %llu", (unsigned long long)s.largestSendQueue);
+    }
     put("hands per second:     %.0f", s.seconds > 0 ? double(s.hands) / s.seconds : 0.0);
     if (!s.ok) put("DISAGREEMENT: %s", s.failure.c_str());
     return out.str();

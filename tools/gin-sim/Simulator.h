@@ -44,7 +44,9 @@ struct SimStats {
     std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
     std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
     std::uint64_t messages = 0;   // game messages delivered
+    std::uint64_t refused = 0;    // messages a side's match flow refused (0 between sound sides)
     std::uint64_t virtualMs = 0;  // --net: simulated time
+    std::uint64_t largestSendQueue = 0;  // --net: the longest send queue of either NetLink
     double seconds = 0.0;         // wall-clock time of the run
 };
 

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -152,6 +153,8 @@ class AssetsTest : public QObject {
     void backsLoadAndDiffer();
     void backsShowTheirDesigns();
     void downArrowPointsDownWithHotSpotAtTip();
+    void downArrowHotSpotFollowsPixelRatio_data();
+    void downArrowHotSpotFollowsPixelRatio();
     void iconsAreRendered();
     void soundFilesAre16BitPcmMono();
     void soundPlayerIsSilentWithoutFiles();
@@ -441,6 +444,34 @@ void AssetsTest::downArrowPointsDownWithHotSpotAtTip() {
     const QPixmap twice = DownArrowPixmap(2);
     QCOMPARE(twice.size(), QSize(64, 64));
     QCOMPARE(twice.deviceIndependentSize(), QSizeF(32, 32));
+}
+
+void AssetsTest::downArrowHotSpotFollowsPixelRatio_data() {
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("1x") << qreal(1.0);
+    QTest::newRow("1.5x") << qreal(1.5);
+    QTest::newRow("2x") << qreal(2.0);
+}
+
+// The window system places the pointer's picture by its hot spot in the
+// picture's own pixels: at every density the hot spot is the arrow's tip.
+void AssetsTest::downArrowHotSpotFollowsPixelRatio() {
+    QFETCH(qreal, dpr);
+    const QCursor cursor = DownArrowCursor(dpr);
+    const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int side = int(std::lround(32 * dpr));
+    QCOMPARE(image.size(), QSize(side, side));
+    const QPoint hot = cursor.hotSpot();
+    QCOMPARE(hot, DownArrowHotSpot(dpr));
+    // The tip's black outline ends on the hot spot's row, in its column.
+    const QRgb tip = image.pixel(hot.x(), hot.y() - 1);
+    QVERIFY2(qAlpha(tip) > 200 && qRed(tip) < 60,
+             qPrintable(QString("hot spot %1,%2").arg(hot.x()).arg(hot.y())));
+    const int below = hot.y() + int(std::ceil(dpr));
+    for (int x = 0; x < side; ++x) QVERIFY(qAlpha(image.pixel(x, below)) < 60);
+    // Nothing of the arrow lies right or left of the tip's column at its row.
+    QCOMPARE(qAlpha(image.pixel(hot.x() - int(4 * dpr), hot.y())), 0);
+    QCOMPARE(qAlpha(image.pixel(hot.x() + int(4 * dpr), hot.y())), 0);
 }
 
 void AssetsTest::iconsAreRendered() {

@@ -1,8 +1,10 @@
 // The modal dialogs the main window opens during play: the score table, the
 // variations dialog, the card backs dialog, and the About and credits boxes.
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <QtTest>
 
 #include "CardImages.h"
@@ -12,6 +14,7 @@
 #include "cards/GameState.h"
 #include "client/dialogs/CardBacksDialog.h"
 #include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
 #include "client/dialogs/InfoBoxes.h"
 #include "client/dialogs/ScoreDialog.h"
 #include "client/dialogs/VariationsDialog.h"
@@ -351,6 +354,67 @@ class BoxesTest : public QObject {
         about.hide();
         ModalDriver driver({[](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); }});
         QCOMPARE(about.exec(), int{QDialog::Accepted});
+    }
+
+    // The maker's address is one setting of the build: the home page, the
+    // support mail on its host, and the computer opponent's reply all follow it.
+    void makerAddressIsTheBuildSetting() {
+        const QString configured = QStringLiteral(GIN_CONFIGURED_HOME_PAGE);
+        QCOMPARE(QString::fromLatin1(gin::HOME_PAGE_URL), configured);
+        QCOMPARE(ClientSettings(temp_.Path() + QStringLiteral("/maker.conf")).HomePage(), configured);
+        gin::AboutBox about(configured);
+        const QString support = about.findChild<QLabel*>(QStringLiteral("support"))->text();
+        QCOMPARE(support, QStringLiteral("Support: support@") + QUrl(configured).host());
+    }
+
+    // "Velmora on the Web": the desktop's opener gets the address as one
+    // argument; when it fails (no browser), a box shows the address to copy.
+    void webAddressShownWhenTheDesktopCannotOpenIt_data() {
+        QTest::addColumn<QString>("opener");  // the body of a fake xdg-open; empty: none at all
+        QTest::addColumn<bool>("boxShown");
+        QTest::newRow("opened") << "exit 0" << false;
+        QTest::newRow("no browser") << "echo 'xdg-open: no method available' >&2; exit 3" << true;
+        QTest::newRow("opener killed") << "kill -9 $$" << true;
+    }
+    void webAddressShownWhenTheDesktopCannotOpenIt() {
+        QFETCH(QString, opener);
+        QFETCH(bool, boxShown);
+        QTemporaryDir bin;
+        const QString record = bin.filePath(QStringLiteral("arguments"));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\n%2\n")
+                         .arg(record, opener)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
+
+        QWidget window;
+        const QString url = QStringLiteral("https://games.example.net/gin?a=1&b=$(touch x)");
+        QString boxText;
+        bool selectable = false;
+        ModalDriver driver({[&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxText = box->text();
+                selectable = box->textInteractionFlags() & Qt::TextSelectableByMouse;
+                QCOMPARE(box->windowTitle(), QStringLiteral("Crestwell"));
+            }
+            modal->close();
+        }});
+        gin::OpenWebAddress(&window, url);
+        QTRY_VERIFY(QFile::exists(record));
+        QTest::qWait(boxShown ? 0 : 300);  // time for a box that should not come
+        if (boxShown) QTRY_VERIFY(!boxText.isEmpty());
+        qputenv("PATH", path);
+        QFile args(record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("1|") + url + QStringLiteral("|"));
+        QCOMPARE(boxText, boxShown ? gin::WebAddressFailedText(url) : QString());
+        QVERIFY(!boxShown || boxText.endsWith(url));
+        QCOMPARE(selectable, boxShown);
+        QVERIFY(!driver.TimedOut());
     }
 
     void creditsShowTheAuthors() {

@@ -8,6 +8,7 @@
 
 #include "DialogTestSupport.h"
 #include "client/dialogs/ChatWindow.h"
+#include "net/NetFrame.h"
 
 using gin::ChatWindow;
 
@@ -83,6 +84,50 @@ class ChatWindowTest : public QObject {
         // Pasted text is cut the same way.
         chat_->InputLine()->insert(typed);
         QCOMPARE(chat_->InputLine()->text().size(), 320);
+    }
+
+    // A line travels in one chat frame: the input refuses what would not fit
+    // there in UTF-8 with the name and line ends, so the history holds
+    // exactly what the peer receives.
+    void inputLineTakesWhatOneFrameCarries_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("kept");  // characters of `typed` the line keeps
+        // "Ann: " CR LF ... CR LF leaves 335 bytes: 167 two-byte letters.
+        QTest::newRow("two-byte letters") << "Ann" << QString(200, QChar(0xE9)) << 167;
+        QTest::newRow("three-byte signs") << "Ann" << QString(200, QChar(0x20AC)) << 111;
+        QTest::newRow("long name") << "ÄÖÜäöüß" << QString(200, QChar(0xE9)) << 162;
+        QTest::newRow("plain letters") << "Ann" << QString(330, QLatin1Char('a')) << 320;
+    }
+    void inputLineTakesWhatOneFrameCarries() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(int, kept);
+        chat_->ShowChat(name);
+        gin::test::TypeText(chat_->InputLine(), typed);
+        QCOMPARE(chat_->InputLine()->text(), typed.left(kept));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QCOMPARE(sent_.size(), 1);
+        QCOMPARE(sent_[0], ChatWindow::ChatLine(name, typed.left(kept)));
+        QCOMPARE(chat_->History(), sent_[0]);
+        // It arrives whole, line ends included.
+        gin::NetFrame frame;
+        QVERIFY(frame.WriteText(gin::kPayloadBegin, sent_[0].toStdString()));
+        QCOMPARE(QString::fromStdString(frame.ReadText(gin::kPayloadBegin)), sent_[0]);
+        // Pasting a text that does not fit is refused whole.
+        chat_->InputLine()->insert(typed.left(kept + 1));
+        QCOMPARE(chat_->InputLine()->text(), kept < 320 ? QString() : typed.left(320));
+    }
+    // A text typed under one name is not sent cut under a longer one.
+    void lineThatNoLongerFitsStaysInTheInput() {
+        chat_->ShowChat(QStringLiteral("Ann"));
+        const QString typed(167, QChar(0xE9));
+        gin::test::TypeText(chat_->InputLine(), typed);
+        chat_->ShowChat(QStringLiteral("Annabelle"));
+        QTest::keyClick(chat_->InputLine(), Qt::Key_Return);
+        QVERIFY(sent_.isEmpty());
+        QCOMPARE(chat_->History(), QString());
+        QCOMPARE(chat_->InputLine()->text(), typed);
     }
 
     void conversationKeepsBothSidesInOrder() {

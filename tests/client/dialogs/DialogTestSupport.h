@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,6 +18,18 @@
 #include <vector>
 
 namespace gin::test {
+
+// Types `text` into `widget` one character at a time, as a keyboard sends
+// them; unlike QTest::keyClicks it takes any character, not only ASCII.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 // Acts on the modal dialogs of a test, one step for each time the active
 // modal widget changes (a dialog opens, or the one below comes back when a

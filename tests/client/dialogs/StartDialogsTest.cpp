@@ -1,5 +1,6 @@
 // The start dialog and the server-address dialog, alone and run in order by
 // RunStartDialogs with the settings they read and store.
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,48 @@ class StartDialogsTest : public QObject {
         QCOMPARE(dialog.Name(), QStringLiteral("abcdefghijklmno"));
         dialog.SetName(QStringLiteral("A very long stored name"));
         QCOMPARE(dialog.Name(), QStringLiteral("A very long sto"));
+    }
+
+    // The name message carries 15 bytes of UTF-8: the box takes only whole
+    // characters that fit, so both sides show the same name.
+    void nameBoxTakesFifteenBytes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");    // after typing: what did not fit was refused
+        QTest::addColumn<QString>("cut");     // a stored or given name, cut between characters
+        QTest::addColumn<QString>("pasted");  // pasted at once
+        QTest::newRow("two-byte letters")
+            << QString("ÄÖÜäöüßÄÖÜäöüß") << QString("ÄÖÜäöüß") << QString("ÄÖÜäöüß") << QString();
+        QTest::newRow("one byte short") << QString("abcdefghijklmnÄb") << QString("abcdefghijklmnb")
+                                        << QString("abcdefghijklmn") << QString();
+        QTest::newRow("three-byte signs")
+            << QString("€€€€€€") << QString("€€€€€") << QString("€€€€€") << QString();
+        QTest::newRow("four-byte sign")
+            << QString("abcdefghijkl😀") << QString("abcdefghijkl") << QString("abcdefghijkl") << QString();
+        QTest::newRow("fits") << QString("Jürgen Weiß") << QString("Jürgen Weiß") << QString("Jürgen Weiß")
+                              << QString("Jürgen Weiß");
+        // The box's length limit cuts a long plain name as it always did.
+        QTest::newRow("ascii") << QString("abcdefghijklmnopq") << QString("abcdefghijklmno")
+                               << QString("abcdefghijklmno") << QString("abcdefghijklmno");
+    }
+    void nameBoxTakesFifteenBytes() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, cut);
+        QFETCH(QString, pasted);
+        StartDialog dialog;
+        dialog.show();
+        gin::test::TypeText(dialog.NameBox(), typed);
+        QCOMPARE(dialog.Name(), kept);
+        QVERIFY(dialog.Name().toUtf8().size() <= 15);
+        // A stored or given name is cut the same way.
+        dialog.SetName(typed);
+        QCOMPARE(dialog.Name(), cut);
+        QCOMPARE(StartDialog::FitName(typed), cut);
+        // Pasting a name that does not fit is refused whole.
+        dialog.NameBox()->clear();
+        QGuiApplication::clipboard()->setText(typed);
+        dialog.NameBox()->paste();
+        QCOMPARE(dialog.Name(), pasted);
     }
 
     // Each start mode, answered with the keyboard as a player would: the

@@ -7,6 +7,7 @@
 
 #include "TableTestSupport.h"
 #include "autoplayer/BotWindow.h"
+#include "client/Statistics.h"
 
 using namespace gin;
 using namespace gin::test;
@@ -41,8 +42,14 @@ class TableMatchTest : public QObject {
         QTemporaryDir dir;
         sim::SimWorld world(seed);
         world.SetDefaultLink(sim::LinkParams{loss, 0.0, 5, 10});
+        // The server keeps statistics; the client's folder takes no files,
+        // which it is told once, and plays on.
+        Statistics serverStats(dir.filePath("server-data"));
+        Statistics clientStats("/proc/self/no-such-folder");
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        server.window.SetStatistics(&serverStats);
+        client.window.SetStatistics(&clientStats);
         // A lossy network needs its repetitions sooner than ten seconds.
         server.settings.SetIntRt(1000);
         client.settings.SetIntRt(1000);
@@ -111,6 +118,21 @@ class TableMatchTest : public QObject {
         QVERIFY(server.window.OpponentLeft());
         // Every frame was released exactly once: nothing is left waiting.
         QCOMPARE(server.link.DeliveryQueueSize(), std::size_t(0));
+        // Every hand and both matches are in the server's statistics, as its
+        // own copy of the game saw them.
+        const StatisticsSummary stats = serverStats.Summary();
+        QCOMPARE(stats.hands, int(serverScores.size()));
+        QCOMPARE(stats.matches, 2);
+        QCOMPARE(stats.matchesWon, int(std::count_if(server.questions.begin(), server.questions.end(),
+                                                      [](const QString& q) { return q.startsWith("Congratulations"); })));
+        QCOMPARE(stats.opponents.size(), 1);
+        QCOMPARE(stats.opponents[0].name, QString("Boris"));
+        QCOMPARE(stats.opponents[0].hands, stats.hands);
+        QVERIFY(!server.window.LastOutcomeText().isEmpty());
+        const int statisticsMessages = int(std::count_if(client.messages.begin(), client.messages.end(),
+                                                         [](const QString& m) { return m.contains("statistics"); }));
+        QCOMPARE(statisticsMessages, 1);
+        QVERIFY(clientStats.Failed());
         // Each side played its start sound.
         QVERIFY(std::count(client.sounds.begin(), client.sounds.end(), QString("start.wav")) == 1);
         QVERIFY(std::count(server.sounds.begin(), server.sounds.end(), QString("start.wav")) == 1);
@@ -121,7 +143,9 @@ class TableMatchTest : public QObject {
     void windowAgainstTheBotInSimulation() {
         QTemporaryDir dir;
         sim::SimWorld world(5);
+        Statistics stats(dir.filePath("data"));
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        server.window.SetStatistics(&stats);
         server.settings.SetAnim(0);
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         server.newMatchAnswer = [] { return false; };
@@ -149,6 +173,17 @@ class TableMatchTest : public QObject {
         QCOMPARE(server.questions.size(), std::size_t(1));
         QVERIFY(hands >= 1);
         QVERIFY(!server.game.players[1].name.empty());
+        // The match's record: its final scores, its hands, its opponent.
+        const StatisticsSummary summary = stats.Summary();
+        QCOMPARE(summary.matches, 1);
+        QCOMPARE(summary.hands, hands);
+        QCOMPARE(summary.lastMatches.size(), 1);
+        const MatchRecord& match = summary.lastMatches[0];
+        QCOMPARE(match.hands, hands);
+        QCOMPARE(match.opponent, QString::fromStdString(server.game.players[1].name));
+        QCOMPARE(match.winner, server.questions[0].startsWith("Congratulations") ? 0 : 1);
+        QVERIFY(std::max(match.myScore, match.opponentScore) >= 100);
+        QCOMPARE(server.window.LastOutcome().matchWinner, match.winner);
         server.window.close();  // the answer was No
         world.RunFor(1000);
         QVERIFY(botEnded);

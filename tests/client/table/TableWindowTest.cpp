@@ -401,13 +401,72 @@ class TableWindowTest : public QObject {
         QVERIFY(!w.AutocheckRunning());
     }
 
-    void menuPromptsAndRestore() {
+    // Every menu command shows its prompt while highlighted, from the menu
+    // that holds it; the game's status text comes back when the menu closes.
+    void menuPrompts_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("prompt");
+        const std::pair<int, const char*> table[] = {
+            {CMD_COMPUTER, "Run the intellectual computer opponent"},
+            {CMD_SCORE, "Results of the hands"},
+            {CMD_EXIT, "Exit Crestwell"},
+            {CMD_CHAT, "Display the chat dialog"},
+            {CMD_START_NOTICE, "Enable or disable start sound notice"},
+            {CMD_MESSAGE_NOTICE, "Enable or disable income message sound notice"},
+            {CMD_ANIM_SLOW, "Slow animation"},
+            {CMD_ANIM_NORMAL, "Normal animation"},
+            {CMD_ANIM_FAST, "Fast animation"},
+            {CMD_SOUND, "Enable or disable the sound effects"},
+            {CMD_CARD_BACKS, "Choose card back"},
+            {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
+            {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
+            {CMD_ATTEMPTS_10, "Ten repeated attempts of the sending"},
+            {CMD_INTERVAL_5, "Five second between attempts"},
+            {CMD_INTERVAL_10, "Ten second between attempts"},
+            {CMD_INTERVAL_20, "Twenty second between attempts"},
+            {CMD_INTERVAL_30, "Thirty second between attempts"},
+            {CMD_AUTOCHECK_NONE, "None autochecks"},
+            {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
+            {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
+            {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+            {CMD_CONTENTS, "Display the table of contents"},
+            {CMD_WEB, "Open the Velmora home page"},
+            {CMD_ABOUT, "Display the program information and copyright"},
+        };
+        for (const auto& [command, prompt] : table)
+            QTest::newRow(QByteArray::number(command).constData()) << command << QString(prompt);
+    }
+    void menuPrompts() {
+        QFETCH(int, command);
+        QFETCH(QString, prompt);
+        TableWindow& w = side_->window;
+        QAction* action = w.ActionFor(command);
+        QVERIFY(action);
+        // The menu the item stands in, as the user reaches it.
+        QMenu* menu = nullptr;
+        for (QMenu* m : w.findChildren<QMenu*>())
+            if (m->actions().contains(action)) menu = m;
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        Q_EMIT menu->hovered(action);
+        QCOMPARE(w.PaneText(0), prompt);
+        Q_EMIT menu->aboutToHide();
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+    }
+    // Items without a prompt of their own (a separator, a submenu title) empty the pane.
+    void menuItemsWithoutPrompt() {
         TableWindow& w = side_->window;
         QMenu* options = w.OptionsMenu();
         Q_EMIT options->aboutToShow();
         Q_EMIT options->hovered(w.ActionFor(CMD_SOUND));
-        QCOMPARE(w.PaneText(0), QString("Enable or disable the sound effects"));
-        Q_EMIT options->hovered(options->actions().at(1));  // a separator: no prompt
+        Q_EMIT options->hovered(options->actions().at(1));  // a separator
+        QCOMPARE(w.PaneText(0), QString());
+        Q_EMIT options->hovered(w.ActionFor(CMD_CHAT));
+        QAction* submenu = nullptr;  // "&Animation"
+        for (QAction* a : options->actions())
+            if (a->menu() && !submenu) submenu = a;
+        QVERIFY(submenu);
+        Q_EMIT options->hovered(submenu);
         QCOMPARE(w.PaneText(0), QString());
         Q_EMIT options->aboutToHide();
         QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
@@ -423,7 +482,16 @@ class TableWindowTest : public QObject {
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
-        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "", "&Exit"}));
+        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "&Exit"}));
+        // The statistics command: its prompt, and it opens the dialog.
+        Q_EMIT w.GameMenu()->aboutToShow();
+        Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
+        QCOMPARE(w.PaneText(0), QString("Show your statistics"));
+        Q_EMIT w.GameMenu()->aboutToHide();
+        int shown = 0;
+        w.Prompts().showStatistics = [&] { ++shown; };
+        w.ActionFor(CMD_STATISTICS)->trigger();
+        QCOMPARE(shown, 1);
         titles.clear();
         for (QAction* a : w.HelpMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Contents", "", "&Velmora on the Web", "&About..."}));
@@ -578,6 +646,16 @@ class TableWindowTest : public QObject {
                                 << "http://lobby/" << false;
         QTest::newRow("computer") << QStringList{"--computer", "--name", "Player"} << true << 0 << "Player"
                                   << "" << true;
+        // The name message carries 15 bytes: cut between characters, never inside one.
+        QTest::newRow("long name") << QStringList{"--serve", "--name", "ÄÖÜäöüßÄÖÜäöüß"} << true << 0
+                                   << "ÄÖÜäöüß"
+                                   << "" << false;
+        QTest::newRow("name of 15 bytes")
+            << QStringList{"--serve", "--name", "abcdefghijklmé"} << true << 0 << "abcdefghijklmé"
+            << "" << false;
+        QTest::newRow("name of 16 bytes")
+            << QStringList{"--serve", "--name", "abcdefghijklmné"} << true << 0 << "abcdefghijklmn"
+            << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""

@@ -1,0 +1,141 @@
+#include "client/dialogs/StatisticsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "client/Statistics.h"
+#include "client/dialogs/DialogTexts.h"
+
+namespace gin {
+
+namespace {
+
+const char* const kCaptions[] = {"Matches played", "Matches won", "Win rate",  "Hands played",
+                                 "Hands won",      "Gins",        "Undercuts", "Best match score"};
+constexpr int kCaptionCount = sizeof(kCaptions) / sizeof(kCaptions[0]);
+
+QTableWidget* NewTable(const QStringList& headers, QWidget* parent) {
+    auto* table = new QTableWidget(0, headers.size(), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void SetRow(QTableWidget* table, int row, const QStringList& cells) {
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        if (c > 0) item->setTextAlignment(Qt::AlignCenter);
+        table->setItem(row, c, item);
+    }
+}
+
+QString Variation(int maxKnock) {
+    return maxKnock == 0 ? QStringLiteral("Gin only") : QStringLiteral("Standard");
+}
+
+}  // namespace
+
+StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
+                                   std::function<bool()> confirmReset)
+    : QDialog(parent), statistics_(statistics), confirmReset_(std::move(confirmReset)) {
+    setWindowTitle(QStringLiteral("Statistics"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* column = new QVBoxLayout(this);
+
+    auto* form = new QFormLayout;
+    for (int i = 0; i < kCaptionCount; ++i) {
+        auto* caption = new QLabel(QString::fromLatin1(kCaptions[i]) + ':', this);
+        auto* value = new QLabel(this);
+        value->setObjectName(QStringLiteral("value%1").arg(i));
+        form->addRow(caption, value);
+        captions_.push_back(caption);
+        values_.push_back(value);
+    }
+    column->addLayout(form);
+
+    column->addWidget(new QLabel(QStringLiteral("Per opponent:"), this));
+    opponents_ = NewTable({"Opponent", "Matches", "Won", "Hands", "Won"}, this);
+    opponents_->setObjectName(QStringLiteral("opponents"));
+    column->addWidget(opponents_);
+
+    column->addWidget(new QLabel(QStringLiteral("Last 20 matches:"), this));
+    lastMatches_ = NewTable({"Finished", "Opponent", "Score", "Result", "Hands", "Variation"}, this);
+    lastMatches_->setObjectName(QStringLiteral("lastMatches"));
+    column->addWidget(lastMatches_, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* reset = buttons->addButton(QStringLiteral("&Reset..."), QDialogButtonBox::ResetRole);
+    reset->setObjectName(QStringLiteral("reset"));
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("close"));
+    close->setDefault(true);
+    connect(reset, &QPushButton::clicked, this, &StatisticsDialog::Reset);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    column->addWidget(buttons);
+
+    resize(520, 520);
+    Reload();
+}
+
+void StatisticsDialog::Reload() {
+    const StatisticsSummary s = statistics_.Summary();
+    const QLocale locale;
+    const QString values[kCaptionCount] = {
+        QString::number(s.matches),
+        QString::number(s.matchesWon),
+        s.matches > 0 ? locale.toString(s.WinRate() * 100.0, 'f', 0) + QLatin1Char('%') : QStringLiteral("-"),
+        QString::number(s.hands),
+        QString::number(s.handsWon),
+        QString::number(s.gins),
+        QString::number(s.undercuts),
+        s.matches > 0 ? QString::number(s.bestMatchScore) : QStringLiteral("-"),
+    };
+    for (int i = 0; i < kCaptionCount; ++i) values_[i]->setText(values[i]);
+
+    opponents_->setRowCount(s.opponents.size());
+    for (int r = 0; r < s.opponents.size(); ++r) {
+        const OpponentSummary& o = s.opponents[r];
+        SetRow(opponents_, r,
+               {o.computer ? o.name + QStringLiteral(" (computer)") : o.name, QString::number(o.matches),
+                QString::number(o.matchesWon), QString::number(o.hands), QString::number(o.handsWon)});
+    }
+    lastMatches_->setRowCount(s.lastMatches.size());
+    for (int r = 0; r < s.lastMatches.size(); ++r) {
+        const MatchRecord& m = s.lastMatches[r];
+        SetRow(lastMatches_, r,
+               {locale.toString(m.time.toLocalTime(), QLocale::ShortFormat), m.opponent,
+                QStringLiteral("%1 : %2").arg(m.myScore).arg(m.opponentScore),
+                m.winner == 0 ? QStringLiteral("won") : QStringLiteral("lost"), QString::number(m.hands),
+                Variation(m.maxKnock) + QStringLiteral(", %1").arg(m.playTo)});
+    }
+}
+
+void StatisticsDialog::Reset() {
+    const bool yes = confirmReset_ ? confirmReset_()
+                                   : QMessageBox::question(this, QString::fromLatin1(TEXT_CAPTION),
+                                                           QStringLiteral("Remove all your statistics?"),
+                                                           QMessageBox::Yes | QMessageBox::No,
+                                                           QMessageBox::No) == QMessageBox::Yes;
+    if (!yes) return;
+    statistics_.Reset();
+    Reload();
+}
+
+QString StatisticsDialog::SummaryValue(const QString& caption) const {
+    for (int i = 0; i < captions_.size(); ++i)
+        if (captions_[i]->text() == caption + ':') return values_[i]->text();
+    return QString();
+}
+
+}  // namespace gin

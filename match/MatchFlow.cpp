@@ -1,0 +1,538 @@
+#include "match/MatchFlow.h"
+
+#include <bitset>
+#include <cassert>
+
+namespace gin {
+
+const char* RefusalText(Refusal why) {
+    switch (why) {
+        case Refusal::None:
+            return "accepted";
+        case Refusal::WrongSide:
+            return "sent to the wrong side";
+        case Refusal::NotExpected:
+            return "not expected now";
+        case Refusal::Unreadable:
+            return "unreadable";
+        case Refusal::EmptyPile:
+            return "take from an empty pile";
+        case Refusal::EmptySlot:
+            return "slot holds no card";
+        case Refusal::NotTheHand:
+            return "snapshot is not the hand";
+        case Refusal::UpcardTaken:
+            return "the upcard just taken";
+        case Refusal::KnockTooHigh:
+            return "knock above the maximum";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------------------
+// Busy and the delivery gate
+
+MatchFlow::BusyToken::BusyToken(MatchFlow& flow, Kind kind) : flow_(&flow) {
+    if (kind == Kind::Hold) {
+        flow.busy_ = FLAG_NO;
+        flow.GateHold();
+    } else {
+        ++flow.owed_;  // the frame in hand is released by this token
+    }
+}
+
+void MatchFlow::BusyToken::MarkBusy() {
+    if (flow_) flow_->busy_ = FLAG_NO;
+}
+
+void MatchFlow::BusyToken::Release() {
+    if (!flow_) return;
+    MatchFlow* flow = flow_;
+    flow_ = nullptr;
+    flow->busy_ = FLAG_YES;
+    flow->GateAdvance();
+}
+
+void MatchFlow::GateHold() {
+    ++owed_;
+    observer_.HoldDelivery();
+}
+
+void MatchFlow::GateAdvance() {
+    // Every advance pays back one hold or one delivered frame; one more
+    // would let a frame through while a sequence still runs.
+    assert(owed_ > 0 && "the delivery gate was advanced more often than held");
+    --owed_;
+    observer_.AdvanceDelivery();
+}
+
+// ---------------------------------------------------------------------------
+
+MatchFlow::MatchFlow(GameState& game, MatchSide side, MatchObserver& observer)
+    : game_(game), side_(side), observer_(observer), presents_(observer.Presents()) {}
+
+void MatchFlow::SetPhase(std::uint8_t phase) {
+    observer_.PhaseShown(phase);
+    game_.SetTurnPhase(phase);
+}
+
+void MatchFlow::SendBare(std::uint8_t kind) {
+    ComposeBare(observer_.Outgoing(), kind);
+    observer_.Send();
+}
+
+void MatchFlow::ToMove() {
+    if (player_) player_->PlayTurn();
+}
+
+bool MatchFlow::Refuse(std::uint8_t kind, Refusal why) {
+    ++refused_;
+    observer_.Refused(kind, why);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Movements
+
+void MatchFlow::AnimateTake(int pile, int player) {
+    if (presents_) game_.TogglePileMark(pile);
+    observer_.Step(false);
+    if (pile == PILE_STOCK)
+        game_.TakeFromStock(player);
+    else
+        game_.TakeUpcard(player);
+    observer_.Step(true);
+    if (presents_) game_.ToggleRaised(player, 10);
+    observer_.Step(false);
+}
+
+void MatchFlow::AnimateLayDown(int player, int slot, bool knock) {
+    if (player == 1) {
+        if (presents_) game_.ToggleRaised(1, slot);
+        observer_.Step(false);
+    }
+    if (knock)
+        game_.LayKnockCard(player, slot);
+    else
+        game_.Discard(player, slot);
+    observer_.Step(true);
+    game_.CompactHand(player);
+    if (presents_) game_.TogglePileMark(knock ? PILE_KNOCK : PILE_UPCARD);
+    observer_.Step(false);
+}
+
+void MatchFlow::DealAnimated() {
+    for (int k = 0; k < 2 * kHandCards; ++k) {
+        game_.DealNextCard();
+        observer_.Step(true);
+    }
+    game_.DealUpcard();
+    observer_.Step(true);
+    game_.DealStock();
+    observer_.Step(true);
+}
+
+// ---------------------------------------------------------------------------
+// Hands and matches
+
+void MatchFlow::ChooseVariation() {
+    observer_.ChooseVariation(game_.maxKnock, game_.playTo);
+    game_.nextHandFirst = game_.nextMatchFirst;
+    game_.nextMatchFirst = game_.nextMatchFirst == 0 ? 1 : 0;
+    StartLatchStep();
+}
+
+// Both the variation and the client's announcement are needed; whichever
+// comes second starts the hand.
+void MatchFlow::StartLatchStep() {
+    if (startLatch_ == FLAG_YES) {
+        startLatch_ = FLAG_NO;
+        StartHandAsServer();
+    } else {
+        startLatch_ = FLAG_YES;
+    }
+}
+
+// A new hand starts with nothing selected: a card the player had raised when
+// the last hand ended would otherwise come back selected in its slot.
+void MatchFlow::ResetHandState() {
+    game_.ResetHand();
+    if (!presents_) return;
+    for (PlayerRecord& player : game_.players)
+        for (HandSlot& slot : player.slots) slot.raised = FLAG_NO;
+    for (HandSlot& pile : game_.piles) pile.raised = FLAG_NO;
+}
+
+void MatchFlow::ShowPassIfOffered() {
+    // The player may already have taken the upcard during the pause before
+    // the button appears; it is then no longer offered.
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) observer_.PassOffered(true);
+}
+
+void MatchFlow::StepsAfterDeal() {
+    if (game_.nextHandFirst == 0) {
+        SetPhase(PhaseUpcardFirst);
+        observer_.Redraw();
+        observer_.AnimationPause();
+        ShowPassIfOffered();
+        ToMove();
+    } else {
+        SetPhase(PhaseOpponent);
+        observer_.Redraw();
+    }
+}
+
+void MatchFlow::StartHandAsServer() {
+    BusyToken busy = Hold();
+    ResetHandState();
+    observer_.Redraw();
+    observer_.Status(MatchStatus::DealOfCards);
+    stage_ = Stage::Hand;
+    offer_ = Offer::First;
+    opponentUpcard_ = kNoCard;
+    observer_.Shuffle(game_);
+    ComposeDeal(observer_.Outgoing(), game_);
+    observer_.Send();
+    observer_.MatchInfo();
+    observer_.ShowPause(100);
+    DealAnimated();
+    observer_.OwnMoveApplied();
+    StepsAfterDeal();
+    busy.Release();
+}
+
+void MatchFlow::StartHandAsClient(const DealMessage& deal) {
+    ResetHandState();
+    observer_.Redraw();
+    observer_.Status(MatchStatus::DealOfCards);
+    stage_ = Stage::Hand;
+    offer_ = Offer::First;
+    opponentUpcard_ = kNoCard;
+    ApplyDeal(game_, deal);
+    observer_.MatchInfo();
+    observer_.ShowPause(100);
+    DealAnimated();
+    observer_.OpponentMoveApplied();
+    StepsAfterDeal();
+}
+
+void MatchFlow::EndOfHand(bool localKnocked, BusyToken& busy) {
+    game_.players[1].faceUp = FLAG_YES;
+    observer_.Redraw();
+    const std::uint8_t result =
+        game_.ScoreHand(localKnocked ? FLAG_YES : FLAG_NO, side_ == MatchSide::Server);
+    if (localKnocked)
+        observer_.OwnMoveApplied();
+    else
+        observer_.OpponentMoveApplied();
+    observer_.HandScored(localKnocked, result);
+    observer_.Status(MatchStatus::HandResults);
+    observer_.Sound(MatchSound::Score);
+    observer_.ShowScore();
+    observer_.Unmatched(-1);
+    if (result == kMatchGoesOn) {
+        stage_ = Stage::Waiting;
+        if (side_ == MatchSide::Server) {
+            StartHandAsServer();
+        } else {
+            game_.ResetHand();
+            SetPhase(PhaseIdle);
+            observer_.Redraw();
+        }
+        busy.Release();
+    } else {
+        stage_ = Stage::MatchOver;
+        if (side_ == MatchSide::Server) newMatchExpected_ = true;
+        busy.Release();
+        EndMatch(result);
+    }
+}
+
+void MatchFlow::EndMatch(std::uint8_t winner) {
+    game_.ClearMatchScores();
+    if (winner == 0) {
+        ++game_.players[0].gamesWon;
+        observer_.Status(MatchStatus::Won);
+        observer_.Sound(MatchSound::Win);
+    } else {
+        ++game_.players[1].gamesWon;
+        observer_.Status(MatchStatus::Lost);
+        observer_.Sound(MatchSound::Lose);
+    }
+    if (!observer_.AskNewMatch(winner)) {
+        observer_.Quit();
+        return;
+    }
+    observer_.GamesWon();
+    if (side_ == MatchSide::Server) {
+        observer_.Status(MatchStatus::Waiting);
+        ChooseVariation();
+    } else {
+        stage_ = Stage::Waiting;
+        SendBare(MSG_NEW_MATCH);
+        observer_.Status(MatchStatus::Waiting);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Received frames
+
+// The opponent is to move: a hand is in play and this side waits for it.
+bool MatchFlow::OpponentToMove() const {
+    return stage_ == Stage::Hand && game_.GetPhase() == PhaseOpponent;
+}
+
+bool MatchFlow::Receive(const NetFrame& in) {
+    BusyToken frame(*this, BusyToken::Kind::Frame);
+    const std::uint8_t kind = in.Kind();
+    switch (kind) {
+        case MSG_PLAYER_NAME:
+            if (side_ != MatchSide::Server) return Refuse(kind, Refusal::WrongSide);
+            if (nameReceived_) return Refuse(kind, Refusal::NotExpected);
+            nameReceived_ = true;
+            game_.players[1].name = ReadPlayerName(in);
+            StartLatchStep();
+            return true;
+        case MSG_NEW_MATCH:
+            if (side_ != MatchSide::Server) return Refuse(kind, Refusal::WrongSide);
+            if (!newMatchExpected_) return Refuse(kind, Refusal::NotExpected);
+            newMatchExpected_ = false;
+            StartLatchStep();
+            return true;
+        case MSG_DEAL: {
+            if (side_ != MatchSide::Client) return Refuse(kind, Refusal::WrongSide);
+            if (stage_ != Stage::Waiting) return Refuse(kind, Refusal::NotExpected);
+            DealMessage deal;
+            if (!ReadDeal(in, deal)) return Refuse(kind, Refusal::Unreadable);
+            frame.MarkBusy();
+            StartHandAsClient(deal);
+            return true;
+        }
+        case MSG_TOOK_STOCK:
+        case MSG_TOOK_UPCARD: {
+            const bool stock = kind == MSG_TOOK_STOCK;
+            // Its draw: the opponent holds ten cards; on the first turn the
+            // stock only after both passed, the upcard only before.
+            if (!OpponentToMove() || game_.players[1].slots[10].present == FLAG_YES)
+                return Refuse(kind, Refusal::NotExpected);
+            if (stock ? (offer_ == Offer::First || offer_ == Offer::Second) : offer_ == Offer::StockOnly)
+                return Refuse(kind, Refusal::NotExpected);
+            if (stock ? game_.stock.empty()
+                      : game_.discardPile.empty() || game_.piles[PILE_UPCARD].present != FLAG_YES)
+                return Refuse(kind, Refusal::EmptyPile);
+            frame.MarkBusy();
+            SetPhase(PhaseMoving);
+            offer_ = Offer::Done;
+            opponentUpcard_ = stock ? kNoCard : game_.piles[PILE_UPCARD].card;
+            AnimateTake(stock ? PILE_STOCK : PILE_UPCARD, 1);
+            observer_.OpponentMoveApplied();
+            SetPhase(PhaseOpponent);
+            observer_.Redraw();
+            return true;
+        }
+        case MSG_DISCARD:
+        case MSG_KNOCK: {
+            const bool knock = kind == MSG_KNOCK;
+            // Its discard step: the opponent holds eleven cards.
+            if (!OpponentToMove() || game_.players[1].slots[10].present != FLAG_YES)
+                return Refuse(kind, Refusal::NotExpected);
+            HandMoveMessage move;
+            if (!ReadHandMove(in, move)) return Refuse(kind, Refusal::Unreadable);
+            if (game_.players[1].slots[move.slot].present != FLAG_YES)
+                return Refuse(kind, Refusal::EmptySlot);
+            if (!SnapshotFitsHand(game_, move.snapshot)) return Refuse(kind, Refusal::NotTheHand);
+            if (opponentUpcard_ != kNoCard && move.snapshot[move.slot] == opponentUpcard_)
+                return Refuse(kind, Refusal::UpcardTaken);
+            if (knock) {
+                // The knocker's own test on its arrangement; the order of the
+                // copy is put back if the knock is refused.
+                const HandSnapshot before = SnapshotOf(game_, 1);
+                ApplySnapshot(game_, move.snapshot);
+                if (game_.EvaluateHand(1, move.slot) > game_.maxKnock) {
+                    ApplySnapshot(game_, before);
+                    return Refuse(kind, Refusal::KnockTooHigh);
+                }
+            }
+            frame.MarkBusy();
+            SetPhase(PhaseMoving);
+            ApplySnapshot(game_, move.snapshot);
+            opponentUpcard_ = kNoCard;
+            AnimateLayDown(1, move.slot, knock);
+            if (knock) {
+                EndOfHand(false, frame);
+                return true;
+            }
+            observer_.OpponentMoveApplied();
+            SetPhase(PhaseDraw);
+            observer_.Redraw();
+            ToMove();
+            return true;
+        }
+        case MSG_PASS:
+            // The first player refused the upcard, and the opponent plays first.
+            if (!OpponentToMove() || offer_ != Offer::First) return Refuse(kind, Refusal::NotExpected);
+            offer_ = Offer::Second;
+            observer_.OpponentMoveApplied();
+            SetPhase(PhaseUpcardSecond);
+            observer_.Redraw();
+            observer_.AnimationPause();
+            ShowPassIfOffered();
+            ToMove();
+            return true;
+        case MSG_PASS_AGAIN:
+            if (!OpponentToMove() || offer_ != Offer::Second) return Refuse(kind, Refusal::NotExpected);
+            offer_ = Offer::StockOnly;
+            observer_.OpponentMoveApplied();
+            SetPhase(PhaseStockOnly);
+            observer_.Redraw();
+            ToMove();
+            return true;
+        case FRAME_CHAT: {
+            // Released first: the game goes on while the line is looked at
+            // (or answered after a pause).
+            const std::string text = ReadChat(in);
+            frame.Release();
+            observer_.ChatReceived(text);
+            return true;
+        }
+        default:
+            return true;  // keep-alives and kinds without an action
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The local player's moves
+
+bool MatchFlow::MayTakeFromStock() const {
+    const std::uint8_t phase = game_.GetPhase();
+    return (phase == PhaseStockOnly || phase == PhaseDraw) && !game_.stock.empty();
+}
+
+bool MatchFlow::MayTakeUpcard() const {
+    const std::uint8_t phase = game_.GetPhase();
+    // Nothing to take from an empty discard pile.
+    return (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw) &&
+           game_.piles[PILE_UPCARD].present == FLAG_YES && !game_.discardPile.empty();
+}
+
+bool MatchFlow::MayDiscard(std::uint8_t slot) const {
+    if (game_.GetPhase() != PhaseDiscard || slot >= kHandSlots) return false;
+    const HandSlot& s = game_.players[0].slots[slot];
+    return s.present == FLAG_YES && s.card != game_.upcardTaken;
+}
+
+bool MatchFlow::MayKnock(std::uint8_t slot, std::uint8_t* points) {
+    if (!MayDiscard(slot)) return false;
+    const std::uint8_t count = game_.EvaluateHand(0, slot);
+    if (points) *points = count;
+    return count <= game_.maxKnock;
+}
+
+bool MatchFlow::TakeFromStock() {
+    if (!MayTakeFromStock()) return false;
+    SetPhase(PhaseMoving);
+    SendBare(MSG_TOOK_STOCK);
+    BusyToken busy = Hold();
+    offer_ = Offer::Done;
+    AnimateTake(PILE_STOCK, 0);
+    observer_.OwnMoveApplied();
+    busy.Release();
+    SetPhase(PhaseDiscard);
+    observer_.Redraw();
+    return true;
+}
+
+bool MatchFlow::TakeUpcard() {
+    if (!MayTakeUpcard()) return false;
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) observer_.PassOffered(false);
+    SetPhase(PhaseMoving);
+    game_.upcardTaken = game_.piles[PILE_UPCARD].card;
+    SendBare(MSG_TOOK_UPCARD);
+    BusyToken busy = Hold();
+    offer_ = Offer::Done;
+    AnimateTake(PILE_UPCARD, 0);
+    observer_.OwnMoveApplied();
+    busy.Release();
+    SetPhase(PhaseDiscard);
+    observer_.Redraw();
+    return true;
+}
+
+bool MatchFlow::Pass() {
+    const std::uint8_t phase = game_.GetPhase();
+    observer_.PassOffered(false);
+    if (phase == PhaseUpcardFirst) {
+        offer_ = Offer::Second;
+        SendBare(MSG_PASS);
+    } else if (phase == PhaseUpcardSecond) {
+        offer_ = Offer::StockOnly;
+        SendBare(MSG_PASS_AGAIN);
+    } else {
+        return false;  // the button is only offered in the two upcard phases
+    }
+    SetPhase(PhaseOpponent);
+    observer_.Redraw();
+    return true;
+}
+
+bool MatchFlow::Discard(std::uint8_t slot) {
+    if (!MayDiscard(slot)) return false;
+    SetPhase(PhaseMoving);
+    game_.upcardTaken = 0;
+    ComposeHandMove(observer_.Outgoing(), MSG_DISCARD, slot, game_);
+    observer_.Send();
+    BusyToken busy = Hold();
+    AnimateLayDown(0, slot, false);
+    if (presents_) observer_.Unmatched(game_.EvaluateHand(0, kNoSlot));
+    observer_.OwnMoveApplied();
+    busy.Release();
+    SetPhase(PhaseOpponent);
+    observer_.Redraw();
+    return true;
+}
+
+bool MatchFlow::Knock(std::uint8_t slot) {
+    std::uint8_t points = 0;
+    if (!MayKnock(slot, &points)) return false;
+    SetPhase(PhaseMoving);
+    game_.upcardTaken = 0;
+    ComposeHandMove(observer_.Outgoing(), MSG_KNOCK, slot, game_);
+    observer_.Send();
+    BusyToken busy = Hold();
+    AnimateLayDown(0, slot, true);
+    observer_.Unmatched(points);
+    EndOfHand(true, busy);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool CardsEachOnce(const GameState& game) {
+    std::bitset<kCardCount + 1> seen;
+    int placed = 0;
+    bool twice = false;
+    auto put = [&](CardCode c) {
+        if (c == kNoCard || c > kCardCount || seen[c]) {
+            twice = true;
+            return;
+        }
+        seen[c] = true;
+        ++placed;
+    };
+    for (const PlayerRecord& p : game.players)
+        for (const HandSlot& s : p.slots)
+            if (s.present == FLAG_YES) put(s.card);
+    for (CardCode c : game.stock) put(c);
+    for (CardCode c : game.discardPile) put(c);
+    if (game.piles[PILE_KNOCK].present == FLAG_YES) put(game.piles[PILE_KNOCK].card);
+    if (twice) return false;
+    // The upcard only shows the top of the discard pile.
+    if (game.piles[PILE_UPCARD].present == FLAG_YES &&
+        (game.discardPile.empty() || game.discardPile.back() != game.piles[PILE_UPCARD].card))
+        return false;
+    return placed == 0 || placed == kCardCount;
+}
+
+}  // namespace gin

@@ -1,0 +1,233 @@
+// The match flow, once for every program: the game server's start latch,
+// the variation and who plays first, the shuffle and the deal; the client's
+// hand start from a deal; every received game message, checked against the
+// phase and the receiver's copy of the match before it is applied; the local
+// player's moves with their refusal rules; the end of a hand and of a match;
+// the next match.
+//
+// The flow decides and changes the GameState; what the caller does with it
+// (draw the table, play a sound, ask the player, pause, send the bytes) is
+// told through a MatchObserver. gin's TableWindow plays the steps on screen,
+// the computer opponent and gin-sim leave them out. Nothing here knows about
+// Qt, sockets or timers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cards/GameState.h"
+#include "net/GameCodec.h"
+#include "net/NetFrame.h"
+
+namespace gin {
+
+// Which end of the link this side is: the game server deals.
+enum class MatchSide : std::uint8_t { Server, Client };
+
+// Texts of the status bar's first pane beside those of the phases.
+enum class MatchStatus : std::uint8_t {
+    DealOfCards,  // "Deal of cards"
+    HandResults,  // "Results of the hands"
+    Won,          // "Congratulations, you win this game!"
+    Lost,         // "Sorry, you lose this game"
+    Waiting,      // "Please wait for connection..."
+};
+
+enum class MatchSound : std::uint8_t { Score, Win, Lose };
+
+// Why a received message changed nothing.
+enum class Refusal : std::uint8_t {
+    None,
+    WrongSide,     // a kind the other end of the link sends (a deal to the server, a name to a client)
+    NotExpected,   // the kind does not fit the phase or the upcard offer
+    Unreadable,    // the codec refused the bytes (slot above 10, a card code above 52, a bad deck)
+    EmptyPile,     // a take from a pile that holds no card
+    EmptySlot,     // a discard or knock of a slot that holds no card
+    NotTheHand,    // a snapshot that is not a rearrangement of the cards the opponent holds
+    UpcardTaken,   // a discard or knock of the card just taken from the discard pile
+    KnockTooHigh,  // a knock whose kept ten cards count above the maximum knock score
+};
+const char* RefusalText(Refusal why);
+
+// What the flow tells its caller. Everything but the message to send has a
+// default that does nothing, which is all a side without a screen needs.
+class MatchObserver {
+  public:
+    virtual ~MatchObserver() = default;
+
+    // ---- the message to send: composed in Outgoing(), then Send() ----
+    virtual NetFrame& Outgoing() = 0;
+    virtual void Send() = 0;
+
+    // ---- the delivery gate (NetLink's next-delivery number) ----
+    virtual void HoldDelivery() {}
+    virtual void AdvanceDelivery() {}
+
+    // ---- presentation ----
+    // True for a side that shows the table: the flow then also keeps the
+    // pile and card marks and the unmatched points of the status bar.
+    virtual bool Presents() const { return false; }
+    // A phase is set: its status text (the turn marks follow in the GameState).
+    virtual void PhaseShown(std::uint8_t /*phase*/) {}
+    virtual void Status(MatchStatus) {}
+    virtual void MatchInfo() {}                // play-to and maximum knock score
+    virtual void Unmatched(int /*points*/) {}  // -1: the pane is emptied
+    virtual void GamesWon() {}
+    virtual void PassOffered(bool /*shown*/) {}  // the Pass button
+    virtual void Redraw() {}
+    // One step of a movement: redraw, "card.wav" when withSound, the pause
+    // between movement steps.
+    virtual void Step(bool /*withSound*/) {}
+    virtual void AnimationPause() {}  // the pause between movement steps alone
+    virtual void ShowPause(std::uint32_t /*ms*/) {}
+    virtual void Sound(MatchSound) {}
+
+    // ---- questions ----
+    virtual void ChooseVariation(std::uint8_t& /*maxKnock*/, std::int32_t& /*playTo*/) {}
+    virtual void ShowScore() {}
+    // The match is over (winner 0 the local player): play another? No closes.
+    virtual bool AskNewMatch(std::uint8_t /*winner*/) { return true; }
+    virtual void Quit() {}
+
+    // ---- events ----
+    // A hand was scored: who knocked, and the match result (0, 1 or 255).
+    virtual void HandScored(bool /*localKnocked*/, std::uint8_t /*result*/) {}
+    virtual void ChatReceived(const std::string& /*text*/) {}
+    // The server's shuffle before every hand.
+    virtual void Shuffle(GameState& game) { game.Shuffle(); }
+    // Observation points: the own move just sent has been applied; a
+    // received move has been applied, before any reaction to it.
+    virtual void OwnMoveApplied() {}
+    virtual void OpponentMoveApplied() {}
+    virtual void Refused(std::uint8_t /*kind*/, Refusal) {}
+
+    // ---- the computer opponent's pause of play, and its end ----
+    virtual void PumpWait(std::uint32_t /*ms*/) {}
+    virtual bool Stopped() const { return false; }
+};
+
+// Who plays the local side's moves when a message or a deal makes it the
+// local side's move (the computer's strategy); a person clicks instead.
+class MovePlayer {
+  public:
+    virtual ~MovePlayer() = default;
+    virtual void PlayTurn() = 0;
+};
+
+class MatchFlow {
+  public:
+    MatchFlow(GameState& game, MatchSide side, MatchObserver& observer);
+    MatchFlow(const MatchFlow&) = delete;
+    MatchFlow& operator=(const MatchFlow&) = delete;
+
+    // The busy mark of a running sequence, with or without the delivery
+    // hold; given back exactly once, by Release or at the end of its scope.
+    class BusyToken {
+      public:
+        BusyToken(BusyToken&& other) noexcept : flow_(other.flow_) { other.flow_ = nullptr; }
+        BusyToken& operator=(BusyToken&&) = delete;
+        ~BusyToken() { Release(); }
+        // Busy without holding: the frame in hand keeps the gate shut.
+        void MarkBusy();
+        // Busy ends and the next-delivery number moves on by one.
+        void Release();
+        bool Held() const { return flow_ != nullptr; }
+
+      private:
+        friend class MatchFlow;
+        enum class Kind { Hold, Frame };
+        BusyToken(MatchFlow& flow, Kind kind);
+        MatchFlow* flow_;
+    };
+
+    GameState& Game() { return game_; }
+    const GameState& Game() const { return game_; }
+    MatchObserver& Observer() { return observer_; }
+    MatchSide Side() const { return side_; }
+    void SetSide(MatchSide side) { side_ = side; }
+    void SetPlayer(MovePlayer* player) { player_ = player; }
+
+    // ---- phases and busy ----
+    // The status text of the phase, then the phase and the turn marks.
+    void SetPhase(std::uint8_t phase);
+    // FLAG_NO while a sequence runs (closing is refused then), else FLAG_YES.
+    std::uint8_t BusyFlag() const { return busy_; }
+    bool Busy() const { return busy_ == FLAG_NO; }
+    BusyToken Hold() { return BusyToken(*this, BusyToken::Kind::Hold); }
+    // Holds and releases still owed to the gate (0 between sequences).
+    int GateOwed() const { return owed_; }
+
+    // ---- the game server ----
+    // Before every match: the options, who plays first, the latch step.
+    void ChooseVariation();
+    void StartHandAsServer();
+    // The match is over: clear it, count it, ask for another.
+    void EndMatch(std::uint8_t winner);
+
+    // ---- received frames ----
+    // Handles one delivered frame (game message, chat, keep-alive or any
+    // other kind) and releases it from the gate exactly once. False when
+    // the message did not fit and changed nothing.
+    bool Receive(const NetFrame& frame);
+    std::uint64_t RefusedCount() const { return refused_; }
+
+    // ---- the local player's moves; false when the rules refuse them ----
+    bool MayTakeFromStock() const;
+    bool MayTakeUpcard() const;
+    bool MayDiscard(std::uint8_t slot) const;
+    // Also the unmatched points of the kept ten cards when it may.
+    bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr);
+    bool TakeFromStock();
+    bool TakeUpcard();
+    bool Pass();
+    bool Discard(std::uint8_t slot);
+    bool Knock(std::uint8_t slot);
+
+    // True while a deal is expected (client) or none is being played.
+    bool HandInPlay() const { return stage_ == Stage::Hand; }
+
+  private:
+    enum class Stage : std::uint8_t { Waiting, Hand, MatchOver };
+    // The first turn of a hand: whose offer of the upcard it is.
+    enum class Offer : std::uint8_t { First, Second, StockOnly, Done };
+
+    void GateHold();
+    void GateAdvance();
+    bool Refuse(std::uint8_t kind, Refusal why);
+    void StartLatchStep();
+    void ResetHandState();
+    void DealAnimated();
+    void StepsAfterDeal();
+    void StartHandAsClient(const DealMessage& deal);
+    void ShowPassIfOffered();
+    void AnimateTake(int pile, int player);
+    void AnimateLayDown(int player, int slot, bool knock);
+    void EndOfHand(bool localKnocked, BusyToken& busy);
+    void ToMove();
+    bool OpponentToMove() const;
+    void SendBare(std::uint8_t kind);
+
+    GameState& game_;
+    MatchSide side_;
+    MatchObserver& observer_;
+    MovePlayer* player_ = nullptr;
+    bool presents_;
+
+    std::uint8_t busy_ = FLAG_YES;
+    std::uint8_t startLatch_ = FLAG_NO;
+    int owed_ = 0;
+    std::uint64_t refused_ = 0;
+
+    Stage stage_ = Stage::Waiting;
+    Offer offer_ = Offer::Done;
+    bool nameReceived_ = false;
+    bool newMatchExpected_ = false;
+    // The card the opponent took from the discard pile in its turn, 0 if none.
+    CardCode opponentUpcard_ = kNoCard;
+};
+
+// Whether each of the 52 cards lies in exactly one place (a hand, the stock,
+// the discard pile, the knock pile) or, between hands, none is placed at all.
+bool CardsEachOnce(const GameState& game);
+
+}  // namespace gin
