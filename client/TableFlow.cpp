@@ -307,7 +307,7 @@ void TableWindow::SetArrowCursor() {
 }
 
 void TableWindow::SetDownCursor() {
-    view_->setCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor));
+    view_->setCursor(ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor)));
     downArrow_ = true;
 }
 

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QMenuBar>
+#include <QLayout>
+#include <QStatusBar>
 
 #include "TableTestSupport.h"
 #include "client/CommandLine.h"
@@ -84,7 +87,10 @@ class TableWindowTest : public QObject {
         QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
-        QCOMPARE(w.minimumSize(), w.maximumSize());  // not resizable
+        // Resizable, never smaller than the table at its own size.
+        QCOMPARE(w.minimumSize().width(), 600);
+        QVERIFY(w.maximumSize().width() > 600);
+        QCOMPARE(w.TableScale(), 1.0);
         QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
         QVERIFY(!w.PassVisible());
         QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
