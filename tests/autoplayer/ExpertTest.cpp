@@ -32,7 +32,7 @@ Decision Choose(BotGameState& g, std::uint64_t seed) {
     s.SetLevel(BotLevel::Expert);
     s.SetSeed(seed);
     ExpertBudget budget;
-    budget.maxDeals = 60;
+    budget.maxDeals = 30;
     s.SetExpertBudget(budget);
     g.hitIndex = g.selectionFound = g.selectedSlot = 77;
     const std::uint8_t answer = s.ChooseMove();
