@@ -3,7 +3,9 @@
 // arrive as events on the table view.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "TableTestSupport.h"
@@ -138,6 +140,11 @@ class TableInputTest : public QObject {
         QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
         QCOMPARE(ViewPixel(wide, QPoint(w.View()->width() - 5, 40)), kGreen);
         QVERIFY(wide.save(ScreenshotDir() + QString("/table-%1.png").arg(percent)));
+        // One status bar, its panes under the table at the same scale.
+        QCOMPARE(w.findChildren<QStatusBar*>().size(), qsizetype(1));
+        auto* pane = w.findChildren<QStatusBar*>().front()->findChildren<QLabel*>().front();
+        QCOMPARE(pane->geometry().left(), table.x());
+        QCOMPARE(pane->geometry().width(), qRound(340 * scale));
         // Back to 100 %: the table at its own size again.
         w.RunCommand(CMD_ZOOM_100);
         QCOMPARE(w.TableScale(), 1.0);
