@@ -4,10 +4,27 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "autoplayer/BotWindow.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QuitSignals.h"
+
+namespace {
+
+// A whole decimal number from the environment within [least, most], or
+// `fallback`. The test bed of real hosts shortens the computer's repetition
+// with these; without them the program keeps its fixed values.
+unsigned long FromEnvironment(const char* name, unsigned long least, unsigned long most, unsigned long fallback) {
+    const char* text = std::getenv(name);
+    if (!text || *text < '0' || *text > '9') return fallback;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value >= least && value <= most ? value : fallback;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The command line is the arguments joined by single blanks.
@@ -26,8 +43,10 @@ int main(int argc, char** argv) {
 
     gin::qt::QtPlatform platform;
     gin::NetLink link(platform.platform, gin::NetPorts::FromEnvironment());
-    link.SetAttemptLimit(gin::kBotAttemptLimit);
-    link.SetResendInterval(gin::kBotResendIntervalMs);
+    link.SetAttemptLimit(
+        static_cast<std::uint32_t>(FromEnvironment("GIN_ATTEMPT_LIMIT", 1, 100, gin::kBotAttemptLimit)));
+    link.SetResendInterval(static_cast<std::uint32_t>(
+        FromEnvironment("GIN_RESEND_INTERVAL", 100, 60000, gin::kBotResendIntervalMs)));
     gin::DeckTable deckTable;
     gin::BotGameState state(deckTable);
     const gin::BotCommandLine parsed = gin::ParseBotCommandLine(line);
@@ -53,6 +72,13 @@ int main(int argc, char** argv) {
             break;
         }
         QCoreApplication::exit(status);
+    });
+    // A log-out, kill or Ctrl+C: leave the session, so that the server is
+    // told at once, and end normally.
+    gin::qt::QuitSignals quitSignals([&](int) {
+        if (window.Closed()) return;  // already ending
+        link.Leave();
+        QCoreApplication::exit(0);
     });
     window.Create();
     const int loopStatus = QCoreApplication::exec();

@@ -15,6 +15,7 @@
 #include "client/dialogs/ClientSettings.h"
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QuitSignals.h"
 
 int main(int argc, char** argv) {
     // The command line as given: on X11, QApplication takes "-name" (and
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings}, command.quick);
     gin::InstallStandardPrompts(window);
     window.SetStatistics(&statistics);
+    // A log-out, kill or Ctrl+C closes the program as the Exit command does,
+    // so that the opponent is told.
+    gin::qt::QuitSignals quitSignals([&window](int) { window.QuitRequested(); });
     window.show();
     return QApplication::exec();
 }

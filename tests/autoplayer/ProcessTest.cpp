@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include <signal.h>
 
 #include "autoplayer/Strategy.h"
 #include "net/NetLink.h"
@@ -146,6 +149,73 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
     EXPECT_TRUE(bot.readAllStandardOutput().isEmpty());
     EXPECT_TRUE(bot.readAllStandardError().isEmpty());
 }
+
+// A log-out, kill or Ctrl+C: the computer opponent leaves the session, so
+// the server hears of it at once, and ends with status 0.
+class AutoplayerQuitSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(AutoplayerQuitSignal, LeavesAndEndsNormally) {
+    int argc = 1;
+    char name[] = "autoplayer_process_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    qt::QtPlatform platform;
+    NetPorts ports;
+    ports.game = port;
+    NetLink link(platform.platform, ports);
+    // A server that takes the join and then only listens.
+    bool named = false, closed = false;
+    link.SetNotify([&](NotifyCode code) {
+        if (code == NOTIFY_FRAME) {
+            named = named || link.Incoming().Raw()[0] == MSG_PLAYER_NAME;
+            link.AdvanceDelivery();
+        }
+        if (code == NOTIFY_CLOSED) closed = true;
+    });
+    ASSERT_TRUE(link.Connect(1, "", CONNECT_SERVE, kGameType));
+
+    QProcess bot;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GIN_GAME_PORT", QString::number(port));
+    bot.setProcessEnvironment(env);
+    bot.start(AUTOPLAYER_PATH, {"/127.0.0.1/GameServer"});
+    ASSERT_TRUE(bot.waitForStarted(5000));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (named || closed || bot.state() == QProcess::NotRunning) app.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    app.exec();
+    ASSERT_TRUE(named) << "the computer opponent did not join";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(bot.processId()), GetParam()), 0);
+    // Well within the time a resend or keep-alive would take to notice.
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (closed && bot.state() == QProcess::NotRunning) app.quit();
+    });
+    QTimer::singleShot(3000, &app, &QCoreApplication::quit);
+    app.exec();
+    EXPECT_TRUE(closed) << "the server was not told";
+    ASSERT_TRUE(bot.state() == QProcess::NotRunning || bot.waitForFinished(2000));
+    EXPECT_EQ(bot.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bot.exitCode(), 0);
+    EXPECT_TRUE(bot.readAllStandardError().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AutoplayerQuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
+                         });
 
 TEST(AutoplayerProcess, EmptyCommandLineEndsAtOnce) {
     QProcess bot;

@@ -1,0 +1,181 @@
+// netlab_table: one gin table for the test bed of real hosts. The main
+// window runs on the offscreen platform with the real Qt platform and
+// sockets, as the table tests drive it: a simple policy clicks for the local
+// player and the dialogs are answered without a person. Everything it sees
+// is printed on standard output, one event a line, each starting with the
+// wall-clock time in milliseconds, so that a script on another host's
+// namespace can line its events up with its own:
+//
+//   <ms> start | connected ROLE PEER:PORT | move N | hand N SCORE0 SCORE1
+//   <ms> match WON0 WON1 | message TEXT | timeout | sent N received M | exit STATUS
+//
+//   netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME]
+//                [--play-to POINTS] [--hands N] [--attempts N] [--interval MS]
+//                [--autocheck MS] [--limit SECONDS] [--seed N]
+//
+// --hands N closes the window after N hands (0: play the match out; at its
+// end the new-match question is answered No). --attempts and --interval set
+// the link's attempt limit and resend interval once connected (by default
+// the window's own settings apply), --autocheck the keep-alive setting.
+// --limit ends the program with status 3 if it is still running then. The
+// game port and the matchmaker's port come from GIN_GAME_PORT and
+// GIN_MATCHMAKER_PORT as in gin.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../client/table/TableTestSupport.h"
+#include "platform/qt/QtPlatform.h"
+
+using namespace gin;
+
+namespace {
+
+long long WallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void Event(const std::string& text) {
+    std::printf("%lld %s\n", WallMs(), text.c_str());
+    std::fflush(stdout);
+}
+
+struct Options {
+    int mode = -1;
+    QString address;
+    QString name = "Netlab";
+    int playTo = 100;
+    int hands = 0;
+    unsigned attempts = 0;
+    unsigned interval = 0;
+    int autocheck = -1;
+    int limitSeconds = 150;
+    unsigned seed = 1;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--serve") {
+            o.mode = MODE_SERVE;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char* value = argv[++i];
+        const int number = std::atoi(value);
+        if (arg == "--join" || arg == "--lookup") {
+            o.mode = arg == "--join" ? MODE_JOIN : MODE_LOOKUP;
+            o.address = QString::fromLocal8Bit(value);
+        } else if (arg == "--name") {
+            o.name = QString::fromLocal8Bit(value);
+        } else if (arg == "--play-to" && number > 0) {
+            o.playTo = number;
+        } else if (arg == "--hands" && number >= 0) {
+            o.hands = number;
+        } else if (arg == "--attempts" && number > 0) {
+            o.attempts = unsigned(number);
+        } else if (arg == "--interval" && number > 0) {
+            o.interval = unsigned(number);
+        } else if (arg == "--autocheck" && number >= 0) {
+            o.autocheck = number;
+        } else if (arg == "--limit" && number > 0) {
+            o.limitSeconds = number;
+        } else if (arg == "--seed" && number >= 0) {
+            o.seed = unsigned(number);
+        } else {
+            return false;
+        }
+    }
+    return o.mode >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(
+            stderr,
+            "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME] [--play-to N]\n"
+            "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
+            "                    [--seed N]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qt::QtPlatform platform;
+    NetLink link(platform.platform, NetPorts::FromEnvironment());
+    DeckTable deck;
+    GameState game(GameFlavor::Client, deck);
+    ClientSettings settings(dir.filePath("gin.conf"));
+    settings.SetAnim(0);
+    if (o.autocheck >= 0) settings.SetTimeOut(o.autocheck);
+    TableWindow window({link, game, deck, platform.timers, platform.loop, settings});
+
+    int hands = 0;
+    int moves = 0;
+    TablePrompts& p = window.Prompts();
+    p.cardPicture = test::SimplePicture;
+    p.startDialogs = [&](const StartPrefill&) -> std::optional<StartChoice> {
+        return StartChoice{o.name, o.mode, o.address};
+    };
+    p.chooseVariation = [&](std::uint8_t& maxKnock, std::int32_t& playTo) {
+        maxKnock = 10;
+        playTo = o.playTo;
+    };
+    p.askYesNo = [&](const QString&) {
+        Event("match " + std::to_string(game.players[0].gamesWon) + " " +
+              std::to_string(game.players[1].gamesWon));
+        return false;
+    };
+    p.message = [&](const QString& text, MessageIcon) {
+        Event("message " + text.simplified().toStdString());
+    };
+    QObject::connect(&window, &TableWindow::HandScored, [&] {
+        ++hands;
+        Event("hand " + std::to_string(hands) + " " + std::to_string(game.players[0].score) + " " +
+              std::to_string(game.players[1].score));
+        if (o.hands > 0 && hands >= o.hands) QTimer::singleShot(0, &window, [&] { window.close(); });
+    });
+
+    bool connected = false;
+    std::uint32_t chance = o.seed * 2654435761u + 1;
+    QTimer policy;
+    QObject::connect(&policy, &QTimer::timeout, [&] {
+        if (!connected && window.Connected()) {
+            connected = true;
+            const std::uint8_t slot = window.OpponentSlot();
+            if (o.attempts) link.SetAttemptLimit(o.attempts);
+            if (o.interval) link.SetResendInterval(o.interval);
+            Event(std::string("connected ") + (link.GetRole() == ROLE_SERVER ? "server " : "client ") +
+                  link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
+        }
+        if (test::PlayOneAction(window, chance)) Event("move " + std::to_string(++moves));
+    });
+    policy.start(5);
+
+    int status = 0;
+    QTimer::singleShot(std::chrono::seconds(o.limitSeconds), [&] {
+        Event("timeout");
+        status = 3;
+        QApplication::exit(3);
+    });
+    window.show();
+    Event("start");
+    const int loop = QApplication::exec();
+    policy.stop();
+    const std::uint8_t slot = window.OpponentSlot();
+    Event("sent " + std::to_string(link.NextSend(slot)) + " received " +
+          std::to_string(link.ExpectedReceive(slot)));
+    if (status == 0) status = loop;
+    Event("exit " + std::to_string(status));
+    return status;
+}

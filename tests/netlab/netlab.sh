@@ -1,0 +1,374 @@
+#!/usr/bin/env bash
+# The test bed of real hosts. Every host is a network namespace of its own
+# with its own addresses in 10.213.13.0/24; all of them hang on one bridge
+# that lives in a further namespace of this run, so nothing outside the
+# run's own namespaces is touched or reached. Loss and partitions come from
+# nftables in the hosts, delay and jitter from a vde wirefilter on a host's
+# link. The scenarios run side by side on hosts of their own:
+#
+#   match      a whole match: a gin table on a1 against the real autoplayer
+#              on b1, 10% loss each way, 100 ms +- 50 ms each way
+#   lobby      two gin tables on a2 and b2 meet through tools/lobby on c2, by
+#              the dispatcher and by the matchmaker, by host name and by
+#              address; a2 and c2 have two addresses each
+#   cable      the cable between a gin table on a3 and the autoplayer on b3 is
+#              pulled mid-hand: both report the lost link after attempt limit
+#              times resend interval, and both exit cleanly
+#   partition  two gin tables on a4 and b4 are cut apart for 15 s, less than
+#              their attempts last: the match goes on, nothing lost or doubled
+#
+#   tests/netlab/netlab.sh BINDIR        (BINDIR holds netlab_table, autoplayer, lobby)
+#
+# Prints one line per scenario with its figures and a closing
+# "netlab: N passed, N failed"; exits 1 when any failed. Without root or
+# without the tools it prints one line saying why it was skipped and exits 0.
+# Everything it made is removed on the way out, also on failure or interrupt.
+set -u
+
+bin=${1:?usage: netlab.sh BINDIR}
+bin=$(cd "$bin" && pwd)
+
+skip() {
+    echo "netlab: skipped: $*"
+    exit 0
+}
+[ "$(id -u)" -eq 0 ] || skip "not root, so no network namespaces can be made"
+for tool in ip nft vde_switch wirefilter timeout setsid; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup installs it)"
+done
+for program in netlab_table autoplayer lobby; do
+    [ -x "$bin/$program" ] || skip "$bin/$program is not built"
+done
+
+run=gl$$
+work=$(mktemp -d /tmp/netlab.XXXXXX)
+namespaces=()
+
+cleanup() {
+    local ns
+    for ns in "${namespaces[@]}"; do
+        ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null
+    done
+    for ns in "${namespaces[@]}"; do
+        ip netns del "$ns" 2>/dev/null
+        rm -rf "/etc/netns/$ns"
+    done
+    if [ -n "${NETLAB_KEEP:-}" ]; then echo "netlab: logs kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+prefix=10.213.13
+sw=${run}-sw
+ip netns add "$sw" || skip "ip netns add failed: namespaces cannot be made here"
+namespaces+=("$sw")
+ip -n "$sw" link set lo up
+ip -n "$sw" link add br0 type bridge
+ip -n "$sw" link set br0 up
+
+# host NAME ADDRESS [SECOND-ADDRESS]: a namespace with eth0 on the bridge.
+host() {
+    local name=$1 ns=${run}-$1
+    ip netns add "$ns" || return 1
+    namespaces+=("$ns")
+    ip link add eth0 netns "$ns" type veth peer name "v$name" netns "$sw" || return 1
+    ip -n "$sw" link set "v$name" master br0 up
+    ip -n "$ns" link set lo up
+    ip -n "$ns" addr add "$2/24" dev eth0
+    [ -n "${3:-}" ] && ip -n "$ns" addr add "$3/24" dev eth0
+    ip -n "$ns" link set eth0 up
+    mkdir -p "/etc/netns/$ns"
+}
+
+# delay NAME MS JITTER: the host's link goes through a wirefilter that delays
+# both directions by MS +- JITTER milliseconds.
+delay() {
+    local name=$1 dir=$work/vde-$1
+    mkdir -p "$dir"
+    ip -n "$sw" link set "v$name" nomaster
+    ip -n "$sw" link add "d$name" type bridge
+    ip -n "$sw" tuntap add "ta$name" mode tap
+    ip -n "$sw" tuntap add "tb$name" mode tap
+    ip -n "$sw" link set "v$name" master "d$name"
+    ip -n "$sw" link set "ta$name" master "d$name"
+    ip -n "$sw" link set "tb$name" master br0
+    for dev in "d$name" "ta$name" "tb$name"; do ip -n "$sw" link set "$dev" up; done
+    ip netns exec "$sw" vde_switch --daemon --hub --tap "ta$name" --sock "$dir/sw" \
+        </dev/null >"$work/vde-$name.log" 2>&1 || return 1
+    ip netns exec "$sw" setsid -f sh -c "sleep infinity | wirefilter -v $dir/sw:tap://tb$name -d $2+$3" \
+        </dev/null >"$work/wirefilter-$name.log" 2>&1
+}
+
+# on NAME COMMAND...: runs a command on a host.
+on() {
+    local ns=${run}-$1
+    shift
+    ip netns exec "$ns" "$@"
+}
+
+# loss NAME FROM PERCENT: the host drops that share of what comes from FROM.
+loss() {
+    on "$1" nft -f - <<EOF
+table inet netlab_loss {
+    chain input {
+        type filter hook input priority 0;
+        ip saddr $2 numgen random mod 100 < $3 drop
+    }
+}
+EOF
+}
+# sever NAME PEER / heal NAME: the host drops everything from PEER, or no more.
+sever() {
+    on "$1" nft -f - <<EOF
+table inet netlab_cut {
+    chain input {
+        type filter hook input priority 0;
+        ip saddr $2 drop
+    }
+}
+EOF
+}
+heal() { on "$1" nft delete table inet netlab_cut; }
+
+now_ms() { date +%s%3N; }
+
+# wait_line FILE PATTERN SECONDS: until a line of FILE matches.
+wait_line() {
+    local end=$(($(date +%s) + $3))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        grep -q -E "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The time stamp of the first line of FILE that matches PATTERN.
+stamp() { grep -m1 -E "$2" "$1" | cut -d' ' -f1; }
+field() { grep -m1 -E "$2" "$1" | cut -d' ' -f"$3"; }
+
+# wait_exit PID SECONDS: the process's exit status, or 124 when it is still
+# running then (it is killed).
+wait_exit() {
+    local end=$(($(date +%s) + $2))
+    while kill -0 "$1" 2>/dev/null; do
+        if [ "$(date +%s)" -ge "$end" ]; then
+            kill -9 "$1" 2>/dev/null
+            wait "$1" 2>/dev/null
+            return 124
+        fi
+        sleep 0.1
+    done
+    wait "$1"
+}
+
+# The whole match's target. At this loss and delay a hand takes some 11 s,
+# and a match to the game's smallest target (100) 6 to 14 hands, which
+# would not stay within the test bed's time; NETLAB_MATCH_POINTS=100 plays
+# one.
+match_points=${NETLAB_MATCH_POINTS:-40}
+
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+table() {  # table HOST LOG ARGS...: a gin table in the background
+    local h=$1 log=$2
+    shift 2
+    on "$h" "$bin/netlab_table" "$@" >"$log" 2>"$log.err" &
+}
+
+# ---- the hosts --------------------------------------------------------------
+
+declare -A address=([a1]=$prefix.11 [b1]=$prefix.12 [a2]=$prefix.21 [b2]=$prefix.22 [c2]=$prefix.23
+    [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42)
+
+set_up() {
+    local h ns
+    for h in "${!address[@]}"; do
+        case $h in
+            a2) host $h "${address[$h]}" $prefix.121 ;;
+            c2) host $h "${address[$h]}" $prefix.123 ;;
+            *) host $h "${address[$h]}" ;;
+        esac || return 1
+    done
+    delay a1 100 50 || return 1
+    # Host names inside the namespaces: each host by its name, and a2's and
+    # c2's second addresses as "table-a2" and "lobby".
+    for ns in "${namespaces[@]}"; do
+        [ "$ns" = "$sw" ] && continue
+        {
+            echo "127.0.0.1 localhost"
+            for h in "${!address[@]}"; do echo "${address[$h]} host-$h"; done
+            echo "$prefix.121 table-a2"
+            echo "$prefix.123 lobby"
+        } >"/etc/netns/$ns/hosts"
+    done
+}
+
+# ---- scenarios ----------------------------------------------------------------
+
+scenario_match() {
+    local log=$work/match-a1.log
+    table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 160
+    local tpid=$!
+    sleep 0.5
+    on b1 env GIN_ATTEMPT_LIMIT=30 GIN_RESEND_INTERVAL=500 "$bin/autoplayer" /host-a1/GameServer \
+        >"$work/match-b1.log" 2>&1 &
+    local bpid=$!
+    # The join handshake is not repeated, so the loss starts once the link stands.
+    wait_line "$log" ' connected ' 20 || { echo "FAILED: match: the autoplayer did not connect"; return 1; }
+    loss a1 $prefix.12 10 && loss b1 $prefix.11 10
+    wait_exit $tpid 160
+    local tstatus=$?
+    wait_exit $bpid 20
+    local bstatus=$?
+    [ $tstatus -eq 0 ] && grep -q ' match ' "$log" ||
+        { echo "FAILED: match: the table ended with status $tstatus before the match was over"; return 1; }
+    [ $bstatus -eq 0 ] || { echo "FAILED: match: the autoplayer ended with status $bstatus"; return 1; }
+    local hands=$(grep -c ' hand ' "$log")
+    local ms=$(($(stamp "$log" ' match ') - $(stamp "$log" ' connected ')))
+    local rtt=$(on a1 ping -c 5 -i 0.2 -q $prefix.12 2>/dev/null | sed -n 's/.*= [0-9.]*\/\([0-9.]*\)\/.*/\1/p')
+    echo "match: ok: a whole match to $match_points points, $hands hands, in $((ms / 1000)).$((ms % 1000 / 100)) s" \
+        "at 10% loss and 100+-50 ms each way (resend 500 ms; ping round trip ${rtt:-?} ms)"
+}
+
+# lobby_case NAME ADDRESS-A ADDRESS-B: a2 and b2 look up, play one hand.
+lobby_case() {
+    local name=$1 la=$work/lobby-$1-a2.log lb=$work/lobby-$1-b2.log
+    local mode=--lookup
+    [ "$name" = direct ] && mode=--join
+    if [ "$name" = direct ]; then
+        table a2 "$la" --serve --name Anna --play-to 1 --hands 1 --limit 40
+    else
+        table a2 "$la" --lookup "$2" --name Anna --play-to 1 --hands 1 --limit 40
+    fi
+    local apid=$!
+    wait_line "$la" ' start' 10
+    sleep 0.5
+    table b2 "$lb" $mode "$3" --name Bert --play-to 1 --hands 1 --limit 40
+    local bpid=$!
+    wait_exit $apid 45
+    local as=$?
+    wait_exit $bpid 10
+    local bs=$?
+    local ra=$(field "$la" ' connected ' 3) rb=$(field "$lb" ' connected ' 3)
+    if [ $as -ne 0 ] || [ $bs -ne 0 ] || ! grep -q ' hand 1 ' "$la" || ! grep -q ' hand 1 ' "$lb" ||
+        [ "$ra" != server ] || [ "$rb" != client ]; then
+        echo "FAILED: lobby: $name: status $as/$bs, roles ${ra:-none}/${rb:-none}"
+        return 1
+    fi
+    lobby_figures+=" $name($(field "$lb" ' connected ' 4))"
+}
+
+scenario_lobby() {
+    on c2 "$bin/lobby" --listen 0.0.0.0 --http-port 8080 --udp-port 8100 >"$work/lobby-c2.log" 2>&1 &
+    local lpid=$!
+    sleep 0.5
+    lobby_figures=""
+    local failed=0
+    lobby_case dispatcher-by-name http://lobby:8080 http://lobby:8080 || failed=1
+    lobby_case dispatcher-by-address http://$prefix.23:8080 http://$prefix.123:8080 || failed=1
+    lobby_case matchmaker-by-name lobby lobby || failed=1
+    lobby_case matchmaker-by-address $prefix.123 $prefix.23 || failed=1
+    lobby_case direct "" table-a2 || failed=1
+    kill $lpid 2>/dev/null
+    wait $lpid 2>/dev/null
+    [ $failed -eq 0 ] || return 1
+    echo "lobby: ok: met and played a hand; the client's peer:$lobby_figures"
+}
+
+scenario_cable() {
+    local log=$work/cable-a3.log
+    # gin: 2 attempts 5 s apart, keep-alive every 15 s; autoplayer: its own 3 x 10 s, keep-alive 10 s.
+    table a3 "$log" --serve --name Anna --attempts 2 --interval 5000 --autocheck 15000 --limit 120
+    local tpid=$!
+    sleep 0.5
+    on b3 "$bin/autoplayer" /host-a3/GameServer >"$work/cable-b3.log" 2>&1 &
+    local bpid=$!
+    wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start"; return 1; }
+    local pulled=$(now_ms)
+    sever a3 $prefix.32 && sever b3 $prefix.31
+    wait_exit $bpid 60
+    local bstatus=$?
+    local bot_ms=$(($(now_ms) - pulled))
+    wait_exit $tpid 60
+    local tstatus=$?
+    local lost=$(stamp "$log" ' message ')
+    [ -n "$lost" ] || { echo "FAILED: cable: the table reported no lost link (status $tstatus)"; return 1; }
+    local gin_ms=$((lost - pulled))
+    echo "cable: table reported the lost link after $gin_ms ms (limit 2 x 5000 ms, keep-alive 15000 ms)," \
+        "autoplayer ended after $bot_ms ms (3 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
+    local ok=1
+    [ $tstatus -eq 0 ] && [ $bstatus -eq 0 ] || ok=0
+    [ $gin_ms -ge 9500 ] && [ $gin_ms -le 26000 ] || ok=0
+    [ $bot_ms -ge 29500 ] && [ $bot_ms -le 42000 ] || ok=0
+    [ $ok -eq 1 ] || { echo "FAILED: cable: times or exit status out of bounds"; return 1; }
+    echo "cable: ok"
+}
+
+scenario_partition() {
+    local la=$work/partition-a4.log lb=$work/partition-b4.log
+    table a4 "$la" --serve --name Anna --play-to 100 --limit 150
+    local apid=$!
+    sleep 0.5
+    table b4 "$lb" --join host-a4 --name Bert --limit 150
+    local bpid=$!
+    wait_line "$la" ' move 3$' 30 || { echo "FAILED: partition: the hand did not start"; return 1; }
+    sever a4 $prefix.42 && sever b4 $prefix.41
+    sleep 15
+    heal a4 && heal b4
+    local healed=$(now_ms)
+    wait_exit $apid 150
+    local as=$?
+    wait_exit $bpid 20
+    local bs=$?
+    # Both copies scored the same hands and saw the same end, and every frame
+    # sent arrived once (but the quit of a side that closed first may be
+    # left over).
+    local ha hb
+    ha=$(grep ' hand ' "$la" | awk '{print $3, $4, $5}')
+    hb=$(grep ' hand ' "$lb" | awk '{print $3, $5, $4}')
+    local sa=$(field "$la" ' sent ' 3) ra=$(field "$la" ' sent ' 5)
+    local sb=$(field "$lb" ' sent ' 3) rb=$(field "$lb" ' sent ' 5)
+    local n=$(grep -c ' hand ' "$la")
+    # Play went on after the cut on both sides.
+    local after_a=$(awk -v t="$healed" '$1 > t && ($2 == "move" || $2 == "hand")' "$la" | wc -l)
+    local after_b=$(awk -v t="$healed" '$1 > t && ($2 == "move" || $2 == "hand")' "$lb" | wc -l)
+    local ma=$(field "$la" ' match ' 3)-$(field "$la" ' match ' 4) mb=$(field "$lb" ' match ' 4)-$(field "$lb" ' match ' 3)
+    if [ $as -ne 0 ] || [ $bs -ne 0 ] || [ "$n" -lt 1 ] || [ "$ha" != "$hb" ] || [ "$ma" != "$mb" ] || [ "$ma" = - ] ||
+        [ "$after_a" -eq 0 ] || [ "$after_b" -eq 0 ] ||
+        [ "$rb" -gt "$sa" ] || [ $((sa - rb)) -gt 1 ] || [ "$ra" -gt "$sb" ] || [ $((sb - ra)) -gt 1 ]; then
+        echo "FAILED: partition: status $as/$bs, $n hands, end $ma/$mb, events after the cut $after_a/$after_b," \
+            "frames sent/received $sa/$rb and $sb/$ra"
+        return 1
+    fi
+    echo "partition: ok: a 15 s cut healed; the match went on ($after_a and $after_b moves after it)," \
+        "$n hands scored alike on both sides," \
+        "frames sent->received $sa->$rb and $sb->$ra"
+}
+
+# ---- run ------------------------------------------------------------------------
+
+start=$(date +%s)
+set_up || { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
+names=(match lobby cable partition)
+for s in "${names[@]}"; do
+    ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
+    eval "pid_$s=\$!"
+done
+passed=0
+failed=0
+for s in "${names[@]}"; do
+    eval "wait \$pid_$s"
+    status=$?
+    sed "s/^/netlab: /" "$work/result-$s"
+    if [ $status -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+echo "netlab: took $(($(date +%s) - start)) s"
+if [ $failed -ne 0 ]; then
+    NETLAB_KEEP=${NETLAB_KEEP:-1}
+    for f in "$work"/*.log; do
+        echo "--- $(basename "$f")"
+        tail -n 5 "$f"
+    done
+fi
+echo "netlab: $passed passed, $failed failed"
+[ $failed -eq 0 ]
