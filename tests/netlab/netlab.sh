@@ -46,6 +46,8 @@ namespaces=()
 
 cleanup() {
     local ns
+    # The scenarios first, so that none starts anything more.
+    jobs -p | xargs -r kill -9 2>/dev/null
     for ns in "${namespaces[@]}"; do
         ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null
     done
