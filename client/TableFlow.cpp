@@ -279,12 +279,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             connected_ = FLAG_YES;
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
-                // Minimizing and restoring brings the window to the player's attention.
-                if (isVisible()) {
-                    showMinimized();
-                    showNormal();
-                    activateWindow();
-                }
+                DrawAttention();
             }
             StartTimer3();
             break;
@@ -307,7 +302,7 @@ void TableWindow::SetArrowCursor() {
 }
 
 void TableWindow::SetDownCursor() {
-    view_->setCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor));
+    view_->setCursor(ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor)));
     downArrow_ = true;
 }
 

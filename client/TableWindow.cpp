@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace gin {
 
@@ -68,6 +69,10 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_ZOOM_100, "Draw the table at its own size"},
+        {CMD_ZOOM_125, "Draw the table at 125%"},
+        {CMD_ZOOM_150, "Draw the table at 150%"},
+        {CMD_ZOOM_200, "Draw the table at twice its size"},
         {CMD_ABOUT, "Display the program information and copyright"},
         {CMD_EXIT, "Exit Crestwell"},
     };
@@ -106,8 +111,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     CreateFlow();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -116,6 +120,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     view_ = new TableView(this);
     column->addWidget(view_);
     setCentralWidget(central);
+    view_->setFocus();
 
     passButton_ = new QPushButton(QStringLiteral("Pass"), view_);
     passButton_->setFont(TableFont());
@@ -131,11 +136,16 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     BuildMenus();
 
     dpr_ = devicePixelRatioF();
-    image_ = QImage(QSize(kTableWidth, kImageHeight) * dpr_, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr_);
+    scale_ = settings_.Zoom() / 100.0;
+    image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(RenderRatio());
     image_.fill(kTableGreen);
 
-    setFixedSize(sizeHint());
+    // The smallest window shows the table at its own size; the chosen table
+    // size makes it larger, and the player may resize it freely.
+    LayoutChrome();
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(kTableWidth, 0)));
+    resize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
@@ -163,7 +173,10 @@ void TableWindow::BuildStatusBar() {
     auto* bar = new QStatusBar(this);
     bar->setSizeGripEnabled(false);
     auto* row = new QWidget(bar);
-    row->setFixedSize(kTableWidth, 20);
+    statusRow_ = row;
+    // As wide as the bar; the panes keep their places under the table (LayoutChrome).
+    row->setMinimumSize(0, 20);
+    row->setMaximumHeight(20);
     // The panes are as narrow as the texts they were made for; the font is
     // made small enough for the widest of them to fit.
     QFont font = bar->font();
@@ -179,6 +192,7 @@ void TableWindow::BuildStatusBar() {
     for (int i = 0; i < kStatusPanes; ++i) {
         panes_[i] = new QLabel(row);
         panes_[i]->setFont(font);
+        paneFontPx_ = font.pixelSize();
         panes_[i]->setMargin(0);
         panes_[i]->setIndent(2);
         panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -188,8 +202,8 @@ void TableWindow::BuildStatusBar() {
     }
     bar->setContentsMargins(0, 0, 0, 0);
     bar->layout()->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(row);
-    bar->setFixedSize(kTableWidth, 21);
+    bar->addWidget(row, 1);
+    bar->setFixedHeight(21);
     setStatusBar(bar);
 }
 
@@ -211,13 +225,15 @@ bool TableWindow::PassVisible() const {
 void TableWindow::LoadCardImages() {
     if (!prompts_.cardPicture) return;
     for (int code = 1; code <= kCardCount; ++code)
-        deck_.SetImage(static_cast<CardCode>(code), OpaqueCard(prompts_.cardPicture(code, dpr_), dpr_));
+        deck_.SetImage(static_cast<CardCode>(code),
+                       OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio()));
     SetBackImage(back_);
 }
 
 void TableWindow::SetBackImage(int resource) {
     back_ = resource >= 53 && resource <= 58 ? resource : 53;
-    if (prompts_.cardPicture) deck_.SetImage(kNoCard, OpaqueCard(prompts_.cardPicture(back_, dpr_), dpr_));
+    if (prompts_.cardPicture)
+        deck_.SetImage(kNoCard, OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio()));
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -226,16 +242,14 @@ void TableWindow::changeEvent(QEvent* event) {
         const qreal dpr = devicePixelRatioF();
         if (dpr != dpr_) {
             dpr_ = dpr;
-            image_ = QImage(QSize(kTableWidth, kImageHeight) * dpr_, QImage::Format_RGB32);
-            image_.setDevicePixelRatio(dpr_);
-            image_.fill(kTableGreen);
-            LoadCardImages();
-            Redraw();
+            RebuildForRatio();
         }
     }
 }
 
 void TableWindow::Redraw() {
+    drawn_ = true;
+    const qreal ratio = RenderRatio();
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRect(0, 0, kTableWidth, kImageHeight), kTableGreen);
@@ -245,9 +259,9 @@ void TableWindow::Redraw() {
 
     // The white card with its black rounded outline is the same for every
     // card: it is drawn once per pixel ratio and copied from then on.
-    if (cardFrame_.isNull() || cardFrame_.devicePixelRatio() != dpr_) {
-        cardFrame_ = QImage(QSize(kCardWidth, kCardHeight) * dpr_, QImage::Format_ARGB32_Premultiplied);
-        cardFrame_.setDevicePixelRatio(dpr_);
+    if (cardFrame_.isNull() || cardFrame_.devicePixelRatio() != ratio) {
+        cardFrame_ = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+        cardFrame_.setDevicePixelRatio(ratio);
         cardFrame_.fill(Qt::transparent);
         QPainter f(&cardFrame_);
         f.setPen(Qt::black);
@@ -269,7 +283,8 @@ void TableWindow::Redraw() {
         const PlayerRecord& pl = game_.players[player];
         for (int j = 0; j < kHandSlots; ++j) {
             const HandSlot& s = pl.slots[j];
-            if (s.present != FLAG_YES) continue;
+            // A card carried by the pointer is drawn above the table instead.
+            if (s.present != FLAG_YES || LiftedSlot(player, j)) continue;
             drawCard(s.x, s.y, game_.HandImage(player, j), s.raised == FLAG_YES);
         }
         p.setPen(pl.turnMark == FLAG_YES ? kTurnYellow : QColor(Qt::black));
@@ -278,13 +293,13 @@ void TableWindow::Redraw() {
     }
 
     static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
-    if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != dpr_) {
+    if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != ratio) {
         // An empty pile: the black rounded outline on green with the label
         // centred in it, each division truncated toward zero.
         for (int pile = 0; pile < 3; ++pile) {
             QImage& box = emptyPiles_[pile];
-            box = QImage(QSize(kCardWidth, kCardHeight) * dpr_, QImage::Format_RGB32);
-            box.setDevicePixelRatio(dpr_);
+            box = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_RGB32);
+            box.setDevicePixelRatio(ratio);
             box.fill(kTableGreen);
             QPainter b(&box);
             b.setFont(p.font());
@@ -302,6 +317,12 @@ void TableWindow::Redraw() {
         const HandSlot& s = game_.piles[pile];
         // The box's corners outside the outline are table green either way.
         p.drawImage(QPoint(s.x, s.y), emptyPiles_[pile]);
+        if (pile == PILE_UPCARD && UpcardLifted()) {
+            // The upcard is carried: the card beneath it shows.
+            const std::size_t n = game_.discardPile.size();
+            if (n >= 2) drawCard(s.x, s.y, deck_.ImageOf(game_.discardPile[n - 2]), false);
+            continue;
+        }
         if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
     }
     p.end();
@@ -366,6 +387,12 @@ void TableWindow::BuildMenus() {
     add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
+    QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
+    add(size, "&100%", CMD_ZOOM_100, {}, true);
+    add(size, "12&5%", CMD_ZOOM_125, {}, true);
+    add(size, "1&50%", CMD_ZOOM_150, {}, true);
+    add(size, "&200%", CMD_ZOOM_200, {}, true);
+    watch(size);
     optionsMenu_->addSeparator();
     QMenu* internet = optionsMenu_->addMenu(QStringLiteral("&Internet play"));
     watch(internet);
@@ -433,6 +460,11 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_15, autocheck_ == 15000);
     check(CMD_AUTOCHECK_30, autocheck_ == 30000);
     check(CMD_AUTOCHECK_60, autocheck_ == 60000);
+    const int percent = static_cast<int>(std::lround(scale_ * 100));
+    check(CMD_ZOOM_100, percent == 100);
+    check(CMD_ZOOM_125, percent == 125);
+    check(CMD_ZOOM_150, percent == 150);
+    check(CMD_ZOOM_200, percent == 200);
     if (QAction* a = ActionFor(CMD_COMPUTER))
         a->setEnabled(connectStarted_ != FLAG_YES && connected_ != FLAG_YES &&
                       !ComputerOpponentPath().isEmpty());
@@ -563,6 +595,18 @@ void TableWindow::RunCommand(int command) {
         case CMD_AUTOCHECK_60:
             storeAutocheck(60000);
             break;
+        case CMD_ZOOM_100:
+            ApplyZoom(100);
+            break;
+        case CMD_ZOOM_125:
+            ApplyZoom(125);
+            break;
+        case CMD_ZOOM_150:
+            ApplyZoom(150);
+            break;
+        case CMD_ZOOM_200:
+            ApplyZoom(200);
+            break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
             break;
@@ -581,50 +625,41 @@ void TableWindow::RunCommand(int command) {
     UpdateCommandStates();
 }
 
-void TableWindow::QuitRequested() {
-    // A modal dialog or message box holds the flow in its own loop; closing
-    // it lets the flow go on to where the window can close.
-    for (int i = 0; i < 8; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == this) break;
-        modal->close();
+void TableWindow::DrawAttention() {
+    ++attentionRequests_;
+    QApplication::alert(this);
+    if (isVisible() && !isMinimized()) {
+        raise();
+        activateWindow();
     }
+}
+
+void TableWindow::QuitRequested() {
     RunCommand(CMD_EXIT);
     if (isVisible()) {
+        // Refused while a movement is shown: again when it may be over.
         QPointer<TableWindow> self(this);
         QTimer::singleShot(100, this, [self] {
             if (self) self->QuitRequested();
         });
+        return;
     }
+    // The session is left. A dialog or message box still open holds the
+    // flow in a loop of its own; the program ends all the same, so that
+    // nothing waits for an answer nobody will give.
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------
 // The table view
 
 TableView::TableView(TableWindow* window) : QWidget(window), window_(window) {
-    setFixedSize(kTableWidth, kTableHeight);
+    setMinimumSize(kTableWidth, kTableHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-}
-
-void TableView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QImage& image = window_->image_;
-    const qreal dpr = image.devicePixelRatio();
-    p.drawImage(QRectF(0, 0, kTableWidth, kTableHeight), image,
-                QRectF(0, 0, kTableWidth * dpr, kTableHeight * dpr));
-}
-
-void TableView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint p = event->position().toPoint();
-        window_->OnLeftButtonDown(p.x(), p.y());
-    }
-}
-
-void TableView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    window_->OnMouseMove(p.x(), p.y());
+    // The table takes the keyboard for play (TableInput.cpp).
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 }  // namespace gin

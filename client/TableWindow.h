@@ -29,6 +29,7 @@
 #include "rules/HandOutcome.h"
 
 class QAction;
+class QPainter;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -87,6 +88,10 @@ enum Command : int {
     CMD_AUTOCHECK_30 = 32795,
     CMD_AUTOCHECK_60 = 32796,
     CMD_STATISTICS = 32850,
+    CMD_ZOOM_100 = 32851,
+    CMD_ZOOM_125 = 32852,
+    CMD_ZOOM_150 = 32853,
+    CMD_ZOOM_200 = 32854,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -108,8 +113,25 @@ class TableWindow : public QMainWindow {
 
     // ---- drawing ----
     void Redraw();
-    // The off-screen table image (600 x 460 logical pixels at the window's pixel ratio).
+    // The off-screen table image: 600 x 460 logical pixels at the window's
+    // pixel ratio times the table's scale.
     const QImage& TableImage() const { return image_; }
+
+    // ---- scale (TableScale.cpp) ----
+    // The table keeps its layout in 600 x 377 logical units and is drawn
+    // scaled to fit its view, aspect kept, in steps of 5 %; 1 is its own size.
+    qreal TableScale() const { return scale_; }
+    qreal RenderRatio() const { return dpr_ * scale_; }
+    // Where the table lies in the view, in the view's logical pixels.
+    QRect TableRect() const;
+    // A point of the view in table units; points in the margin lie outside the table.
+    QPoint ToTable(QPointF viewPoint) const;
+    QPoint FromTable(QPoint tablePoint) const;
+    // The Table size commands: the window is resized to show the table at
+    // that size, and the choice is stored as `Zoom`.
+    void ApplyZoom(int percent);
+    // The scale that fits the view as it now is.
+    void FitTableToView();
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
     void SetBackImage(int resource);
@@ -134,13 +156,36 @@ class TableWindow : public QMainWindow {
     // The shape of the pointer over the table: true for the down arrow.
     bool DownArrowShown() const { return downArrow_; }
 
+    // ---- drag and keys (TableInput.cpp) ----
+    // A click on the table as the mouse makes it, in table units: the click
+    // rules, and when a pile click was refused, why, in the status bar.
+    void ClickTable(int x, int y);
+    // The pointer, in table units: pressed, moved with the button held, released.
+    void OnPointerPress(QPoint table, QPointF view);
+    void OnPointerMove(QPoint table, QPointF view, bool buttonHeld);
+    void OnPointerRelease(QPoint table);
+    // A key on the table; true when it was taken.
+    bool OnTableKey(int key);
+    bool Dragging() const { return dragging_; }
+    // The hand slot under the keyboard's focus mark, -1 for none.
+    int FocusSlot() const { return focusSlot_; }
+    bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
+    // How long a refusal stays in the status bar.
+    static constexpr int kRefusalMs = 3000;
+
     // ---- menus ----
     void RunCommand(int command);
-    // A request from outside to end the program (a quit signal): the open
-    // dialogs and message boxes are closed unanswered and the Exit command
-    // runs, again every 100 ms until the window has closed (Exit waits while
-    // a movement is shown).
+    // A request from outside to end the program (a quit signal): the Exit
+    // command, again every 100 ms until the window has closed (Exit waits
+    // while a movement is shown), then the program ends, also from within an
+    // open dialog or message box.
     void QuitRequested();
+    // Brings the window to the player's attention the way the desktop
+    // expects: the task bar entry flashes, and a window that is on screen is
+    // raised and activated. A window the player minimised stays minimised.
+    void DrawAttention();
+    // How many times DrawAttention asked the desktop for attention (tests).
+    int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;
     // Sets every check mark and enabled state as a menu about to open would.
     void UpdateCommandStates();
@@ -206,6 +251,19 @@ class TableWindow : public QMainWindow {
     };
 
     void BuildMenus();
+    void SetTableScale(qreal scale);
+    // The pointer at the table's scale, its hot spot kept on the same point of the picture.
+    QCursor ScaledCursor(const QCursor& cursor) const;
+    void PaintOverlay(QPainter& p);
+    void ExplainRefusal(int pile, std::uint8_t phase, int selected);
+    void ShowRefusal(const QString& text);
+    void EndDrag(bool redraw);
+    void EndDragRestore(int slot);
+    bool LiftedSlot(int player, int slot) const;
+    bool UpcardLifted() const;
+    void MoveFocus(int key);
+    void RebuildForRatio();
+    void LayoutChrome();
     void BuildStatusBar();
     void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
@@ -261,6 +319,7 @@ class TableWindow : public QMainWindow {
     bool left_ = false;
     bool downArrow_ = false;
     bool computerPending_ = false;
+    int attentionRequests_ = 0;
 
     TimerId timer1_ = kNoTimer;
     TimerId timer2_ = kNoTimer;
@@ -271,6 +330,27 @@ class TableWindow : public QMainWindow {
     QImage cardFrame_;
     QImage emptyPiles_[3];
     qreal dpr_ = 1.0;
+    qreal scale_ = 1.0;
+    bool drawn_ = false;
+    QWidget* statusRow_ = nullptr;
+
+    // Drag and keys.
+    enum class DragSource { None, Hand, Stock, Upcard };
+    DragSource pressSource_ = DragSource::None;
+    bool dragging_ = false;
+    int dragSlot_ = -1;
+    int raisedBeforeDrag_ = -1;
+    QPoint pressTable_;
+    QPointF pressView_;
+    QPointF dragPoint_;  // the pointer, in table units
+    QPointF grabOffset_;  // the pointer's place on the card
+    CardCode dragCard_ = 0;
+    int focusSlot_ = -1;
+    bool keyUsed_ = false;
+    TimerId refusalTimer_ = kNoTimer;
+    QString refusalText_;
+    QString refusalSaved_;
+    int paneFontPx_ = 12;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QLabel* panes_[kStatusPanes] = {};
@@ -299,10 +379,15 @@ class TableView : public QWidget {
   public:
     explicit TableView(TableWindow* window);
 
+    QSize sizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     TableWindow* window_;

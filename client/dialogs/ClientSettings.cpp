@@ -33,6 +33,7 @@ constexpr IntegerSetting kIntegers[] = {
     {SETTING_START, 0, -kAny, kAny, true},
     {SETTING_MESSAGE, 0, -kAny, kAny, true},
     {SETTING_ANIM, 200, 0, 1000, true},
+    {SETTING_ZOOM, 100, 100, 200, false},
     {SETTING_SOUND, 254, -kAny, kAny, true},
     {SETTING_INT_RA, 5, 1, 50, false},
     {SETTING_INT_RT, 10000, 1000, 120000, false},
@@ -149,6 +150,13 @@ int ClientSettings::Anim() const {
 }
 void ClientSettings::SetAnim(int ms) {
     Store(SETTING_ANIM, ms);
+}
+int ClientSettings::Zoom() const {
+    const int percent = Integer(SETTING_ZOOM);
+    return percent == 125 || percent == 150 || percent == 200 ? percent : 100;
+}
+void ClientSettings::SetZoom(int percent) {
+    Store(SETTING_ZOOM, percent);
 }
 int ClientSettings::Sound() const {
     return Integer(SETTING_SOUND);

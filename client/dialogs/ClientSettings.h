@@ -25,6 +25,7 @@ inline constexpr const char* SETTING_SERVER = "Server";
 inline constexpr const char* SETTING_START = "Start";
 inline constexpr const char* SETTING_MESSAGE = "Message";
 inline constexpr const char* SETTING_ANIM = "Anim";
+inline constexpr const char* SETTING_ZOOM = "Zoom";
 inline constexpr const char* SETTING_SOUND = "Sound";
 inline constexpr const char* SETTING_INT_RA = "IntRa";
 inline constexpr const char* SETTING_INT_RT = "IntRt";
@@ -84,6 +85,9 @@ class ClientSettings {
     // Pause between movement steps in ms (menu values 50, 200, 350); default 200.
     int Anim() const;
     void SetAnim(int ms);
+    // The table size in percent: 100, 125, 150 or 200 (anything else reads as 100).
+    int Zoom() const;
+    void SetZoom(int percent);
     // Sound effects: 254 on, anything else off; default 254.
     int Sound() const;
     void SetSound(int value);

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QMenuBar>
+#include <QLayout>
+#include <QStatusBar>
 
 #include "TableTestSupport.h"
 #include "client/CommandLine.h"
@@ -84,7 +87,10 @@ class TableWindowTest : public QObject {
         QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
-        QCOMPARE(w.minimumSize(), w.maximumSize());  // not resizable
+        // Resizable, never smaller than the table at its own size.
+        QCOMPARE(w.minimumSize().width(), 600);
+        QVERIFY(w.maximumSize().width() > 600);
+        QCOMPARE(w.TableScale(), 1.0);
         QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
         QVERIFY(!w.PassVisible());
         QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
@@ -627,6 +633,48 @@ class TableWindowTest : public QObject {
         QVERIFY(!f2->isEnabled());
         side.window.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
+    }
+
+    // The opponent joins the waiting server: with the start notice on, the
+    // start sound and a request for attention; a window on screen stays on
+    // screen, and one the player minimised stays minimised.
+    void opponentJoinAsksForAttention_data() {
+        QTest::addColumn<bool>("noticeOn");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("notice on") << true << false;
+        QTest::newRow("notice on, minimised") << true << true;
+        QTest::newRow("notice off") << false << false;
+    }
+    void opponentJoinAsksForAttention() {
+        QFETCH(bool, noticeOn);
+        QFETCH(bool, minimised);
+        TableWindow& w = side_->window;
+        if ((w.StartNotice() == 0) != noticeOn) w.RunCommand(CMD_START_NOTICE);
+        QCOMPARE(w.StartNotice() == 0, noticeOn);
+        if (minimised)
+            w.showMinimized();
+        else
+            w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w) || minimised);
+        int changes = 0;
+        struct StateWatch : QObject {
+            int* changes;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::WindowStateChange) ++*changes;
+                return false;
+            }
+        } watch;
+        watch.changes = &changes;
+        w.installEventFilter(&watch);
+        w.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QCoreApplication::processEvents();
+        w.removeEventFilter(&watch);
+        QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
+        QCOMPARE(std::count(side_->sounds.begin(), side_->sounds.end(), QString("start.wav")),
+                 noticeOn ? 1 : 0);
+        QCOMPARE(w.isMinimized(), minimised);
+        QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
+        QVERIFY(w.Connected());
     }
 
     void commandLine_data() {

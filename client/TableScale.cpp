@@ -1,0 +1,164 @@
+// TableWindow: the table drawn scaled to fit its view. The table keeps its
+// layout in 600 x 377 logical units; the table image is rendered at the
+// screen's pixel ratio times the scale, so cards and text are drawn at the
+// pixel size they are shown at and painting copies the image one to one.
+// The margin around it, when the view's shape differs from the table's, is
+// table green. Hit tests and the pointer follow the scale.
+#include <QBitmap>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <cmath>
+
+#include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
+
+namespace gin {
+
+namespace {
+
+const QColor kMarginGreen(0, 130, 0);
+
+// Scales are kept in steps of 5 %, so that resizing renders the cards anew
+// only now and then and the four table sizes are met exactly.
+qreal StepScale(qreal scale) {
+    return std::max(1.0, std::floor(scale * 20.0 + 1e-6) / 20.0);
+}
+
+}  // namespace
+
+QRect TableWindow::TableRect() const {
+    const int w = static_cast<int>(std::lround(kTableWidth * scale_));
+    const int h = static_cast<int>(std::lround(kTableHeight * scale_));
+    const QSize view = view_ ? view_->size() : QSize(w, h);
+    return QRect(std::max(0, (view.width() - w) / 2), std::max(0, (view.height() - h) / 2), w, h);
+}
+
+QPoint TableWindow::ToTable(QPointF viewPoint) const {
+    const QRect table = TableRect();
+    const double x = std::floor((viewPoint.x() - table.x()) / scale_);
+    const double y = std::floor((viewPoint.y() - table.y()) / scale_);
+    return QPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+QPoint TableWindow::FromTable(QPoint tablePoint) const {
+    const QRect table = TableRect();
+    return QPoint(table.x() + static_cast<int>(std::lround(tablePoint.x() * scale_)),
+                  table.y() + static_cast<int>(std::lround(tablePoint.y() * scale_)));
+}
+
+void TableWindow::SetTableScale(qreal scale) {
+    scale = StepScale(scale);
+    if (scale == scale_) return;
+    scale_ = scale;
+    RebuildForRatio();
+}
+
+void TableWindow::RebuildForRatio() {
+    image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
+    image_.setDevicePixelRatio(RenderRatio());
+    image_.fill(kMarginGreen);
+    LoadCardImages();
+    LayoutChrome();
+    // Until the first hand the table stays plain green.
+    if (drawn_)
+        Redraw();
+    else
+        view_->update();
+}
+
+void TableWindow::FitTableToView() {
+    const QSize view = view_->size();
+    // A pixel of rounding in the bars around the view does not cost a step.
+    SetTableScale(
+        std::min((view.width() + 1) / double(kTableWidth), (view.height() + 1) / double(kTableHeight)));
+    LayoutChrome();
+}
+
+void TableWindow::ApplyZoom(int percent) {
+    if (percent != 125 && percent != 150 && percent != 200) percent = 100;
+    settings_.SetZoom(percent);
+    if (isMaximized() || isFullScreen()) showNormal();
+    const QSize chrome = size() - view_->size();
+    const int barBefore = statusBar()->height();
+    SetTableScale(percent / 100.0);
+    LayoutChrome();
+    view_->updateGeometry();
+    // The status bar grows with the table.
+    resize(QSize(static_cast<int>(std::lround(kTableWidth * scale_)),
+                 static_cast<int>(std::lround(kTableHeight * scale_)) + statusBar()->minimumHeight() -
+                     barBefore) +
+           chrome);
+    LayoutChrome();
+}
+
+// The Pass button and the status bar's panes keep their places and sizes in
+// table units, under the table.
+void TableWindow::LayoutChrome() {
+    if (!view_) return;
+    const QRect table = TableRect();
+    auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
+    const Rect& pass = game_.passButtonRect;
+    passButton_->setGeometry(table.x() + scaled(pass.left), table.y() + scaled(pass.top),
+                             scaled(pass.right - pass.left), scaled(pass.bottom - pass.top));
+    QFont buttonFont = passButton_->font();
+    buttonFont.setPixelSize(scaled(12));
+    passButton_->setFont(buttonFont);
+    if (!statusRow_) return;
+    statusBar()->setFixedHeight(scaled(21));
+    // The row takes the bar's width; its panes stand under the table.
+    statusRow_->setMinimumSize(0, scaled(20));
+    statusRow_->setMaximumSize(QWIDGETSIZE_MAX, scaled(20));
+    statusBar()->setMinimumWidth(0);
+    int left = 0;
+    for (int i = 0; i < kStatusPanes; ++i) {
+        QFont font = panes_[i]->font();
+        font.setPixelSize(scaled(paneFontPx_));
+        panes_[i]->setFont(font);
+        panes_[i]->setGeometry(table.x() + scaled(left), 1, scaled(kPaneRight[i]) - scaled(left), scaled(19));
+        left = kPaneRight[i];
+    }
+}
+
+QCursor TableWindow::ScaledCursor(const QCursor& cursor) const {
+    const QPixmap picture = cursor.pixmap();
+    if (scale_ == 1.0 || picture.isNull()) return cursor;
+    // Two colours: scaled without smoothing it keeps its hard edges.
+    QPixmap scaled = picture.scaled(picture.size() * scale_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(picture.devicePixelRatio());
+    const QPoint hot = cursor.hotSpot();
+    return QCursor(scaled, static_cast<int>(std::lround(hot.x() * scale_)),
+                   static_cast<int>(std::lround(hot.y() * scale_)));
+}
+
+// ---------------------------------------------------------------------------
+// The table view
+
+QSize TableView::sizeHint() const {
+    const qreal scale = window_->TableScale();
+    return QSize(static_cast<int>(std::lround(kTableWidth * scale)),
+                 static_cast<int>(std::lround(kTableHeight * scale)));
+}
+
+void TableView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect table = window_->TableRect();
+    // The margin, where the view is wider or taller than the table.
+    const QRegion margin = QRegion(rect()).subtracted(QRegion(table));
+    for (const QRect& r : margin.intersected(event->region())) p.fillRect(r, kMarginGreen);
+    const QImage& image = window_->image_;
+    const qreal ratio = image.devicePixelRatio();
+    p.drawImage(QRectF(table), image, QRectF(0, 0, kTableWidth * ratio, kTableHeight * ratio));
+    window_->PaintOverlay(p);
+}
+
+void TableView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    window_->FitTableToView();
+}
+
+}  // namespace gin

@@ -1,0 +1,338 @@
+// The table scaled to fit its window, cards dragged with the mouse, play with
+// the keyboard and the refusals explained in the status bar. Mouse and keys
+// arrive as events on the table view.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+#include "TableTestSupport.h"
+#include "client/TableWindow.h"
+
+using namespace gin;
+using namespace gin::test;
+
+namespace {
+
+const QRgb kGreen = qRgb(0, 130, 0);
+
+void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
+    GameState& g = side.game;
+    g.players[0].name = "Anna";
+    g.players[1].name = "Boris";
+    g.nextHandFirst = 0;
+    g.ResetHand();
+    g.ShuffleWithSeed(seed);
+    g.DealHand();
+    side.window.SetPhase(phase);
+    side.window.Redraw();
+}
+
+// A table point as the view shows it, at the window's scale.
+QPoint ViewPoint(TableWindow& w, Point p) {
+    return w.FromTable(QPoint(p.x, p.y)) + QPoint(1, 1);
+}
+
+void Press(TableWindow& w, Point p) {
+    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
+}
+void MoveHeld(TableWindow& w, QPoint viewPoint) {
+    QMouseEvent move(QEvent::MouseMove, viewPoint, w.View()->mapToGlobal(viewPoint), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.View(), &move);
+}
+void Release(TableWindow& w, Point p) {
+    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
+}
+// A drag from one table point to another, in a few moves.
+void Drag(TableWindow& w, Point from, Point to) {
+    Press(w, from);
+    const QPoint a = ViewPoint(w, from);
+    const QPoint b = ViewPoint(w, to);
+    for (int i = 1; i <= 4; ++i) MoveHeld(w, a + (b - a) * i / 4);
+}
+void Key(TableWindow& w, Qt::Key key) {
+    QTest::keyClick(w.View(), key);
+}
+
+QRgb ViewPixel(const QImage& shot, QPoint p) {
+    const qreal dpr = shot.devicePixelRatio();
+    return shot.pixel(int(p.x() * dpr), int(p.y() * dpr));
+}
+
+}  // namespace
+
+class TableInputTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<sim::SimWorld> world_;
+    std::unique_ptr<Side> side_;
+
+  private Q_SLOTS:
+    void init() {
+        world_ = std::make_unique<sim::SimWorld>(1);
+        side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+        side_->window.LoadCardImages();
+    }
+    void cleanup() {
+        side_.reset();
+        world_.reset();
+        QFile::remove(dir_.filePath("gin.conf"));
+    }
+
+    // The table at 125 % and 200 %: rendered at that pixel size, clicked
+    // where it is shown, the margin green.
+    void scaledTable_data() {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("125%") << 125;
+        QTest::newRow("200%") << 200;
+    }
+    void scaledTable() {
+        QFETCH(int, percent);
+        TableWindow& w = side_->window;
+        const qreal scale = percent / 100.0;
+        w.RunCommand(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200);
+        QCOMPARE(side_->settings.Zoom(), percent);
+        QCOMPARE(w.TableScale(), scale);
+        QVERIFY(w.ActionFor(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200)->isChecked());
+        QVERIFY(!w.ActionFor(CMD_ZOOM_100)->isChecked());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.View()->width(), int(600 * scale));
+        QVERIFY(qAbs(w.View()->height() - int(377 * scale)) <= 1);  // rounding of the bars
+        QCOMPARE(w.TableScale(), scale);
+        const qreal dpr = w.devicePixelRatioF();
+        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (scale * dpr));
+        DealSeeded(*side_, 7, PhaseDraw);
+
+        // The card pictures are made at the shown size, not enlarged.
+        QSize asked;
+        w.Prompts().cardPicture = [&](int code, qreal ratio) {
+            asked = QSize(69, 92) * ratio;
+            return SimplePicture(code, ratio);
+        };
+        w.LoadCardImages();
+        QCOMPARE(asked, QSize(69, 92) * (scale * dpr));
+
+        // The outline of the empty knock pile's box at (152, 143), scaled.
+        const QImage shot = w.View()->grab().toImage();
+        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
+        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(150, 143 + 40))), kGreen);
+        // A click on slot 3 as shown selects slot 3.
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
+        QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
+        // A click on the stock as shown takes from it.
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, PilePoint(PILE_STOCK)));
+        QCOMPARE(side_->game.GetPhase(), std::uint8_t(PhaseDiscard));
+        QCOMPARE(side_->game.players[0].slots[10].present, FLAG_YES);
+
+        // A window wider than the table: the table stays centred, its
+        // proportions kept, the margin green.
+        w.resize(w.width() + 300, w.height());
+        QTRY_COMPARE(w.View()->width(), int(600 * scale) + 300);
+        QCOMPARE(w.TableScale(), scale);
+        const QRect table = w.TableRect();
+        QCOMPARE(table.x(), 150);
+        const QImage wide = w.View()->grab().toImage();
+        QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
+        QCOMPARE(ViewPixel(wide, QPoint(w.View()->width() - 5, 40)), kGreen);
+        QVERIFY(wide.save(ScreenshotDir() + QString("/table-%1.png").arg(percent)));
+        // Back to 100 %: the table at its own size again.
+        w.RunCommand(CMD_ZOOM_100);
+        QCOMPARE(w.TableScale(), 1.0);
+    }
+
+    void dragToTheDiscardPileDiscards() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 3, PhaseDraw);
+        Click(w, PilePoint(PILE_STOCK));
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        const CardCode card = g.players[0].slots[2].card;
+        Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
+        QVERIFY(w.Dragging());
+        // While carried the card is not in its place, and not inverted.
+        const QImage shot = w.View()->grab().toImage();
+        Release(w, PilePoint(PILE_UPCARD));
+        QVERIFY(!w.Dragging());
+        QCOMPARE(g.discardPile.back(), card);
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
+        QVERIFY(shot.save(ScreenshotDir() + "/drag.png"));
+    }
+
+    // The upcard just taken cannot be discarded: the drag puts it back and
+    // the status bar says why, for three seconds.
+    void refusedDiscardGoesBackWithAReason() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 3, PhaseDraw);
+        Click(w, PilePoint(PILE_UPCARD));
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        const CardCode taken = g.players[0].slots[10].card;
+        Drag(w, Point{kHandLeft + kCardSpacing * 10 + 30, kLocalHandTop + 40}, PilePoint(PILE_UPCARD));
+        Release(w, PilePoint(PILE_UPCARD));
+        QCOMPARE(g.players[0].slots[10].card, taken);
+        QCOMPARE(g.players[0].slots[10].present, FLAG_YES);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        QCOMPARE(w.PaneText(0), QString("You cannot discard the upcard you have just taken."));
+        world_->RunFor(TableWindow::kRefusalMs + 10);
+        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+    }
+
+    // The refusals of the click rules, by mouse and by key.
+    void refusalsExplainThemselves() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 3, PhaseDraw);
+        Click(w, PilePoint(PILE_STOCK));
+        // A knock without a selected card.
+        w.ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
+        QCOMPARE(w.PaneText(0), QString("Select the card to knock with first."));
+        // A knock above the maximum.
+        g.maxKnock = 10;
+        int slot = -1;
+        for (int s = 0; s < kHandSlots && slot < 0; ++s)
+            if (g.EvaluateHand(0, std::uint8_t(s)) > 10) slot = s;
+        QVERIFY(slot >= 0);
+        const int points = g.EvaluateHand(0, std::uint8_t(slot));
+        Click(w, SlotPoint(slot));
+        Key(w, Qt::Key_K);
+        QCOMPARE(w.PaneText(0),
+                 QString("Knocking needs 10 or fewer unmatched points; you have %1.").arg(points));
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        // The stock clicked out of turn.
+        Key(w, Qt::Key_S);
+        QCOMPARE(w.PaneText(0), QString("You have taken your card; please knock or discard."));
+        world_->RunFor(TableWindow::kRefusalMs + 10);
+        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        w.SetPhase(PhaseOpponent);
+        w.ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
+        QCOMPARE(w.PaneText(0), QString("It is Boris's turn; please wait."));
+    }
+
+    void dragWithinTheHandRearranges() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 5, PhaseOpponent);
+        CardCode before[10];
+        for (int s = 0; s < 10; ++s) before[s] = g.players[0].slots[s].card;
+        // Slot 1 dropped on slot 3: A C D B E, as the click rule does.
+        Drag(w, SlotPoint(1), SlotPoint(3));
+        Release(w, SlotPoint(3));
+        QCOMPARE(g.players[0].slots[0].card, before[0]);
+        QCOMPARE(g.players[0].slots[1].card, before[2]);
+        QCOMPARE(g.players[0].slots[2].card, before[3]);
+        QCOMPARE(g.players[0].slots[3].card, before[1]);
+        QCOMPARE(g.players[0].slots[4].card, before[4]);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
+        // Dropped on the card left of it, elsewhere, or Escape: back.
+        for (int way = 0; way < 3; ++way) {
+            Drag(w, SlotPoint(4), way == 0 ? SlotPoint(3) : Point{40, 40});
+            if (way == 2) {
+                Key(w, Qt::Key_Escape);
+                QVERIFY(!w.Dragging());
+            }
+            Release(w, way == 0 ? SlotPoint(3) : Point{40, 40});
+            QCOMPARE(g.players[0].slots[4].card, before[4]);
+            QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
+        }
+        // A press and release without moving is the click: it selects.
+        Press(w, SlotPoint(6));
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
+        Release(w, SlotPoint(6));
+        QCOMPARE(int(g.FirstRaisedSlot()), 6);
+    }
+
+    void dragFromAPileToTheHandTakes_data() {
+        QTest::addColumn<int>("pile");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("stock in a draw") << int(PILE_STOCK) << int(PhaseDraw) << true;
+        QTest::newRow("upcard in a draw") << int(PILE_UPCARD) << int(PhaseDraw) << true;
+        QTest::newRow("upcard on the first turn") << int(PILE_UPCARD) << int(PhaseUpcardFirst) << true;
+        QTest::newRow("stock on the first turn") << int(PILE_STOCK) << int(PhaseUpcardFirst) << false;
+    }
+    void dragFromAPileToTheHandTakes() {
+        QFETCH(int, pile);
+        QFETCH(int, phase);
+        QFETCH(bool, taken);
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 9, std::uint8_t(phase));
+        const CardCode top = g.discardPile.back();
+        Drag(w, PilePoint(pile), SlotPoint(4));
+        Release(w, SlotPoint(4));
+        QCOMPARE(g.players[0].slots[10].present == FLAG_YES, taken);
+        QCOMPARE(g.GetPhase(), std::uint8_t(taken ? PhaseDiscard : phase));
+        if (taken && pile == PILE_UPCARD) QCOMPARE(g.players[0].slots[10].card, top);
+        // A drop off the hand takes nothing.
+        if (taken) return;
+        Drag(w, PilePoint(PILE_UPCARD), Point{20, 200});
+        Release(w, Point{20, 200});
+        QCOMPARE(g.players[0].slots[10].present == FLAG_YES, false);
+    }
+
+    void keyboardPlay() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DealSeeded(*side_, 11, PhaseUpcardFirst);
+        w.Prompts().playSound = [](const QString&) {};
+        QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
+        QVERIFY(!w.FocusMarkShown());
+        const QColor highlight = w.View()->palette().color(QPalette::Highlight);
+        const QPoint markAt = w.FromTable(QPoint(kHandLeft + 1, kLocalHandTop + 40));
+        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != highlight.rgb());
+        Key(w, Qt::Key_Right);
+        QVERIFY(w.FocusMarkShown());
+        QCOMPARE(w.FocusSlot(), 0);
+        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), highlight.rgb());
+        Key(w, Qt::Key_End);
+        QCOMPARE(w.FocusSlot(), 9);
+        Key(w, Qt::Key_Left);
+        QCOMPARE(w.FocusSlot(), 8);
+        Key(w, Qt::Key_Home);
+        QCOMPARE(w.FocusSlot(), 0);
+        // Space selects and unselects the focused card.
+        Key(w, Qt::Key_Space);
+        QCOMPARE(int(g.FirstRaisedSlot()), 0);
+        Key(w, Qt::Key_Space);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
+        // P passes while the Pass button shows.
+        Key(w, Qt::Key_P);  // not shown: nothing happens
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseUpcardFirst));
+        w.PassButton()->show();
+        Key(w, Qt::Key_P);
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
+        // U takes the upcard, D discards the selected card.
+        w.SetPhase(PhaseUpcardSecond);
+        Key(w, Qt::Key_U);
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        Key(w, Qt::Key_Home);
+        Key(w, Qt::Key_Right);
+        Key(w, Qt::Key_Space);
+        const CardCode chosen = g.players[0].slots[1].card;
+        Key(w, Qt::Key_D);
+        QCOMPARE(g.discardPile.back(), chosen);
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
+        // S takes from the stock in a draw.
+        w.SetPhase(PhaseDraw);
+        Key(w, Qt::Key_S);
+        QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
+        // Return discards the selected card too.
+        Key(w, Qt::Key_Home);
+        Key(w, Qt::Key_Space);
+        const CardCode first = g.players[0].slots[0].card;
+        Key(w, Qt::Key_Return);
+        QCOMPARE(g.discardPile.back(), first);
+        // The mouse hides the mark again.
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, Point{20, 20}));
+        QVERIFY(!w.FocusMarkShown());
+    }
+};
+
+QTEST_MAIN(TableInputTest)
+#include "TableInputTest.moc"
