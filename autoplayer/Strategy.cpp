@@ -52,8 +52,69 @@ void Strategy::DiscardChoice() {
     Decide(best <= state_.maxKnock ? PILE_KNOCK : PILE_UPCARD, true, choice);
 }
 
+bool ParseBotLevel(std::string_view word, BotLevel& level) {
+    if (word == "standard") {
+        level = BotLevel::Standard;
+        return true;
+    }
+    if (word == "expert") {
+        level = BotLevel::Expert;
+        return true;
+    }
+    return false;
+}
+
+const char* BotLevelName(BotLevel level) { return level == BotLevel::Expert ? "expert" : "standard"; }
+
+bool Strategy::ExpertChoice() {
+    PlayerView view = MakePlayerView(state_, 0);
+    // As in the greedy choice, every phase but the offers and the draw is a discard.
+    if (view.phase < PhaseUpcardFirst || view.phase > PhaseDraw) view.phase = PhaseDiscard;
+    // Each decision its own stream: the seed and the decision's number, mixed.
+    const std::uint64_t seed = seed_ * 0x9E3779B97F4A7C15ULL + ++decisions_ * 0xD1B54A32D192ED03ULL;
+    const ExpertMove move = DecideExpert(view, seed, budget_, &stats_);
+    switch (move.kind) {
+    case ExpertMove::TakeUpcard:
+        Decide(PILE_UPCARD, false, 0);
+        return true;
+    case ExpertMove::Pass:
+        Decide(PILE_STOCK, false, 0);
+        return false;
+    case ExpertMove::DrawStock:
+        Decide(PILE_STOCK, false, 0);
+        return true;
+    case ExpertMove::Discard:
+    case ExpertMove::Knock:
+        break;
+    }
+    std::uint8_t slot = 0;
+    for (std::uint8_t i = 0; i < kHandSlots; ++i) {
+        const HandSlot& s = state_.players[0].slots[i];
+        if (s.present == FLAG_YES && s.card == move.card) slot = i;
+    }
+    Decide(move.kind == ExpertMove::Knock ? PILE_KNOCK : PILE_UPCARD, true, slot);
+    return true;
+}
+
 std::uint8_t Strategy::ChooseMove() {
     const std::uint8_t phase = state_.phase;
+    if (level_ == BotLevel::Expert) {
+        switch (phase) {
+        case PhaseUpcardFirst:
+        case PhaseUpcardSecond:
+            if (ExpertChoice()) return kPlayMoveNext;
+            flow_.Observer().PumpWait(passPauseMs_);
+            if (flow_.Observer().Stopped()) return kPassSent;
+            flow_.Pass();
+            return kPassSent;
+        case PhaseStockOnly:
+            Decide(PILE_STOCK, false, 0);
+            return kPlayMoveNext;
+        default:
+            ExpertChoice();
+            return kPlayMoveNext;
+        }
+    }
     switch (phase) {
     case PhaseUpcardFirst:
     case PhaseUpcardSecond:

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "autoplayer/Expert.h"
 
 #include "cards/GameState.h"
 #include "match/MatchFlow.h"
@@ -34,6 +37,14 @@ inline constexpr std::uint32_t kPassPauseMs = 1000;
 inline constexpr std::uint8_t kPlayMoveNext = 1;  // ChooseMove: PlayMove must follow
 inline constexpr std::uint8_t kPassSent = 2;      // ChooseMove: it has sent a pass itself
 
+// How the computer opponent plays: the greedy one-card choice, or the
+// expert's search over what it has seen.
+enum class BotLevel : std::uint8_t { Standard = 0, Expert = 1 };
+
+// "standard" or "expert"; anything else is not a level.
+bool ParseBotLevel(std::string_view word, BotLevel& level);
+const char* BotLevelName(BotLevel level);
+
 class Strategy : public MovePlayer {
 public:
     // The decisions are carried out through `flow`, whose game is `state`.
@@ -51,14 +62,33 @@ public:
 
     void SetPassPause(std::uint32_t ms) { passPauseMs_ = ms; }
 
+    BotLevel Level() const { return level_; }
+    void SetLevel(BotLevel level) { level_ = level; }
+    // The expert's decisions draw their random numbers from this seed and
+    // the number of decisions made since it was set.
+    void SetSeed(std::uint64_t seed) {
+        seed_ = seed;
+        decisions_ = 0;
+    }
+    void SetExpertBudget(const ExpertBudget& budget) { budget_ = budget; }
+    const ExpertStats& Stats() const { return stats_; }
+
 private:
     void UpcardTest();
     void DiscardChoice();
+    // The expert's choice for the current phase, written as the decision;
+    // true when it chose to take the upcard or to draw (not to pass).
+    bool ExpertChoice();
     void Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot);
 
     BotGameState& state_;
     MatchFlow& flow_;
     std::uint32_t passPauseMs_ = kPassPauseMs;
+    BotLevel level_ = BotLevel::Standard;
+    std::uint64_t seed_ = 1;
+    std::uint64_t decisions_ = 0;
+    ExpertBudget budget_;
+    ExpertStats stats_;
 };
 
 // The computer opponent's side of the match: the client's match flow with

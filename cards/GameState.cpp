@@ -189,6 +189,7 @@ void GameState::ResetHand() {
     upcardTaken = 0;
     stock.clear();
     discardPile.clear();
+    seenFaceUp = FaceUpRecord{};
     dealTurn = nextHandFirst;
     dealRound = 0;
     dealtCount = 0;
@@ -236,6 +237,8 @@ void GameState::TakeFromStock(int player) {
     s.present = FLAG_YES;
     s.raised = FLAG_YES;
     s.card = stock.front();
+    if (!discardPile.empty()) seenFaceUp.passedBy[player] |= std::uint64_t{1} << (discardPile.back() & 63);
+    seenFaceUp.lastTaken[player] = kNoCard;
     if (stock.size() == 2) {
         const std::size_t moved = std::min<std::size_t>(20, discardPile.size());
         stock.insert(stock.end(), discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
@@ -243,8 +246,12 @@ void GameState::TakeFromStock(int player) {
         // In play the pile keeps its ten newest cards; should it ever be
         // emptied, the table must not go on showing a card that left it.
         if (discardPile.empty()) piles[PILE_UPCARD].present = FLAG_NO;
+        seenFaceUp.stockTail.insert(seenFaceUp.stockTail.end(), stock.end() - static_cast<std::ptrdiff_t>(moved), stock.end());
     }
     stock.erase(stock.begin());
+    if (seenFaceUp.stockTail.size() > stock.size())
+        seenFaceUp.stockTail.erase(seenFaceUp.stockTail.begin(),
+                               seenFaceUp.stockTail.begin() + static_cast<std::ptrdiff_t>(seenFaceUp.stockTail.size() - stock.size()));
 }
 
 void GameState::TakeUpcard(int player) {
@@ -253,6 +260,10 @@ void GameState::TakeUpcard(int player) {
     s.present = FLAG_YES;
     s.raised = FLAG_YES;
     s.card = piles[PILE_UPCARD].card;
+    const std::uint64_t bit = std::uint64_t{1} << (s.card & 63);
+    seenFaceUp.takenBy[player] |= bit;
+    seenFaceUp.heldBy[player] |= bit;
+    seenFaceUp.lastTaken[player] = s.card;
     if (!discardPile.empty()) discardPile.pop_back();
     if (discardPile.empty()) {
         piles[PILE_UPCARD].present = FLAG_NO;
@@ -274,7 +285,12 @@ void GameState::LayOnPile(int player, int slot, int pile) {
 }
 
 void GameState::Discard(int player, int slot) {
-    discardPile.push_back(players[player].slots[slot].card);
+    const CardCode card = players[player].slots[slot].card;
+    const std::uint64_t bit = std::uint64_t{1} << (card & 63);
+    seenFaceUp.discardedBy[player] |= bit;
+    seenFaceUp.heldBy[player] &= ~bit;
+    seenFaceUp.lastTaken[player] = kNoCard;
+    discardPile.push_back(card);
     LayOnPile(player, slot, PILE_UPCARD);
 }
 

@@ -104,6 +104,21 @@ inline constexpr std::int32_t kOpponentHandTop = 5;
 inline constexpr std::int32_t kPileTop = 143;
 inline constexpr std::int32_t kPileLeft[3] = {152, 265, 378};
 
+// What both players have seen face up in the current hand, kept by the move
+// operations. Cards are bits by card code (bit c for card c). Nothing here
+// is hidden from either player: it is what a player watching the table
+// could write down.
+struct FaceUpRecord {
+    std::uint64_t takenBy[2] = {};      // taken from the discard pile by the player
+    std::uint64_t heldBy[2] = {};       // of those, the ones the player still holds
+    std::uint64_t discardedBy[2] = {};  // laid on the discard pile by the player
+    std::uint64_t passedBy[2] = {};     // on top of the discard pile when the player drew from the stock
+    CardCode lastTaken[2] = {};         // the card the player took from the discard pile in its current turn
+    // Cards that went from the discard pile to the bottom of the stock and
+    // are still there, in stock order (the last is the bottom card).
+    std::vector<CardCode> stockTail;
+};
+
 enum class GameFlavor : std::uint8_t {
     Client,  // table positions; ResetHand enters PhaseMoving; moves set and clear the table marks
     Bot,     // no positions, no marks; player 0 is named "Tavrik"
@@ -140,6 +155,7 @@ public:
     std::uint8_t hitIndex = 0;
     std::uint8_t selectionFound = 0;
     std::uint8_t selectedSlot = 0;
+    FaceUpRecord seenFaceUp;
 
     GameFlavor Flavor() const { return flavor_; }
     const DeckTable& Deck() const { return deckTable_; }

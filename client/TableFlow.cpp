@@ -281,12 +281,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             connected_ = FLAG_YES;
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
-                // Minimizing and restoring brings the window to the player's attention.
-                if (isVisible()) {
-                    showMinimized();
-                    showNormal();
-                    activateWindow();
-                }
+                DrawAttention();
             }
             StartTimer3();
             break;

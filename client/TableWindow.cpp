@@ -631,21 +631,29 @@ void TableWindow::RunCommand(int command) {
     UpdateCommandStates();
 }
 
-void TableWindow::QuitRequested() {
-    // A modal dialog or message box holds the flow in its own loop; closing
-    // it lets the flow go on to where the window can close.
-    for (int i = 0; i < 8; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == this) break;
-        modal->close();
+void TableWindow::DrawAttention() {
+    ++attentionRequests_;
+    QApplication::alert(this);
+    if (isVisible() && !isMinimized()) {
+        raise();
+        activateWindow();
     }
+}
+
+void TableWindow::QuitRequested() {
     RunCommand(CMD_EXIT);
     if (isVisible()) {
+        // Refused while a movement is shown: again when it may be over.
         QPointer<TableWindow> self(this);
         QTimer::singleShot(100, this, [self] {
             if (self) self->QuitRequested();
         });
+        return;
     }
+    // The session is left. A dialog or message box still open holds the
+    // flow in a loop of its own; the program ends all the same, so that
+    // nothing waits for an answer nobody will give.
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------

@@ -176,11 +176,17 @@ class TableWindow : public QMainWindow {
 
     // ---- menus ----
     void RunCommand(int command);
-    // A request from outside to end the program (a quit signal): the open
-    // dialogs and message boxes are closed unanswered and the Exit command
-    // runs, again every 100 ms until the window has closed (Exit waits while
-    // a movement is shown).
+    // A request from outside to end the program (a quit signal): the Exit
+    // command, again every 100 ms until the window has closed (Exit waits
+    // while a movement is shown), then the program ends, also from within an
+    // open dialog or message box.
     void QuitRequested();
+    // Brings the window to the player's attention the way the desktop
+    // expects: the task bar entry flashes, and a window that is on screen is
+    // raised and activated. A window the player minimised stays minimised.
+    void DrawAttention();
+    // How many times DrawAttention asked the desktop for attention (tests).
+    int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;
     // Sets every check mark and enabled state as a menu about to open would.
     void UpdateCommandStates();
@@ -333,6 +339,7 @@ class TableWindow : public QMainWindow {
     bool left_ = false;
     bool downArrow_ = false;
     bool computerPending_ = false;
+    int attentionRequests_ = 0;
 
     TimerId timer1_ = kNoTimer;
     TimerId timer2_ = kNoTimer;

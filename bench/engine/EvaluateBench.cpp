@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cards/GameState.h"
+#include "rules/HandCount.h"
 
 namespace {
 
@@ -166,6 +167,30 @@ void BM_ExhaustiveMinimum_Overlap(benchmark::State& s) { RunOver(s, Overlap(), E
 
 void BM_ClassicExhaustive_Random(benchmark::State& s) { RunOver(s, Random(), ClassicExhaustive); }
 void BM_ClassicExhaustive_Overlap(benchmark::State& s) { RunOver(s, Overlap(), ClassicExhaustive); }
+
+// The expert's counter over the same hands given as masks, against
+// EvaluateHand on hand slots (today's count, the baseline).
+template <typename Count>
+void RunOverMasks(benchmark::State& state, const std::vector<Hand>& hands, Count count) {
+    std::vector<HandMask> masks;
+    for (const Hand& h : hands) {
+        HandMask m = 0;
+        for (CardCode c : h) m |= MaskOfCard(c);
+        masks.push_back(m);
+    }
+    std::size_t k = 0;
+    unsigned sink = 0;
+    for (auto _ : state) {
+        sink += count(masks[k]);
+        if (++k == masks.size()) k = 0;
+    }
+    benchmark::DoNotOptimize(sink);
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_UnmatchedPoints_Random(benchmark::State& s) { RunOverMasks(s, Random(), UnmatchedPoints); }
+void BM_UnmatchedPoints_Overlap(benchmark::State& s) { RunOverMasks(s, Overlap(), UnmatchedPoints); }
+BENCHMARK(BM_UnmatchedPoints_Random);
+BENCHMARK(BM_UnmatchedPoints_Overlap);
 
 void BM_ScoreHand(benchmark::State& state) {
     RunOver(state, Random(), [](GameState& g, int p) {

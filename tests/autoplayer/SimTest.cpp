@@ -64,3 +64,34 @@ TEST(GinSim, HeavyLossRunFinishesWithShortQueues) {
 
 }  // namespace
 }  // namespace gin::sim
+
+namespace gin::sim {
+namespace {
+
+// Match by match on threads: the same report for any number of threads;
+// the levels are reported, and the hand wins by seat add up.
+TEST(GinSim, JobsGiveTheSameReportAndLevelsAreReported) {
+    SimOptions o;
+    o.matches = 6;
+    o.seed = 11;
+    o.computerLevel = BotLevel::Expert;
+    o.jobs = 1;
+    SimStats one = RunSimulation(o);
+    o.jobs = 3;
+    SimStats three = RunSimulation(o);
+    ASSERT_TRUE(one.ok) << one.failure;
+    one.seconds = three.seconds = 0;
+    EXPECT_EQ(FormatReport(o, one), FormatReport(o, three));
+    EXPECT_EQ(one.matches, 6u);
+    EXPECT_EQ(one.handWinsBySeat[0] + one.handWinsBySeat[1], one.hands);
+    EXPECT_EQ(one.refused, 0u);
+    const std::string report = FormatReport(o, one);
+    EXPECT_NE(report.find("levels:               server standard, computer expert"), std::string::npos);
+    EXPECT_NE(report.find("hand wins by seat:    server "), std::string::npos);
+    EXPECT_NE(report.find("match wins by seat:   server "), std::string::npos);
+    // Both sides alternate the first player from match to match.
+    EXPECT_EQ(one.matchWinsBySeat[0] + one.matchWinsBySeat[1], 6u);
+}
+
+}  // namespace
+}  // namespace gin::sim

@@ -9,6 +9,7 @@
 
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/tools/lobby/LobbyTestSupport.h"
 #include "tools/lobby/Lobby.h"
 
 namespace gin::test {
@@ -90,18 +91,24 @@ TEST(Loopback, DirectJoinByNameEchoAndQuit) {
     ExchangeAndQuit(server, client);
 }
 
-struct WithLobby : ::testing::Test {
+// The lobby with its waiting list in memory, or in a Redis of the test's own.
+struct WithLobby : ::testing::TestWithParam<std::string> {
+    RedisServer redis;
     lobby::Lobby service;
     void SetUp() override {
         lobby::Options options;
         options.httpPort = 0;
         options.udpPort = 0;
+        if (GetParam() == "redis") {
+            ASSERT_TRUE(redis.Start());
+            options.redisUrl = redis.Url();
+        }
         std::string error;
         ASSERT_TRUE(service.Start(options, error)) << error;
     }
 };
 
-TEST_F(WithLobby, MatchmakerPairsTwoSeekers) {
+TEST_P(WithLobby, MatchmakerPairsTwoSeekers) {
     NetPorts ports{0, service.UdpPort()};
     RealSide first{ports}, second{ports};
     ASSERT_TRUE(first.link.Connect(1, "127.0.0.1", CONNECT_LOOKUP, kGameType));
@@ -113,7 +120,7 @@ TEST_F(WithLobby, MatchmakerPairsTwoSeekers) {
     ExchangeAndQuit(first, second);
 }
 
-TEST_F(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
+TEST_P(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
     std::string base = "http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/lobby";
     RealSide first, second;
     ASSERT_TRUE(first.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
@@ -130,13 +137,15 @@ TEST_F(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
     EXPECT_EQ(third.link.GetRole(), ROLE_SERVER);
 }
 
-TEST_F(WithLobby, DeadDispatcherIsNoAnswerSoon) {
+TEST_P(WithLobby, DeadDispatcherIsNoAnswerSoon) {
     qt::CurlHttp http(500, 1000);
     // A port that refuses, and a page that is not an answer.
     EXPECT_FALSE(http.GetFirstLine("http://127.0.0.1:1/start.asp").has_value());
     auto page = http.GetFirstLine("http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/nothing");
     EXPECT_TRUE(!page || (*page != "Server" && page->rfind("Client", 0) != 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStores, WithLobby, ::testing::Values("memory", "redis"));
 
 TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
     lobby::Lobby service;  // not started: only its answers are used

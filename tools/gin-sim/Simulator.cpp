@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include "autoplayer/BotWindow.h"
@@ -104,6 +106,11 @@ std::string Difference(const Digest& want, const Digest& got) {
             out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p] << " against "
                 << got.scores[p] << "; ";
     return out.str();
+}
+
+// The expert's seed for one side of one match.
+std::uint64_t MatchSeed(std::uint32_t runSeed, std::uint64_t match, int side) {
+    return (std::uint64_t{runSeed} << 32) ^ (match * 2 + static_cast<std::uint64_t>(side) + 1) * 0x9E3779B97F4A7C15ULL;
 }
 
 bool IsGameKind(std::uint8_t kind) { return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN; }
@@ -216,7 +223,9 @@ public:
         : SideIo(run, 0, run.toClient, run.toServer), state_(table, GameFlavor::Client),
           flow_(state_, MatchSide::Server, *this), strategy_(state_, flow_), random_(run.options.seed) {
         state_.players[0].name = "Server";
+        state_.nextMatchFirst = run.options.firstMatchFirst;
         strategy_.SetPassPause(0);
+        strategy_.SetLevel(run.options.serverLevel);
         flow_.SetPlayer(&strategy_);
     }
 
@@ -228,6 +237,7 @@ public:
         maxKnock = run_.options.maxKnock;
         playTo = run_.options.playTo;
         matchFirst_ = state_.nextMatchFirst;
+        strategy_.SetSeed(MatchSeed(run_.options.seed, run_.stats.matches, 0));
     }
     void Shuffle(GameState& game) override {
         game.ShuffleWithSeed(static_cast<std::uint32_t>(random_()));
@@ -249,6 +259,7 @@ public:
             ++s.knocks;
         if (winner != knocker) ++s.undercuts;
         if (winner == handFirst_) ++s.handWinsOfFirstPlayer;
+        ++s.handWinsBySeat[winner];
         if (result == kMatchGoesOn) return;
         ++s.matches;
         ++s.matchWinsBySeat[result];
@@ -271,6 +282,8 @@ public:
     BotSide(Run& run, const DeckTable& table)
         : SideIo(run, 1, run.toServer, run.toClient), state_(table), player_(state_, *this) {
         player_.GetStrategy().SetPassPause(0);
+        player_.GetStrategy().SetLevel(run.options.computerLevel);
+        player_.GetStrategy().SetSeed(MatchSeed(run.options.seed, 0, 1));
     }
     BotGameState& State() { return state_; }
     BotPlayer& Player() { return player_; }
@@ -421,6 +434,8 @@ void RunOverNetwork(Run& run) {
     botState.modeWord = kJoinModeWord;
     SimBotWindow bot(run, botLink, world, botState);
     bot.Player().GetStrategy().SetPassPause(kPassPauseMs);
+    bot.Player().GetStrategy().SetLevel(o.computerLevel);
+    bot.Player().GetStrategy().SetSeed(MatchSeed(o.seed, 0, 1));
     bot.Create();
     // The join handshake is not repeated (a lost join ends the computer
     // opponent), so the network turns lossy once the link stands.
@@ -438,13 +453,83 @@ void RunOverNetwork(Run& run) {
 
 }  // namespace
 
-SimStats RunSimulation(const SimOptions& options) {
+namespace {
+
+SimStats RunOne(const SimOptions& options) {
     Run run(options);
     const auto start = std::chrono::steady_clock::now();
     if (options.net) RunOverNetwork(run);
     else RunInMemory(run);
     run.stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run.stats;
+}
+
+// The seed of match `match` of a run played match by match.
+std::uint32_t SeedOfMatch(std::uint32_t runSeed, std::uint64_t match) {
+    std::uint64_t z = (std::uint64_t{runSeed} << 32 | (match & 0xFFFFFFFF)) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
+void Add(SimStats& total, const SimStats& s) {
+    total.matches += s.matches;
+    total.hands += s.hands;
+    total.knocks += s.knocks;
+    total.gins += s.gins;
+    total.undercuts += s.undercuts;
+    for (int i = 0; i < 2; ++i) {
+        total.matchWinsBySeat[i] += s.matchWinsBySeat[i];
+        total.handWinsBySeat[i] += s.handWinsBySeat[i];
+    }
+    total.matchWinsOfFirstPlayer += s.matchWinsOfFirstPlayer;
+    total.handWinsOfFirstPlayer += s.handWinsOfFirstPlayer;
+    total.messages += s.messages;
+    total.refused += s.refused;
+}
+
+// Every match on its own, seeded from the run's seed and its number, the
+// first player alternating by the number; the matches are shared out over
+// the threads and the results added up in match order, so that the report
+// does not depend on the number of threads.
+SimStats RunMatchByMatch(const SimOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SimStats> results(options.matches);
+    std::atomic<std::uint64_t> next{0};
+    auto work = [&] {
+        for (std::uint64_t m; (m = next.fetch_add(1)) < options.matches;) {
+            SimOptions one = options;
+            one.matches = 1;
+            one.jobs = 0;
+            one.seed = SeedOfMatch(options.seed, m);
+            one.firstMatchFirst = static_cast<std::uint8_t>(m & 1);
+            results[m] = RunOne(one);
+            if (!results[m].ok) results[m].failure = "match " + std::to_string(m + 1) + " (seed " +
+                                                     std::to_string(one.seed) + "): " + results[m].failure;
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::uint32_t n = std::max<std::uint32_t>(1, std::min<std::uint64_t>(options.jobs, options.matches));
+    for (std::uint32_t i = 1; i < n; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    SimStats total;
+    for (const SimStats& s : results) {
+        if (!s.ok && total.ok) {
+            total.ok = false;
+            total.failure = s.failure;
+        }
+        Add(total, s);
+    }
+    total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total;
+}
+
+}  // namespace
+
+SimStats RunSimulation(const SimOptions& options) {
+    if (options.jobs > 0 && !options.net) return RunMatchByMatch(options);
+    return RunOne(options);
 }
 
 std::string FormatReport(const SimOptions& o, const SimStats& s) {
@@ -456,6 +541,8 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     };
     put("variation:            %s, play to %d%s", o.maxKnock == 0 ? "gin only" : "max. knock 10", o.playTo,
         o.net ? ", through NetLinks" : ", in memory");
+    if (o.serverLevel != BotLevel::Standard || o.computerLevel != BotLevel::Standard)
+        put("levels:               server %s, computer %s", BotLevelName(o.serverLevel), BotLevelName(o.computerLevel));
     put("matches:              %llu", (unsigned long long)s.matches);
     put("hands:                %llu", (unsigned long long)s.hands);
     put("hands per match:      %.2f", s.matches ? double(s.hands) / double(s.matches) : 0.0);
@@ -464,6 +551,8 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     put("undercuts:            %llu", (unsigned long long)s.undercuts);
     put("match wins by seat:   server %llu, computer %llu", (unsigned long long)s.matchWinsBySeat[0],
         (unsigned long long)s.matchWinsBySeat[1]);
+    put("hand wins by seat:    server %llu, computer %llu", (unsigned long long)s.handWinsBySeat[0],
+        (unsigned long long)s.handWinsBySeat[1]);
     put("match wins of the side that played first: %llu", (unsigned long long)s.matchWinsOfFirstPlayer);
     put("hand wins of the side that played first:  %llu", (unsigned long long)s.handWinsOfFirstPlayer);
     put("messages:             %llu", (unsigned long long)s.messages);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "autoplayer/Strategy.h"
+
 namespace gin::sim {
 
 struct SimOptions {
@@ -30,6 +32,15 @@ struct SimOptions {
     // delivered (in memory), the computer's copy of the stock loses its
     // order (its top two cards change places). 0: never.
     std::uint64_t tamperAtMessage = 0;
+    // How each side plays.
+    BotLevel serverLevel = BotLevel::Standard;
+    BotLevel computerLevel = BotLevel::Standard;
+    // Who plays first in the first match (then alternating).
+    std::uint8_t firstMatchFirst = 0;
+    // When above 0 (in memory only): every match on its own, seeded from
+    // the seed and its number, played on this many threads; the report is
+    // the same for any number of threads.
+    std::uint32_t jobs = 0;
 };
 
 struct SimStats {
@@ -41,6 +52,7 @@ struct SimStats {
     std::uint64_t gins = 0;       // hands ended by a knock with none
     std::uint64_t undercuts = 0;  // hands won by the defender
     std::uint64_t matchWinsBySeat[2] = {};        // 0 the game server, 1 the computer opponent
+    std::uint64_t handWinsBySeat[2] = {};
     std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
     std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
     std::uint64_t messages = 0;   // game messages delivered

@@ -15,7 +15,8 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: gin-sim [--matches N] [--seed N] [--variation standard|simple] [--play-to 100|150|300|500]\n"
-                 "               [--hand-limit MESSAGES]\n"
+                 "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level standard|expert]\n"
+                 "               [--jobs N]\n"
                  "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N]]\n");
 }
 
@@ -70,6 +71,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--play-to") {
             ok = ParseNumber(value, 500, n) && (n == 100 || n == 150 || n == 300 || n == 500);
             o.playTo = static_cast<std::int32_t>(n);
+        } else if (arg == "--jobs") {
+            ok = ParseNumber(value, 1024, n) && n > 0;
+            o.jobs = static_cast<std::uint32_t>(n);
+        } else if (arg == "--server-level") {
+            ok = gin::ParseBotLevel(value, o.serverLevel);
+        } else if (arg == "--computer-level") {
+            ok = gin::ParseBotLevel(value, o.computerLevel);
         } else if (arg == "--hand-limit") {
             ok = ParseNumber(value, 1ULL << 40, n) && n > 0;
             o.handMessageLimit = n;
@@ -94,6 +102,10 @@ int main(int argc, char** argv) {
             Usage();
             return 2;
         }
+    }
+    if (o.jobs > 0 && o.net) {
+        std::fprintf(stderr, "gin-sim: --jobs plays in memory only, not with --net\n");
+        return 2;
     }
     const gin::sim::SimStats stats = gin::sim::RunSimulation(o);
     std::fputs(gin::sim::FormatReport(o, stats).c_str(), stdout);

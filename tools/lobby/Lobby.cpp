@@ -1,296 +1,394 @@
 #include "tools/lobby/Lobby.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include <httplib.h>
+#include <utility>  // before Asio, whose C++20 parts need std::exchange
 
-#include <algorithm>
-#include <array>
-#include <cstring>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/lobby/RedisStore.h"
 
 namespace gin::lobby {
 
 namespace {
 
-constexpr size_t kFrameSize = 350;
-constexpr uint8_t kLookup = 250;
-constexpr uint8_t kBecomeServer = 253;
-constexpr uint8_t kRedirect = 254;
-constexpr size_t kMaxWaiting = 1000;
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using udp = net::ip::udp;
 
-bool ParseNumber(const std::string& text, uint32_t max, uint32_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    if (v > max) return false;
-    value = uint32_t(v);
-    return true;
-}
-
-bool ParsePort(const std::string& text, uint16_t& port) {
-    uint32_t v = 0;
-    if (!ParseNumber(text, 65535, v)) return false;
-    port = uint16_t(v);
-    return true;
-}
-
-void Log(const std::string& line) {
-    std::cerr << "lobby: " << line << std::endl;
+std::chrono::steady_clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
 
 }  // namespace
 
-const char* Usage() {
-    return "usage: lobby [--listen ADDRESS] [--http-port PORT] [--udp-port PORT]\n"
-           "\n"
-           "A matchmaking service for gin: the HTTP dispatcher (GET /start.asp, /end.asp)\n"
-           "and the UDP matchmaker.\n"
-           "\n"
-           "  --listen ADDRESS   IPv4 address to listen on (default 127.0.0.1;\n"
-           "                     0.0.0.0 for all addresses)\n"
-           "  --http-port PORT   dispatcher port (default 8080; 0 picks a free one)\n"
-           "  --udp-port PORT    matchmaker port (default 8100; 0 picks a free one)\n"
-           "  -h, --help         this text\n"
-           "\n"
-           "Each pairing is logged on standard error.\n";
-}
+struct Lobby::Front {
+    Front(const Options& o, PairingStore& s, RateLimitedLog& l)
+        : options(o),
+          store(s),
+          log(l),
+          httpBuckets(o.limits.rate, o.limits.burst),
+          udpBuckets(o.limits.rate, o.limits.burst) {}
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = "missing value after " + arg;
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--listen") {
-            if (!value(v)) return std::nullopt;
-            in_addr probe{};
-            if (inet_pton(AF_INET, v.c_str(), &probe) != 1) {
-                error = "not an IPv4 address: " + v;
-                return std::nullopt;
-            }
-            options.listenAddress = v;
-        } else if (arg == "--http-port" || arg == "--udp-port") {
-            if (!value(v)) return std::nullopt;
-            uint16_t port = 0;
-            if (!ParsePort(v, port)) {
-                error = "not a port: " + v;
-                return std::nullopt;
-            }
-            (arg == "--http-port" ? options.httpPort : options.udpPort) = port;
-        } else {
-            error = arg == "-h" || arg == "--help" ? "" : "unknown option: " + arg;
-            return std::nullopt;
+    const Options options;
+    PairingStore& store;
+    RateLimitedLog& log;
+
+    // Shared by every connection; declared before the event loop, whose
+    // destruction ends the connections that are still open.
+    std::mutex mutex;
+    size_t open = 0;
+    std::unordered_map<std::string, size_t> perAddress;
+    TokenBuckets httpBuckets;
+    TokenBuckets udpBuckets;
+
+    net::io_context ioc;
+    tcp::acceptor acceptor{ioc};
+    udp::socket udpSocket{ioc};
+    net::steady_timer acceptPause{ioc};
+    net::steady_timer pruneTimer{ioc};
+    std::array<uint8_t, kFrameSize + 1> datagram{};
+    udp::endpoint datagramFrom;
+    std::vector<std::thread> threads;
+
+    bool Admit(const std::string& remote) {
+        std::lock_guard lock(mutex);
+        size_t& mine = perAddress[remote];
+        if (open >= options.limits.maxConnections || mine >= options.limits.maxPerAddress) {
+            if (mine == 0) perAddress.erase(remote);
+            return false;
         }
+        ++open;
+        ++mine;
+        return true;
     }
-    return options;
-}
-
-// --- Pairing --------------------------------------------------------------
-
-void Pairing::Forget(const std::string& address, uint16_t port) {
-    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
-                                  [&](const Server& s) { return s.address == address && s.port == port; }),
-                   waiting_.end());
-}
-
-Pairing::Answer Pairing::Seek(const std::string& address, uint16_t port, int type) {
-    // A seeker that asks again is not waiting any more.
-    Forget(address, port);
-    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Server& s) { return s.type == type; });
-    if (it != waiting_.end()) {
-        Answer answer{false, *it};
-        waiting_.erase(it);
-        return answer;
+    void Closed(const std::string& remote) {
+        std::lock_guard lock(mutex);
+        --open;
+        auto it = perAddress.find(remote);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
     }
-    Server server{address, port, type, std::to_string(nextId_++)};
-    if (waiting_.size() >= kMaxWaiting) waiting_.pop_front();
-    waiting_.push_back(server);
-    return Answer{true, server};
-}
+    bool TakeToken(TokenBuckets& buckets, const std::string& remote) {
+        std::lock_guard lock(mutex);
+        return buckets.Take(remote, std::chrono::steady_clock::now());
+    }
 
-void Pairing::End(const std::string& address, uint16_t port) {
-    Forget(address, port);
-}
-
-// --- Lobby ----------------------------------------------------------------
-
-struct Lobby::Http {
-    httplib::Server server;
+    void Accept();
+    void OnAccept(beast::error_code ec, tcp::socket socket);
+    void Receive();
+    void Prune();
 };
 
-Lobby::Lobby() = default;
+namespace {
+
+// One HTTP connection: a request is read whole within the request deadline,
+// then answered; a kept-alive connection then waits for the first byte of the
+// next request within the idle deadline.
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(tcp::socket socket, Lobby::Front& front, std::string remote)
+        : stream_(std::move(socket)), front_(front), remote_(std::move(remote)) {}
+    ~Session() { Front().Closed(remote_); }
+    void Run() { ReadRequest(); }
+
+  private:
+    Lobby::Front& Front() { return front_; }
+    const Limits& limits() { return front_.options.limits; }
+
+    void WaitForNext() {
+        if (buffer_.size() > 0) return ReadRequest();  // pipelined
+        stream_.expires_after(Seconds(limits().idleSeconds));
+        stream_.async_read_some(buffer_.prepare(1024),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    if (ec) return self->Close();
+                                    self->buffer_.commit(n);
+                                    self->ReadRequest();
+                                });
+    }
+
+    void ReadRequest() {
+        parser_.emplace();
+        parser_->header_limit(uint32_t(limits().headerBytes));
+        parser_->body_limit(uint64_t(limits().bodyBytes));
+        stream_.expires_after(Seconds(limits().requestSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset)
+            return Close();
+        if (ec == beast::error::timeout) {
+            front_.log.Line("http " + remote_ + " refused: request not complete in time");
+            return Close();
+        }
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            front_.log.Line("http " + remote_ + " refused: request header too large");
+            return Reply(431, "Request Header Fields Too Large", nullptr, 11, false, false);
+        }
+        if (ec == http::error::body_limit) {
+            front_.log.Line("http " + remote_ + " refused: request body too large");
+            return Reply(413, "Payload Too Large", nullptr, 11, false, false);
+        }
+        if (ec) {
+            if (ec.category() == http::make_error_code(http::error::bad_target).category())
+                return Reply(400, "Bad Request", nullptr, 11, false, false);
+            return Close();
+        }
+        auto& request = parser_->get();
+        bool keepAlive = request.keep_alive();
+        unsigned version = request.version();
+        bool head = request.method() == http::verb::head;
+        if (!front_.TakeToken(front_.httpBuckets, remote_)) {
+            front_.log.Line("http " + remote_ + " refused: too many requests");
+            return Reply(429, "Too Many Requests", nullptr, version, keepAlive, head);
+        }
+        HttpAnswer answer;
+        try {
+            auto method = request.method_string();
+            auto target = request.target();
+            answer = Dispatch(front_.store, std::string_view(method.data(), method.size()),
+                              std::string_view(target.data(), target.size()), remote_);
+        } catch (const std::exception&) {
+            answer.status = 500;
+            answer.body = "Internal Server Error";
+        }
+        if (!answer.log.empty()) front_.log.Line(answer.log);
+        Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
+    }
+
+    void Reply(int status, const std::string& text, const char* allow, unsigned version, bool keepAlive,
+               bool head) {
+        response_ = {};
+        response_.version(version == 10 ? 10 : 11);
+        response_.result(http::status(status));
+        response_.set(http::field::content_type, "text/plain");
+        if (allow) response_.set(http::field::allow, allow);
+        if (status == 429) response_.set(http::field::retry_after, "1");
+        response_.body() = text + "\r\n";
+        response_.keep_alive(keepAlive);
+        response_.prepare_payload();
+        if (head) response_.body().clear();  // the length stays announced
+        keepAlive_ = keepAlive;
+        stream_.expires_after(Seconds(limits().requestSeconds));
+        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->Close();
+            if (!self->keepAlive_) return self->Linger();
+            self->WaitForNext();
+        });
+    }
+
+    // After the last answer: stop sending and read what the client still
+    // sends for a moment, so that the answer is not lost to a reset.
+    void Linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(std::chrono::seconds(1));
+        Drain();
+    }
+    void Drain() {
+        stream_.async_read_some(net::buffer(drain_),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > 65536) return self->Close();
+                                    self->Drain();
+                                });
+    }
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.socket().close(ignored);
+    }
+
+    beast::tcp_stream stream_;
+    Lobby::Front& front_;
+    std::string remote_;
+    beast::flat_buffer buffer_{64 * 1024};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> response_;
+    bool keepAlive_ = false;
+    std::array<char, 4096> drain_{};
+    size_t drained_ = 0;
+};
+
+}  // namespace
+
+void Lobby::Front::Accept() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        OnAccept(ec, std::move(socket));
+    });
+}
+
+void Lobby::Front::OnAccept(beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (ec) {
+        // Out of file descriptors or the like: try again in a moment rather
+        // than spin.
+        log.Line("cannot accept a connection: " + ec.message());
+        acceptPause.expires_after(std::chrono::milliseconds(50));
+        acceptPause.async_wait([this](beast::error_code e) {
+            if (!e) Accept();
+        });
+        return;
+    }
+    beast::error_code ignored;
+    auto endpoint = socket.remote_endpoint(ignored);
+    if (!ignored) {
+        std::string remote = endpoint.address().to_string();
+        if (Admit(remote)) {
+            std::make_shared<Session>(std::move(socket), *this, remote)->Run();
+        } else {
+            log.Line("http " + remote + " refused: too many connections");
+            static constexpr char kBusy[] =
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 21\r\n"
+                "Connection: close\r\n\r\nService Unavailable\r\n";
+            socket.non_blocking(true, ignored);
+            socket.write_some(net::buffer(kBusy, sizeof kBusy - 1), ignored);
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
+        }
+    }
+    Accept();
+}
+
+void Lobby::Front::Receive() {
+    udpSocket.async_receive_from(net::buffer(datagram), datagramFrom, [this](beast::error_code ec, size_t n) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec && n == kFrameSize) {
+            std::string remote = datagramFrom.address().to_string();
+            if (!TakeToken(udpBuckets, remote)) {
+                log.Line("udp " + remote + " refused: too many lookups");
+            } else {
+                Frame reply;
+                std::string line;
+                if (MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(), reply, line)) {
+                    beast::error_code ignored;
+                    udpSocket.send_to(net::buffer(reply), datagramFrom, 0, ignored);
+                }
+                if (!line.empty()) log.Line(line);
+            }
+        }
+        Receive();
+    });
+}
+
+void Lobby::Front::Prune() {
+    pruneTimer.expires_after(std::chrono::seconds(10));
+    pruneTimer.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        {
+            std::lock_guard lock(mutex);
+            auto now = std::chrono::steady_clock::now();
+            httpBuckets.Prune(now);
+            udpBuckets.Prune(now);
+        }
+        Prune();
+    });
+}
+
+Lobby::Lobby() : store_(std::make_unique<MemoryStore>()) {}
 
 Lobby::~Lobby() {
     Stop();
 }
 
 std::string Lobby::HandleStart(const std::string& remote, const std::string& type, const std::string& port,
-                               std::string mode, const std::string& id) {
-    uint32_t gameType = 0;
-    uint16_t gamePort = 0;
-    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0) return "Error";
-    if (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") return "Error";
-    if (!id.empty()) mode += " about session " + id;
-    std::lock_guard lock(mutex_);
-    Pairing::Answer answer = pairing_.Seek(remote, gamePort, int(gameType));
-    if (answer.becomeServer) {
-        Log("http " + remote + ":" + port + " waits as server (session " + answer.server.id + ", " + mode +
-            ")");
-        return "Server";
-    }
-    Log("http " + remote + ":" + port + " paired with server " + answer.server.address + ":" +
-        std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + mode + ")");
-    return "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
-           answer.server.id;
+                               const std::string& mode, const std::string& id) {
+    int status = 0;
+    std::string line;
+    return StartAnswer(*store_, remote, type, port, mode, id, status, line);
 }
 
 std::string Lobby::HandleEnd(const std::string& remote, const std::string& port, const std::string& mode) {
-    uint16_t gamePort = 0;
-    if (!ParsePort(port, gamePort)) return "Error";
-    if (mode == "Server") {
-        std::lock_guard lock(mutex_);
-        pairing_.End(remote, gamePort);
-        Log("http " + remote + ":" + port + " ended its session as server");
-    }
-    return "OK";
+    int status = 0;
+    std::string line;
+    return EndAnswer(*store_, remote, port, mode, status, line);
 }
 
 bool Lobby::Start(const Options& options, std::string& error) {
-    listen_ = options.listenAddress;
-
-    // UDP matchmaker.
-    udpSocket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options.udpPort);
-    if (udpSocket_ < 0 || inet_pton(AF_INET, listen_.c_str(), &address.sin_addr) != 1 ||
-        ::bind(udpSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error = "cannot bind UDP " + listen_ + ":" + std::to_string(options.udpPort) + ": " +
-                std::strerror(errno);
-        Stop();
-        return false;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(udpSocket_, reinterpret_cast<sockaddr*>(&address), &length);
-    udpPort_ = ntohs(address.sin_port);
-    if (::pipe2(wakePipe_, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe";
-        Stop();
-        return false;
-    }
-
-    // HTTP dispatcher.
-    http_ = std::make_unique<Http>();
-    // Under any path, so that the base address may name a folder.
-    http_->server.Get(R"((?:/.*)?/start\.asp)", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(HandleStart(req.remote_addr, req.get_param_value("type"), req.get_param_value("port"),
-                                    req.get_param_value("mode"), req.get_param_value("ID")) +
-                            "\r\n",
-                        "text/plain");
-    });
-    http_->server.Get(R"((?:/.*)?/end\.asp)", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(
-            HandleEnd(req.remote_addr, req.get_param_value("port"), req.get_param_value("mode")) + "\r\n",
-            "text/plain");
-    });
-    if (options.httpPort == 0) {
-        int port = http_->server.bind_to_any_port(listen_);
-        if (port <= 0) {
-            error = "cannot bind HTTP " + listen_;
-            Stop();
-            return false;
-        }
-        httpPort_ = uint16_t(port);
+    Stop();
+    auto sink = sink_ ? sink_ : [](const std::string& line) { std::cerr << "lobby: " << line << std::endl; };
+    log_ = std::make_unique<RateLimitedLog>(20, 100, sink);
+    if (options.redisUrl.empty()) {
+        store_ = std::make_unique<MemoryStore>(std::chrono::seconds(options.ttlSeconds));
     } else {
-        if (!http_->server.bind_to_port(listen_, options.httpPort)) {
-            error = "cannot bind HTTP " + listen_ + ":" + std::to_string(options.httpPort);
-            Stop();
-            return false;
-        }
-        httpPort_ = options.httpPort;
+        RedisStore::Config config;
+        if (!ParseRedisUrl(options.redisUrl, config.address, error)) return false;
+        config.prefix = options.keyPrefix;
+        config.ttlSeconds = options.ttlSeconds;
+        config.connections = options.threads;
+        RateLimitedLog* log = log_.get();
+        config.log = [log](const std::string& line) { log->Always(line); };
+        auto redis = std::make_unique<RedisStore>(config);
+        if (!redis->Open(error)) return false;
+        store_ = std::move(redis);
     }
-    httpThread_ = std::thread([this] { http_->server.listen_after_bind(); });
-    udpThread_ = std::thread([this] { RunUdp(); });
-    Log("dispatcher on http://" + listen_ + ":" + std::to_string(httpPort_) + ", matchmaker on udp " +
-        listen_ + ":" + std::to_string(udpPort_));
+
+    // Room for every connection the limits allow.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        rlim_t want = rlim_t(options.limits.maxConnections) + 64;
+        if (files.rlim_cur < want) {
+            files.rlim_cur = std::min(want, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+    }
+
+    auto front = std::make_unique<Front>(options, *store_, *log_);
+    beast::error_code ec;
+    auto address = net::ip::make_address(options.listenAddress, ec);
+    if (ec) {
+        error = "not an IP address: " + options.listenAddress;
+        return false;
+    }
+    tcp::endpoint httpEnd(address, options.httpPort);
+    front->acceptor.open(httpEnd.protocol(), ec);
+    if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) front->acceptor.bind(httpEnd, ec);
+    if (!ec) front->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot bind HTTP " + options.listenAddress + ":" + std::to_string(options.httpPort) + ": " +
+                ec.message();
+        return false;
+    }
+    udp::endpoint udpEnd(address, options.udpPort);
+    front->udpSocket.open(udpEnd.protocol(), ec);
+    if (!ec) front->udpSocket.bind(udpEnd, ec);
+    if (ec) {
+        error = "cannot bind UDP " + options.listenAddress + ":" + std::to_string(options.udpPort) + ": " +
+                ec.message();
+        return false;
+    }
+    httpPort_ = front->acceptor.local_endpoint().port();
+    udpPort_ = front->udpSocket.local_endpoint().port();
+    front->Accept();
+    front->Receive();
+    front->Prune();
+    for (int i = 0; i < options.threads; ++i)
+        front->threads.emplace_back([f = front.get()] { f->ioc.run(); });
+    front_ = std::move(front);
+    std::string where = options.redisUrl.empty() ? "in memory" : "in Redis at " + options.redisUrl;
+    log_->Always("dispatcher on http://" + options.listenAddress + ":" + std::to_string(httpPort_) +
+                 ", matchmaker on udp " + options.listenAddress + ":" + std::to_string(udpPort_) +
+                 ", waiting list " + where);
     return true;
 }
 
-void Lobby::RunUdp() {
-    std::array<uint8_t, kFrameSize + 1> buffer{};
-    for (;;) {
-        pollfd fds[2] = {{udpSocket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        ssize_t n = ::recvfrom(udpSocket_, buffer.data(), buffer.size(), 0,
-                               reinterpret_cast<sockaddr*>(&from), &length);
-        if (n != ssize_t(kFrameSize) || buffer[0] != kLookup) continue;
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        std::string remote = text;
-        uint16_t port = ntohs(from.sin_port);
-
-        std::array<uint8_t, kFrameSize> reply{};
-        Pairing::Answer answer;
-        {
-            std::lock_guard lock(mutex_);
-            answer = pairing_.Seek(remote, port, buffer[1]);
-        }
-        if (answer.becomeServer) {
-            reply[0] = kBecomeServer;
-            Log("udp " + remote + ":" + std::to_string(port) + " waits as server (session " +
-                answer.server.id + ")");
-        } else {
-            reply[0] = kRedirect;
-            uint32_t p = answer.server.port;
-            for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
-            std::string a = answer.server.address.substr(0, kFrameSize - 6 - 4);
-            std::memcpy(reply.data() + 5, a.data(), a.size());
-            Log("udp " + remote + ":" + std::to_string(port) + " paired with server " +
-                answer.server.address + ":" + std::to_string(answer.server.port) + " (session " +
-                answer.server.id + ")");
-        }
-        ::sendto(udpSocket_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
-    }
-}
-
 void Lobby::Stop() {
-    if (http_) http_->server.stop();
-    if (wakePipe_[1] >= 0) {
-        char c = 1;
-        (void)!::write(wakePipe_[1], &c, 1);
-    }
-    if (httpThread_.joinable()) httpThread_.join();
-    if (udpThread_.joinable()) udpThread_.join();
-    http_.reset();
-    for (int& fd : wakePipe_) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    if (udpSocket_ >= 0) ::close(udpSocket_);
-    udpSocket_ = -1;
+    if (!front_) return;
+    front_->ioc.stop();
+    for (auto& t : front_->threads) t.join();
+    front_.reset();
 }
 
 }  // namespace gin::lobby

@@ -1,6 +1,5 @@
 // lobby: the matchmaking service, as a program.
 
-#include <unistd.h>
 #include <csignal>
 #include <iostream>
 
@@ -10,9 +9,12 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = gin::lobby::ParseOptions(argc, argv, error);
     if (!options) {
-        if (!error.empty()) std::cerr << "lobby: " << error << "\n\n";
-        std::cerr << gin::lobby::Usage();
-        return error.empty() ? 0 : 2;
+        if (error.empty()) {
+            std::cout << gin::lobby::Usage();
+            return 0;
+        }
+        std::cerr << "lobby: " << error << "\n\n" << gin::lobby::Usage();
+        return 2;
     }
     // Serve until SIGINT or SIGTERM.
     sigset_t signals;
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // the service threads inherit the mask
+    std::signal(SIGPIPE, SIG_IGN);
     gin::lobby::Lobby lobby;
     if (!lobby.Start(*options, error)) {
         std::cerr << "lobby: " << error << "\n";

@@ -8,6 +8,7 @@
 
 #include "TableTestSupport.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/tools/lobby/LobbyTestSupport.h"
 #include "tools/lobby/Lobby.h"
 
 using namespace gin;
@@ -62,17 +63,26 @@ class TableLobbyTest : public QObject {
   private Q_SLOTS:
     void matchOverRealSockets_data() {
         QTest::addColumn<QString>("way");
-        QTest::newRow("direct") << "direct";
-        QTest::newRow("matchmaker") << "matchmaker";
-        QTest::newRow("dispatcher") << "dispatcher";
+        QTest::addColumn<bool>("redis");  // the lobby's waiting list in a Redis of the test's own
+        QTest::newRow("direct") << "direct" << false;
+        QTest::newRow("matchmaker") << "matchmaker" << false;
+        QTest::newRow("dispatcher") << "dispatcher" << false;
+        QTest::newRow("matchmaker, Redis") << "matchmaker" << true;
+        QTest::newRow("dispatcher, Redis") << "dispatcher" << true;
     }
     void matchOverRealSockets() {
         QFETCH(QString, way);
+        QFETCH(bool, redis);
         QTemporaryDir dir;
+        test::RedisServer redisServer;
         lobby::Lobby service;
         lobby::Options options;
         options.httpPort = 0;
         options.udpPort = 0;
+        if (redis) {
+            QVERIFY(redisServer.Start());
+            options.redisUrl = redisServer.Url();
+        }
         std::string error;
         QVERIFY2(service.Start(options, error), error.c_str());
 

@@ -635,6 +635,48 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.launched.size(), std::size_t(1));
     }
 
+    // The opponent joins the waiting server: with the start notice on, the
+    // start sound and a request for attention; a window on screen stays on
+    // screen, and one the player minimised stays minimised.
+    void opponentJoinAsksForAttention_data() {
+        QTest::addColumn<bool>("noticeOn");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("notice on") << true << false;
+        QTest::newRow("notice on, minimised") << true << true;
+        QTest::newRow("notice off") << false << false;
+    }
+    void opponentJoinAsksForAttention() {
+        QFETCH(bool, noticeOn);
+        QFETCH(bool, minimised);
+        TableWindow& w = side_->window;
+        if ((w.StartNotice() == 0) != noticeOn) w.RunCommand(CMD_START_NOTICE);
+        QCOMPARE(w.StartNotice() == 0, noticeOn);
+        if (minimised)
+            w.showMinimized();
+        else
+            w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w) || minimised);
+        int changes = 0;
+        struct StateWatch : QObject {
+            int* changes;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::WindowStateChange) ++*changes;
+                return false;
+            }
+        } watch;
+        watch.changes = &changes;
+        w.installEventFilter(&watch);
+        w.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QCoreApplication::processEvents();
+        w.removeEventFilter(&watch);
+        QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
+        QCOMPARE(std::count(side_->sounds.begin(), side_->sounds.end(), QString("start.wav")),
+                 noticeOn ? 1 : 0);
+        QCOMPARE(w.isMinimized(), minimised);
+        QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
+        QVERIFY(w.Connected());
+    }
+
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("ok");

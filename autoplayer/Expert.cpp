@@ -1,0 +1,375 @@
+#include "autoplayer/Expert.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace gin {
+
+namespace {
+
+// SplitMix64: small, fast and good enough for shuffling.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>((Next() >> 32) * n >> 32); }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+};
+
+constexpr HandMask Bit(int b) {
+    return HandMask{1} << b;
+}
+
+// The worth of ending the match, in points of a hand: reaching the target
+// counts for more than the points that reach it.
+constexpr int kMatchEndWorth = 50;
+constexpr int kStockCapacity = 128;
+
+// One deal of the unseen cards, played out.
+struct Sim {
+    HandMask hand[2];  // 0 the deciding player, 1 the opponent
+    std::uint8_t count[2];
+    std::uint8_t stock[kStockCapacity];
+    int top, end;
+    std::uint8_t pile[64];
+    int pileSize;
+};
+
+enum class Stage : std::uint8_t { Draw, OfferFirst, OfferSecond, StockOnly };
+
+struct Discard {
+    int bit;
+    int count;
+};
+
+// The fast policy's discard from eleven cards: the fewest unmatched points;
+// among equals the card with more points, then the higher bit.
+Discard BestDiscard(HandMask h, HandMask keep) {
+    Discard best{-1, 1000};
+    int bestPoints = -1;
+    for (HandMask m = h & ~keep; m; m &= m - 1) {
+        const int b = std::countr_zero(m);
+        const int c = UnmatchedPoints(h & ~Bit(b));
+        const int pts = static_cast<int>(PointsOfMask(Bit(b)));
+        if (c < best.count || (c == best.count && pts >= bestPoints)) {
+            best = {b, c};
+            bestPoints = pts;
+        }
+    }
+    return best;
+}
+
+int DrawFromStock(Sim& s) {
+    if (s.end - s.top == 2) {  // the engine's refill from the bottom of the discard pile
+        const int moved = std::min(20, s.pileSize);
+        std::memmove(s.stock, s.stock + s.top, 2);
+        s.top = 0;
+        s.end = 2;
+        std::memcpy(s.stock + s.end, s.pile, static_cast<std::size_t>(moved));
+        s.end += moved;
+        std::memmove(s.pile, s.pile + moved, static_cast<std::size_t>(s.pileSize - moved));
+        s.pileSize -= moved;
+    }
+    if (s.top >= s.end) return -1;
+    return s.stock[s.top++];
+}
+
+// Points of a knocked hand for the deciding player (negative: for the
+// opponent), with the worth of ending the match.
+int ScoreKnock(int knocker, int knockCount, int defenderCount, const PlayerView& v) {
+    int winner, points;
+    if (knockCount < defenderCount) {
+        winner = knocker;
+        points = defenderCount - knockCount + (knockCount == 0 ? kGinBonus : 0);
+    } else {
+        winner = 1 - knocker;
+        if (knockCount > defenderCount)
+            points = kUndercutBonus + knockCount - defenderCount + (defenderCount == 0 ? kGinBonus : 0);
+        else
+            points = defenderCount == 0 ? kGinBonus : 0;
+    }
+    const std::int32_t before = winner == 0 ? v.ownScore : v.opponentScore;
+    if (points > 0 && before + points >= v.playTo) points += kMatchEndWorth;
+    return winner == 0 ? points : -points;
+}
+
+class Search {
+  public:
+    Search(const PlayerView& v, const ExpertBudget& b) : v_(v), budget_(b) {}
+
+    // Ends the hand or hands the turn on. Returns true when the hand ended
+    // (value_ holds its outcome).
+    bool FinishTurn(Sim& s, int p, HandMask h11, Discard d) {
+        if (d.count <= v_.maxKnock) {
+            value_ = ScoreKnock(p, d.count, s.count[1 - p], v_);
+            return true;
+        }
+        s.hand[p] = h11 & ~Bit(d.bit);
+        s.count[p] = static_cast<std::uint8_t>(d.count);
+        s.pile[s.pileSize++] = static_cast<std::uint8_t>(d.bit);
+        return false;
+    }
+
+    // The fast policy's take test: the upcard is taken when the best hand
+    // with it has strictly fewer unmatched points.
+    bool TakeTest(const Sim& s, int p, Discard& d) const {
+        if (s.pileSize == 0) return false;
+        const int up = s.pile[s.pileSize - 1];
+        d = BestDiscard(s.hand[p] | Bit(up), Bit(up));
+        return d.count < s.count[p];
+    }
+
+    bool TakeUpcard(Sim& s, int p, Discard d) {
+        const int up = s.pile[--s.pileSize];
+        return FinishTurn(s, p, s.hand[p] | Bit(up), d);
+    }
+
+    bool DrawAndDiscard(Sim& s, int p) {
+        const int card = DrawFromStock(s);
+        if (card < 0) {  // cannot happen with the refill; end the hand without a winner
+            value_ = 0;
+            return true;
+        }
+        const HandMask h = s.hand[p] | Bit(card);
+        return FinishTurn(s, p, h, BestDiscard(h, 0));
+    }
+
+    // Plays the hand out with the fast policy for both players.
+    int Rollout(Sim& s, int p, Stage stage) {
+        for (std::uint32_t t = 0; t < budget_.turnsPerRollout; ++t) {
+            ++turns_;
+            Discard d;
+            bool ended;
+            switch (stage) {
+                case Stage::OfferFirst:
+                case Stage::OfferSecond:
+                    if (TakeTest(s, p, d)) {
+                        ended = TakeUpcard(s, p, d);
+                    } else {
+                        p = 1 - p;
+                        stage = stage == Stage::OfferFirst ? Stage::OfferSecond : Stage::StockOnly;
+                        continue;
+                    }
+                    break;
+                case Stage::StockOnly:
+                    ended = DrawAndDiscard(s, p);
+                    break;
+                default:
+                    ended = TakeTest(s, p, d) ? TakeUpcard(s, p, d) : DrawAndDiscard(s, p);
+                    break;
+            }
+            if (ended) return value_;
+            p = 1 - p;
+            stage = Stage::Draw;
+        }
+        return 0;
+    }
+
+    std::uint64_t Turns() const { return turns_; }
+    void CountTurn() { ++turns_; }
+    int Value() const { return value_; }
+
+  private:
+    const PlayerView& v_;
+    const ExpertBudget& budget_;
+    std::uint64_t turns_ = 0;
+    int value_ = 0;
+};
+
+// The opponent's unseen cards are drawn with weights: likelier when they
+// meld with what it took from the discard pile, less likely when they meld
+// with what it threw away or passed on.
+void CardWeights(const PlayerView& v, HandMask unseen, double weight[64]) {
+    const HandMask held = v.opponentHeld;
+    const HandMask refused = (v.opponentDiscarded | v.opponentPassed) & ~held;
+    for (HandMask m = unseen; m; m &= m - 1) {
+        const int b = std::countr_zero(m);
+        const int rank = RankOfBit(b), lane = LaneOfBit(b);
+        double w = 1.0;
+        for (int other = 0; other < 4; ++other) {
+            if (other == lane) continue;
+            const HandMask same = Bit(16 * other + rank);
+            if (held & same) w *= 2.0;
+            if (refused & same) w *= 0.6;
+        }
+        for (int delta : {-2, -1, 1, 2}) {
+            const int r = rank + delta;
+            if (r < 1 || r > 13) continue;
+            const HandMask near = Bit(16 * lane + r);
+            const bool close = delta == -1 || delta == 1;
+            if (held & near) w *= close ? 2.0 : 1.4;
+            if (refused & near) w *= close ? 0.65 : 0.85;
+        }
+        weight[b] = w;
+    }
+}
+
+struct Candidate {
+    ExpertMove move;
+    std::int64_t total = 0;
+};
+
+}  // namespace
+
+ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
+                        ExpertStats* stats) {
+    Candidate cand[24];
+    int n = 0;
+    const HandMask own = v.ownHand;
+    const HandMask keep = v.mustKeep ? MaskOfCard(v.mustKeep) : 0;
+    const bool haveUpcard = !v.discardPile.empty();
+    const int upBit = haveUpcard ? kBitOfCard[v.discardPile.back()] : -1;
+
+    switch (v.phase) {
+        case PhaseUpcardFirst:
+        case PhaseUpcardSecond:
+            if (!haveUpcard) return {ExpertMove::Pass};
+            cand[n++].move = {ExpertMove::TakeUpcard};
+            cand[n++].move = {ExpertMove::Pass};
+            break;
+        case PhaseDraw:
+            if (!haveUpcard) return {ExpertMove::DrawStock};
+            cand[n++].move = {ExpertMove::TakeUpcard};
+            cand[n++].move = {ExpertMove::DrawStock};
+            break;
+        case PhaseDiscard: {
+            // The discards worth a look: near the fewest unmatched points.
+            struct Option {
+                int bit, count, points;
+            };
+            Option opts[kHandSlots];
+            int k = 0;
+            for (HandMask m = own & ~keep; m; m &= m - 1) {
+                const int b = std::countr_zero(m);
+                opts[k++] = {b, UnmatchedPoints(own & ~Bit(b)), static_cast<int>(PointsOfMask(Bit(b)))};
+            }
+            if (k == 0) return {ExpertMove::Discard, kNoCard};
+            std::sort(opts, opts + k, [](const Option& a, const Option& b) {
+                if (a.count != b.count) return a.count < b.count;
+                if (a.points != b.points) return a.points > b.points;
+                return a.bit > b.bit;
+            });
+            if (opts[0].count == 0) return {ExpertMove::Knock, kCardOfBit[opts[0].bit]};  // gin
+            for (int i = 0; i < k && i < 7; ++i) {
+                if (opts[i].count > opts[0].count + 12) break;
+                const CardCode card = kCardOfBit[opts[i].bit];
+                if (opts[i].count <= v.maxKnock && n < 24) cand[n++].move = {ExpertMove::Knock, card};
+                cand[n++].move = {ExpertMove::Discard, card};
+            }
+            if (n == 1) return cand[0].move;
+            break;
+        }
+        default:
+            return {ExpertMove::DrawStock};
+    }
+
+    // The unseen cards and how many of them the opponent holds.
+    const HandMask unseen = v.Unseen();
+    const int unseenCount = std::popcount(unseen);
+    const int opponentUnknown =
+        std::clamp(v.opponentCardCount - std::popcount(v.opponentHeld), 0, unseenCount);
+    double weight[64] = {};
+    CardWeights(v, unseen, weight);
+    std::uint8_t unseenBits[64];
+    int u = 0;
+    for (HandMask m = unseen; m; m &= m - 1) unseenBits[u++] = static_cast<std::uint8_t>(std::countr_zero(m));
+
+    Sim base{};
+    base.hand[0] = own;
+    base.count[0] = v.phase == PhaseDiscard ? 0 : static_cast<std::uint8_t>(UnmatchedPoints(own));
+    for (CardCode c : v.discardPile) base.pile[base.pileSize++] = kBitOfCard[c];
+
+    Random rng{seed ^ 0x6A09E667F3BCC909ULL};
+    Search search(v, budget);
+    std::uint32_t deals = 0;
+    std::uint64_t rollouts = 0;
+    while (deals < budget.maxDeals && (deals < 8 || search.Turns() < budget.maxTurns)) {
+        ++deals;
+        // The opponent's unknown cards, weighted, without replacement.
+        Sim deal = base;
+        std::uint8_t pool[64];
+        double w[64];
+        int poolSize = u;
+        for (int i = 0; i < u; ++i) pool[i] = unseenBits[i], w[i] = weight[unseenBits[i]];
+        HandMask opp = v.opponentHeld;
+        for (int k = 0; k < opponentUnknown; ++k) {
+            double sum = 0;
+            for (int i = 0; i < poolSize; ++i) sum += w[i];
+            double x = rng.Unit() * sum;
+            int pick = poolSize - 1;
+            for (int i = 0; i < poolSize; ++i) {
+                x -= w[i];
+                if (x < 0) {
+                    pick = i;
+                    break;
+                }
+            }
+            opp |= Bit(pool[pick]);
+            pool[pick] = pool[poolSize - 1];
+            w[pick] = w[poolSize - 1];
+            --poolSize;
+        }
+        // The rest of the unseen cards make the top of the stock, shuffled.
+        for (int i = poolSize - 1; i > 0; --i)
+            std::swap(pool[i], pool[rng.Below(static_cast<std::uint32_t>(i + 1))]);
+        deal.top = 0;
+        deal.end = 0;
+        for (int i = 0; i < poolSize && deal.end < kStockCapacity; ++i) deal.stock[deal.end++] = pool[i];
+        for (CardCode c : v.stockTail)
+            if (deal.end < kStockCapacity) deal.stock[deal.end++] = kBitOfCard[c];
+        deal.hand[1] = opp;
+        deal.count[1] = static_cast<std::uint8_t>(std::popcount(opp) == 10 ? UnmatchedPoints(opp) : 100);
+
+        for (int c = 0; c < n; ++c) {
+            Sim s = deal;
+            const ExpertMove& mv = cand[c].move;
+            int value = 0;
+            ++rollouts;
+            search.CountTurn();
+            switch (mv.kind) {
+                case ExpertMove::Knock:
+                    value = ScoreKnock(0, UnmatchedPoints(own & ~MaskOfCard(mv.card)), s.count[1], v);
+                    break;
+                case ExpertMove::Discard: {
+                    const int b = kBitOfCard[mv.card];
+                    s.hand[0] = own & ~Bit(b);
+                    s.count[0] = static_cast<std::uint8_t>(UnmatchedPoints(s.hand[0]));
+                    s.pile[s.pileSize++] = static_cast<std::uint8_t>(b);
+                    value = search.Rollout(s, 1, Stage::Draw);
+                    break;
+                }
+                case ExpertMove::TakeUpcard: {
+                    const Discard d = BestDiscard(own | Bit(upBit), Bit(upBit));
+                    value = search.TakeUpcard(s, 0, d) ? search.Value() : search.Rollout(s, 1, Stage::Draw);
+                    break;
+                }
+                case ExpertMove::DrawStock:
+                    value = search.DrawAndDiscard(s, 0) ? search.Value() : search.Rollout(s, 1, Stage::Draw);
+                    break;
+                case ExpertMove::Pass:
+                    value = search.Rollout(
+                        s, 1, v.phase == PhaseUpcardFirst ? Stage::OfferSecond : Stage::StockOnly);
+                    break;
+            }
+            cand[c].total += value;
+        }
+    }
+
+    int best = 0;
+    for (int c = 1; c < n; ++c)
+        if (cand[c].total > cand[best].total) best = c;
+    if (stats) {
+        stats->rollouts += rollouts;
+        stats->turns += search.Turns();
+        stats->deals += deals;
+        stats->candidates += static_cast<std::uint32_t>(n);
+    }
+    return cand[best].move;
+}
+
+}  // namespace gin

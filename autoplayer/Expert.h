@@ -1,0 +1,45 @@
+// The expert computer opponent: a determinized Monte Carlo search. For each
+// decision it deals the cards it cannot see many times over, consistent with
+// everything seen (what the opponent took from the discard pile makes cards
+// that meld with it likelier in the opponent's hand; what it threw or passed
+// makes them less likely), plays every candidate move out to the end of the
+// hand with a fast greedy policy for both sides on the same deals, and takes
+// the move with the best mean outcome in points, counting the end of the
+// match. It decides from a PlayerView alone.
+#pragma once
+
+#include <cstdint>
+
+#include "autoplayer/PlayerView.h"
+
+namespace gin {
+
+struct ExpertMove {
+    enum Kind : std::uint8_t { TakeUpcard, DrawStock, Pass, Discard, Knock };
+    Kind kind = DrawStock;
+    CardCode card = kNoCard;  // Discard and Knock: the card that goes
+};
+
+// How much searching a decision may do. The defaults keep a decision well
+// under the time a player notices on one core.
+struct ExpertBudget {
+    std::uint32_t maxDeals = 600;         // determinizations per decision
+    std::uint64_t maxTurns = 600000;      // simulated turns per decision, over all candidates
+    std::uint32_t turnsPerRollout = 120;  // a rollout still running after this many turns counts as a draw
+};
+
+struct ExpertStats {
+    std::uint64_t rollouts = 0;
+    std::uint64_t turns = 0;
+    std::uint32_t deals = 0;
+    std::uint32_t candidates = 0;
+};
+
+// Decides the move for the view's phase: PhaseUpcardFirst and
+// PhaseUpcardSecond take the upcard or pass, PhaseDraw takes the upcard or
+// draws from the stock, PhaseStockOnly draws, PhaseDiscard discards or
+// knocks. The same view and seed always give the same move.
+ExpertMove DecideExpert(const PlayerView& view, std::uint64_t seed, const ExpertBudget& budget = {},
+                        ExpertStats* stats = nullptr);
+
+}  // namespace gin

@@ -1,0 +1,161 @@
+// libFuzzer target of the lobby's own parsing and pairing: request targets of
+// both pages (and any other), UDP datagrams, end requests, all on one memory
+// store. A model of the waiting list checks every answer: a server is
+// offered only while it waits, to one seeker, never to itself, and a seeker
+// is made a server only when none of its game type waits.
+//
+// Input: records of [kind byte][client byte][length byte][length bytes].
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "tools/lobby/LobbyCore.h"
+
+namespace {
+
+using namespace gin::lobby;
+
+struct Model {
+    // (address, port) -> game type, of every server told to wait.
+    std::map<std::pair<std::string, uint16_t>, int> waiting;
+
+    void Forget(const std::string& a, uint16_t p) { waiting.erase({a, p}); }
+    void Seen(const std::string& a, uint16_t p, int type, bool serve, const std::string& joinA,
+              uint16_t joinP) {
+        Forget(a, p);
+        if (serve) {
+            for (auto& [key, t] : waiting)
+                if (t == type) std::abort();  // a server of this type was waiting
+            waiting[{a, p}] = type;
+            return;
+        }
+        auto it = waiting.find({joinA, joinP});
+        if (it == waiting.end() || it->second != type) std::abort();  // offered one that does not wait
+        if (joinA == a && joinP == p) std::abort();
+        waiting.erase(it);
+    }
+};
+
+bool Number(const std::string& s, uint32_t max, uint32_t& out) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max) return false;
+    out = uint32_t(v);
+    return true;
+}
+
+const char* kRemotes[] = {"10.0.0.1", "10.0.0.2", "127.0.0.1", "::1", "fe80::1"};
+const char* kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "get", ""};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryStore store(std::chrono::hours(24));
+    Model model;
+    size_t at = 0;
+    while (at + 3 <= size) {
+        uint8_t kind = data[at];
+        uint8_t client = data[at + 1];
+        size_t length = data[at + 2];
+        at += 3;
+        if (length > size - at) length = size - at;
+        std::string payload(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+        std::string remote = kRemotes[client % 5];
+
+        if (kind % 4 == 3) {
+            // A datagram: as given, or made a lookup of the right size.
+            Frame raw{};
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(payload.data());
+            size_t n = payload.size();
+            if (client & 0x80) {
+                for (size_t i = 0; i < payload.size() && i < kFrameSize; ++i) raw[i] = uint8_t(payload[i]);
+                raw[0] = 250;
+                bytes = raw.data();
+                n = kFrameSize;
+            }
+            uint16_t port = uint16_t(1 + (client >> 3));
+            Frame reply;
+            std::string log;
+            bool answered = MatchmakerAnswer(store, bytes, n, remote, port, reply, log);
+            if (answered != (n == kFrameSize && bytes[0] == 250)) std::abort();
+            if (!answered) continue;
+            if (reply[0] == 253) {
+                model.Seen(remote, port, bytes[1], true, "", 0);
+            } else if (reply[0] == 254) {
+                uint16_t p = uint16_t(reply[1] | reply[2] << 8);
+                if (reply[3] || reply[4] || reply[kFrameSize - 1]) std::abort();
+                model.Seen(remote, port, bytes[1], false, reinterpret_cast<const char*>(&reply[5]), p);
+            } else {
+                std::abort();
+            }
+            continue;
+        }
+
+        // An HTTP request: the payload is the target, or the query of one of
+        // the pages.
+        std::string target = payload;
+        if (kind % 4 == 1) target = "/lobby/start.asp?" + payload;
+        if (kind % 4 == 2) target = "/end.asp?" + payload;
+        std::string method = kMethods[(kind >> 2) % 8];
+        if ((kind >> 5) == 0) method = "GET";
+        HttpAnswer a = Dispatch(store, method, target, remote);
+        std::string path = target.substr(0, target.find('?'));
+        std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+        bool start =
+            path.size() >= 10 && path[0] == '/' && path.compare(path.size() - 10, 10, "/start.asp") == 0;
+        bool end = path.size() >= 8 && path[0] == '/' && path.compare(path.size() - 8, 8, "/end.asp") == 0;
+        if (path == "/health") {
+            if ((method == "GET" || method == "HEAD") != (a.status == 200)) std::abort();
+            continue;
+        }
+        if (!start && !end) {
+            if (a.status != 404) std::abort();
+            continue;
+        }
+        if (method != "GET") {
+            if (a.status != 405) std::abort();
+            continue;
+        }
+        if (a.status != 200) std::abort();
+        uint32_t type = 0, port = 0;
+        bool goodPort = Number(QueryValue(query, "port"), 65535, port);
+        if (end) {
+            if (a.body != (goodPort ? "OK" : "Error")) std::abort();
+            if (goodPort && QueryValue(query, "mode") == "Server") model.Forget(remote, uint16_t(port));
+            continue;
+        }
+        std::string mode = QueryValue(query, "mode");
+        bool good = Number(QueryValue(query, "type"), 255, type) && goodPort && port != 0 &&
+                    (mode == "WANT_CONNECT" || mode == "SERVER_BUSY" || mode == "SERVER_NORESPONSE");
+        if (!good) {
+            if (a.body != "Error") std::abort();
+            continue;
+        }
+        if (a.body == "Server") {
+            model.Seen(remote, uint16_t(port), int(type), true, "", 0);
+        } else if (a.body.rfind("Client/", 0) == 0) {
+            // Client/address/port/id
+            size_t s1 = a.body.find('/', 7);
+            size_t s2 = a.body.find('/', s1 + 1);
+            if (s1 == std::string::npos || s2 == std::string::npos) std::abort();
+            uint32_t joinPort = 0;
+            if (!Number(a.body.substr(s1 + 1, s2 - s1 - 1), 65535, joinPort)) std::abort();
+            model.Seen(remote, uint16_t(port), int(type), false, a.body.substr(7, s1 - 7),
+                       uint16_t(joinPort));
+        } else {
+            std::abort();
+        }
+    }
+    // The store holds exactly the model's waiting servers.
+    if (store.WaitingCount() != model.waiting.size()) std::abort();
+    return 0;
+}

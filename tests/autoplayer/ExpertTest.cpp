@@ -1,0 +1,190 @@
+// The expert level: it decides from a player's view only, and plays by the rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "../engine/HandText.h"
+#include "Positions.h"
+#include "autoplayer/Strategy.h"
+
+namespace gin {
+namespace {
+
+struct QuietIo : BotIo {
+    NetFrame frame;
+    std::vector<std::uint8_t> sent;
+    NetFrame& Outgoing() override { return frame; }
+    void Send() override { sent.push_back(frame[0]); }
+    void PumpWait(std::uint32_t) override {}
+};
+
+struct Decision {
+    std::uint8_t hitIndex, selectionFound, selectedSlot, answer;
+    std::vector<std::uint8_t> sent;
+    bool operator==(const Decision&) const = default;
+};
+
+Decision Choose(BotGameState& g, std::uint64_t seed) {
+    QuietIo io;
+    MatchFlow flow(g, MatchSide::Client, io);
+    Strategy s(g, flow);
+    s.SetLevel(BotLevel::Expert);
+    s.SetSeed(seed);
+    ExpertBudget budget;
+    budget.maxDeals = 60;
+    s.SetExpertBudget(budget);
+    g.hitIndex = g.selectionFound = g.selectedSlot = 77;
+    const std::uint8_t answer = s.ChooseMove();
+    return {g.hitIndex, g.selectionFound, g.selectionFound == FLAG_YES ? g.selectedSlot : std::uint8_t{0},
+            answer, io.sent};
+}
+
+// Deals the cards player 0 cannot see anew: the opponent's cards that did not
+// come from the discard pile and the stock above its seen bottom.
+void PermuteUnseen(GameState& g, std::mt19937& rng) {
+    std::vector<CardCode*> places;
+    for (HandSlot& s : g.players[1].slots)
+        if (s.present == FLAG_YES && !(g.seenFaceUp.heldBy[1] >> s.card & 1)) places.push_back(&s.card);
+    const std::size_t hidden = g.stock.size() - g.seenFaceUp.stockTail.size();
+    for (std::size_t i = 0; i < hidden; ++i) places.push_back(&g.stock[i]);
+    std::vector<CardCode> cards;
+    for (CardCode* c : places) cards.push_back(*c);
+    std::shuffle(cards.begin(), cards.end(), rng);
+    for (std::size_t i = 0; i < places.size(); ++i) *places[i] = cards[i];
+}
+
+TEST(Expert, DecisionsDependOnTheViewOnly) {
+    DeckTable table;
+    std::mt19937 rng(5);
+    int positions = 0, changedCards = 0;
+    for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
+        const auto snapshots = test::RecordPositions(maxKnock + 17u, maxKnock ? 12 : 6, maxKnock);
+        for (std::size_t k = 0; k < snapshots.size(); ++k) {
+            SCOPED_TRACE("position " + std::to_string(k) + " maxKnock " + std::to_string(maxKnock));
+            BotGameState original(table);
+            test::Restore(original, snapshots[k]);
+            const PlayerView view = MakePlayerView(original, 0);
+            const Decision want = Choose(original, 1000 + k);
+            for (int round = 0; round < 3; ++round) {
+                BotGameState permuted(table);
+                test::Restore(permuted, snapshots[k]);
+                PermuteUnseen(permuted, rng);
+                if (permuted.stock != snapshots[k].stock) ++changedCards;
+                ASSERT_TRUE(MakePlayerView(permuted, 0) == view);
+                ASSERT_EQ(Choose(permuted, 1000 + k), want);
+            }
+            ++positions;
+        }
+    }
+    EXPECT_GT(positions, 100);
+    EXPECT_GT(changedCards, 100);
+}
+
+TEST(Expert, ViewHoldsWhatWasSeen) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    g.ResetHand();
+    g.ShuffleWithSeed(3);
+    g.DealHand();
+    const CardCode up = g.discardPile.back();
+    g.phase = PhaseUpcardSecond;  // the opponent passed first
+    PlayerView v = MakePlayerView(g, 0);
+    EXPECT_EQ(v.opponentPassed, MaskOfCard(up));
+    EXPECT_EQ(v.stockCount, 31);
+    EXPECT_EQ(std::popcount(v.Unseen()), 52 - 10 - 1);
+    // The opponent takes the upcard and discards another card.
+    g.TakeUpcard(1);
+    const CardCode thrown = g.players[1].slots[0].card;
+    g.Discard(1, 0);
+    g.CompactHand(1);
+    g.phase = PhaseDraw;
+    v = MakePlayerView(g, 0);
+    EXPECT_EQ(v.opponentHeld, MaskOfCard(up));
+    EXPECT_EQ(v.opponentDiscarded, MaskOfCard(thrown));
+    EXPECT_EQ(v.Unseen() & (MaskOfCard(up) | MaskOfCard(thrown)), 0u);
+    EXPECT_EQ(std::popcount(v.Unseen()), 52 - 10 - 1 - 1);
+    // Player 0 takes the opponent's discard: it may not go straight back.
+    g.TakeUpcard(0);
+    v = MakePlayerView(g, 0);
+    EXPECT_EQ(v.mustKeep, thrown);
+    g.Discard(0, 1);
+    EXPECT_EQ(MakePlayerView(g, 0).mustKeep, kNoCard);
+}
+
+TEST(Expert, StockRefillBottomIsSeen) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    g.ResetHand();
+    g.ShuffleWithSeed(8);
+    g.DealHand();
+    // Draw and discard until the stock refills from the discard pile.
+    int p = 0;
+    while (g.seenFaceUp.stockTail.empty()) {
+        g.TakeFromStock(p);
+        g.Discard(p, 10);
+        p = 1 - p;
+    }
+    const PlayerView v = MakePlayerView(g, 0);
+    ASSERT_EQ(v.stockTail.size(), g.stock.size() - 1);
+    EXPECT_TRUE(std::equal(v.stockTail.begin(), v.stockTail.end(), g.stock.begin() + 1));
+    EXPECT_EQ(std::popcount(v.Unseen()), 1 + 10);  // the stock's top card and the opponent's hand
+}
+
+TEST(Expert, PlaysByTheRules) {
+    DeckTable table;
+    struct Row {
+        const char* what;
+        std::uint8_t maxKnock;
+        const char* hand;  // slots 0..10
+        const char* mustKeep;
+        std::uint8_t pile;
+        std::uint8_t slot;
+    };
+    const Row rows[] = {
+        {"gin is knocked at once", 10, "AS 2S 3S 4C 5C 6C 7D 8D 9D KH 9H", "", PILE_KNOCK, 9},
+        {"gin-only variation: never a knock with points", 0, "AS 2S 3S 4C 5C 6C 7D 8D 9D AH KH", "",
+         PILE_UPCARD, 255},
+        {"the card just taken stays", 10, "AS 2S 3S 4C 5C 6C 7D 8D KH QH KC", "KC", PILE_UPCARD, 255},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        BotGameState g(table);
+        test::SetHand(g, 0, r.hand);
+        for (int i = 0; i < 10; ++i) g.players[1].slots[i] = HandSlot{0, 0, FLAG_YES, 0, 0};
+        g.maxKnock = r.maxKnock;
+        g.phase = PhaseDiscard;
+        if (*r.mustKeep) g.seenFaceUp.lastTaken[0] = ParseCard(r.mustKeep);
+        const Decision d = Choose(g, 3);
+        EXPECT_EQ(d.selectionFound, FLAG_YES);
+        EXPECT_EQ(d.hitIndex, r.pile);
+        if (r.slot != 255) {
+            EXPECT_EQ(d.selectedSlot, r.slot);
+        }
+        if (*r.mustKeep) {
+            EXPECT_NE(g.players[0].slots[d.selectedSlot].card, ParseCard(r.mustKeep));
+        }
+    }
+}
+
+TEST(Expert, LevelWords) {
+    const struct {
+        const char* word;
+        bool ok;
+        BotLevel level;
+    } rows[] = {{"standard", true, BotLevel::Standard},
+                {"expert", true, BotLevel::Expert},
+                {"Expert", false, BotLevel::Standard},
+                {"", false, BotLevel::Standard},
+                {"expert ", false, BotLevel::Standard}};
+    for (const auto& r : rows) {
+        BotLevel level = BotLevel::Standard;
+        EXPECT_EQ(ParseBotLevel(r.word, level), r.ok) << r.word;
+        EXPECT_EQ(level, r.level) << r.word;
+    }
+    EXPECT_STREQ(BotLevelName(BotLevel::Expert), "expert");
+    EXPECT_STREQ(BotLevelName(BotLevel::Standard), "standard");
+}
+
+}  // namespace
+}  // namespace gin

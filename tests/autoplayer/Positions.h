@@ -1,0 +1,109 @@
+// Recorded positions for the expert's tests and benchmark: seeded hands
+// played on one game record, both players choosing by the expert with a
+// small budget, with a snapshot before every decision of player 0.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "autoplayer/Expert.h"
+#include "autoplayer/PlayerView.h"
+#include "cards/GameState.h"
+
+namespace gin::test {
+
+struct Snapshot {
+    PlayerRecord players[2];
+    HandSlot piles[3];
+    std::vector<CardCode> stock;
+    std::vector<CardCode> discardPile;
+    FaceUpRecord seen;
+    std::uint8_t phase = 0;
+    std::uint8_t maxKnock = 10;
+    std::int32_t playTo = 100;
+};
+
+inline Snapshot Take(const GameState& g) {
+    Snapshot s;
+    for (int p = 0; p < 2; ++p) s.players[p] = g.players[p];
+    for (int i = 0; i < 3; ++i) s.piles[i] = g.piles[i];
+    s.stock = g.stock;
+    s.discardPile = g.discardPile;
+    s.seen = g.seenFaceUp;
+    s.phase = g.phase;
+    s.maxKnock = g.maxKnock;
+    s.playTo = g.playTo;
+    return s;
+}
+
+inline void Restore(GameState& g, const Snapshot& s) {
+    for (int p = 0; p < 2; ++p) g.players[p] = s.players[p];
+    for (int i = 0; i < 3; ++i) g.piles[i] = s.piles[i];
+    g.stock = s.stock;
+    g.discardPile = s.discardPile;
+    g.seenFaceUp = s.seen;
+    g.phase = s.phase;
+    g.maxKnock = s.maxKnock;
+    g.playTo = s.playTo;
+}
+
+inline std::uint8_t SlotOf(const GameState& g, int p, CardCode card) {
+    for (std::uint8_t i = 0; i < kHandSlots; ++i)
+        if (g.players[p].slots[i].present == FLAG_YES && g.players[p].slots[i].card == card) return i;
+    return 0;
+}
+
+// Plays `hands` seeded hands and returns the snapshots before player 0's decisions.
+inline std::vector<Snapshot> RecordPositions(std::uint32_t seed, int hands, std::uint8_t maxKnock) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    g.maxKnock = maxKnock;
+    g.playTo = 100;
+    ExpertBudget quick;
+    quick.maxDeals = 24;
+    std::vector<Snapshot> out;
+    std::uint64_t decision = 0;
+    for (int h = 0; h < hands; ++h) {
+        g.nextHandFirst = static_cast<std::uint8_t>(h & 1);
+        g.ResetHand();
+        g.ShuffleWithSeed(seed * 1000 + static_cast<std::uint32_t>(h));
+        g.DealHand();
+        int p = g.nextHandFirst;
+        g.phase = PhaseUpcardFirst;
+        for (int turn = 0; turn < 300; ++turn) {
+            if (p == 0) out.push_back(Take(g));
+            const ExpertMove m = DecideExpert(MakePlayerView(g, p), seed + ++decision, quick);
+            bool ended = false;
+            switch (m.kind) {
+                case ExpertMove::TakeUpcard:
+                    g.TakeUpcard(p);
+                    g.phase = PhaseDiscard;
+                    break;
+                case ExpertMove::DrawStock:
+                    g.TakeFromStock(p);
+                    g.phase = PhaseDiscard;
+                    break;
+                case ExpertMove::Pass:
+                    p = 1 - p;
+                    g.phase = g.phase == PhaseUpcardFirst ? PhaseUpcardSecond : PhaseStockOnly;
+                    break;
+                case ExpertMove::Knock:
+                    g.LayKnockCard(p, SlotOf(g, p, m.card));
+                    g.CompactHand(p);
+                    if (g.ScoreHand(p == 0 ? FLAG_YES : FLAG_NO, true) != kMatchGoesOn) g.ClearMatchScores();
+                    ended = true;
+                    break;
+                case ExpertMove::Discard:
+                    g.Discard(p, SlotOf(g, p, m.card));
+                    g.CompactHand(p);
+                    p = 1 - p;
+                    g.phase = PhaseDraw;
+                    break;
+            }
+            if (ended) break;
+        }
+    }
+    return out;
+}
+
+}  // namespace gin::test

@@ -1,0 +1,514 @@
+// The lobby program itself over loopback: its methods and limits, the ways an
+// outsider could try to take it down (each followed by honest pairing), its
+// UDP matchmaker, and several lobbies sharing one Redis, with one of them
+// killed and Redis restarted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+
+#include "tests/tools/lobby/HttpLoad.h"
+#include "tests/tools/lobby/LobbyTestSupport.h"
+
+namespace gin::test {
+namespace {
+
+#ifdef GIN_LOBBY_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string StartTarget(int port, const std::string& mode = "WANT_CONNECT", int type = 9) {
+    return "/lobby/start.asp?type=" + std::to_string(type) + "&port=" + std::to_string(port) +
+           "&mode=" + mode + "&ID=";
+}
+std::string EndTarget(int port) {
+    return "/lobby/end.asp?port=" + std::to_string(port) + "&mode=Server";
+}
+
+struct Lobby {
+    explicit Lobby(std::vector<std::string> options = {}) {
+        ok = lobby.Start(GIN_LOBBY_PROGRAM, std::move(options));
+        EXPECT_TRUE(ok) << lobby.process.Output();
+    }
+    std::string Get(const std::string& target, const std::string& source = "127.0.0.1") {
+        return FirstLine(HttpRequest(lobby.httpPort, "GET", target, source));
+    }
+    // Two honest seekers still pair, and the pair leaves nobody waiting.
+    void ExpectHonestPairing(int port) {
+        EXPECT_EQ(Get(StartTarget(port)), "Server");
+        std::string prefix = "Client/127.0.0.1/" + std::to_string(port) + "/";
+        std::string answer = Get(StartTarget(port + 1));
+        EXPECT_EQ(answer.substr(0, prefix.size()), prefix);
+        EXPECT_GT(answer.size(), prefix.size());
+        EXPECT_EQ(Get(EndTarget(port)), "OK");
+    }
+    // The session id the lobby gave to the server at `port` (from its log).
+    std::string IdOf(int port) {
+        auto line = lobby.process.WaitForLine("127.0.0.1:" + std::to_string(port) + " waits as server", 2000);
+        if (!line) return "?";
+        size_t at = line->find("(session ") + 9;
+        return line->substr(at, line->find(',', at) - at);
+    }
+    long MemoryKiB(const char* field = "VmRSS") { return ProcessMemoryKiB(lobby.process.Pid(), field); }
+    LobbyProcess lobby;
+    bool ok = false;
+};
+
+// --- Methods and pages ---------------------------------------------------
+
+TEST(LobbyService, MethodTableAndHeadNeverPairs) {
+    Lobby l;
+    ASSERT_TRUE(l.ok);
+    struct Case {
+        const char* method;
+        std::string target;
+        int status;
+        const char* allow;
+    };
+    const std::vector<Case> cases{
+        {"GET", "/health", 200, nullptr},
+        {"HEAD", "/health", 200, nullptr},
+        {"POST", "/health", 405, "GET, HEAD"},
+        {"HEAD", StartTarget(4000), 405, "GET"},
+        {"POST", StartTarget(4000), 405, "GET"},
+        {"PUT", StartTarget(4000), 405, "GET"},
+        {"DELETE", "/end.asp?port=4000&mode=Server", 405, "GET"},
+        {"OPTIONS", "/start.asp", 405, "GET"},
+        {"PATCH", "/x/y/end.asp", 405, "GET"},
+        {"BREW", StartTarget(4000), 405, "GET"},
+        {"GET", "/", 404, nullptr},
+        {"GET", "/start.aspx", 404, nullptr},
+        {"GET", "start.asp", 404, nullptr},
+        {"GET", "/end.asp?port=x", 200, nullptr},
+    };
+    for (const auto& c : cases) {
+        HttpReply r = HttpRequest(l.lobby.httpPort, c.method, c.target);
+        EXPECT_EQ(r.status, c.status) << c.method << " " << c.target;
+        if (c.allow) {
+            EXPECT_NE(r.head.find(std::string("Allow: ") + c.allow), std::string::npos) << r.head;
+        }
+        if (std::string(c.method) == "HEAD") {
+            EXPECT_EQ(r.body, "") << c.target;
+        }
+    }
+    // None of the refused requests paired anybody: the first seeker waits.
+    EXPECT_EQ(l.Get(StartTarget(4001)), "Server");
+    EXPECT_EQ(FirstLine(HttpRequest(l.lobby.httpPort, "HEAD", StartTarget(4002))), "");
+    EXPECT_EQ(l.Get(StartTarget(4003)), "Client/127.0.0.1/4001/" + l.IdOf(4001));
+    EXPECT_EQ(l.Get("/end.asp?port=x"), "Error");
+    EXPECT_EQ(l.Get("/health"), "OK");
+}
+
+// --- Limits ----------------------------------------------------------------
+
+TEST(LobbyService, HeaderAndBodyLimits) {
+    Lobby l;
+    ASSERT_TRUE(l.ok);
+    auto send = [&](const std::string& request) {
+        int fd = ConnectTcp(l.lobby.httpPort);
+        SendAll(fd, request);
+        HttpReply r = ParseReply(ReadAll(fd));
+        ::close(fd);
+        return r.status;
+    };
+    std::string head = "GET " + StartTarget(4100) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    EXPECT_EQ(send(head + "X-Pad: " + std::string(7000, 'a') + "\r\n\r\n"), 200);  // within 8 KiB
+    EXPECT_EQ(send(head + "X-Pad: " + std::string(9000, 'a') + "\r\n\r\n"), 431);
+    EXPECT_EQ(send("GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n"), 431);  // the request line counts
+    EXPECT_EQ(send(head + "Content-Length: 1024\r\n\r\n" + std::string(1024, 'b')), 200);
+    EXPECT_EQ(send(head + "Content-Length: 1025\r\n\r\n" + std::string(1025, 'b')), 413);
+    EXPECT_EQ(
+        send(head + "Transfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'c') + "\r\n0\r\n\r\n"),
+        413);
+    EXPECT_EQ(send("NOT HTTP\r\n\r\n"), 400);
+}
+
+TEST(LobbyService, RequestBudgetPerAddress) {
+    Lobby l({"--rate", "5", "--burst", "10"});
+    ASSERT_TRUE(l.ok);
+    LoadClient greedy{l.lobby.httpPort, "127.0.0.1", std::vector<std::string>(30, "/health")};
+    auto answers = RunLoad({greedy})[0];
+    size_t ok =
+        size_t(std::count_if(answers.begin(), answers.end(), [](auto& a) { return a.status == 200; }));
+    size_t refused =
+        size_t(std::count_if(answers.begin(), answers.end(), [](auto& a) { return a.status == 429; }));
+    EXPECT_GE(ok, 10u);
+    EXPECT_LE(ok, 13u);  // the burst and what refilled meanwhile
+    EXPECT_EQ(ok + refused, 30u);
+    // Another address has its own budget; this one's comes back with time.
+    EXPECT_EQ(l.Get("/health", "127.0.0.2"), "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(l.Get("/health"), "OK");
+}
+
+TEST(LobbyService, ConnectionLimits) {
+    Lobby l({"--max-connections-per-address", "3", "--max-connections", "5"});
+    ASSERT_TRUE(l.ok);
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(ConnectTcp(l.lobby.httpPort, "127.0.0.1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.1").status,
+              503);  // 4th of one address
+    for (int i = 0; i < 2; ++i) held.push_back(ConnectTcp(l.lobby.httpPort, "127.0.0.2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.3").status, 503);  // 6th in all
+    for (int fd : held) ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(l.Get("/health"), "OK");
+}
+
+TEST(LobbyService, RequestAndIdleDeadlines) {
+    Lobby l({"--request-timeout", "0.5", "--idle-timeout", "1.5"});
+    ASSERT_TRUE(l.ok);
+    // Half a request: closed at the request deadline.
+    int partial = ConnectTcp(l.lobby.httpPort);
+    SendAll(partial, "GET /health HTTP/1.1\r\n");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadAll(partial, 3000), "");
+    double closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GT(closedAfter, 0.3);
+    EXPECT_LT(closedAfter, 2.5);
+    ::close(partial);
+    // A kept-alive connection is answered, waits up to the idle deadline
+    // (longer than the request deadline), and is then closed.
+    int kept = ConnectTcp(l.lobby.httpPort);
+    SendAll(kept, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string first = ReadAll(kept, 100);
+    EXPECT_EQ(ParseReply(first).status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the request deadline, not idle's
+    SendAll(kept, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ParseReply(ReadAll(kept, 100)).status, 200);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadAll(kept, 5000), "");
+    closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GT(closedAfter, 0.8);
+    EXPECT_LT(closedAfter, 4);
+    ::close(kept);
+}
+
+// --- Abuse, each followed by honest pairing ---------------------------------
+
+TEST(LobbyAbuse, HeaderFloodAndHugeBodiesKeepMemorySmall) {
+    Lobby l;
+    ASSERT_TRUE(l.ok);
+    // Four connections each try to send 200 MB of header fields, four a
+    // 300 MB body announced by its length and four a chunked one; each is cut
+    // off after a few KiB.
+    std::vector<std::thread> attackers;
+    std::atomic<size_t> accepted{0};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < 4; ++i) {
+            attackers.emplace_back([&, kind] {
+                int fd = ConnectTcp(l.lobby.httpPort);
+                std::string start = "GET " + StartTarget(4200) + " HTTP/1.1\r\nHost: x\r\n";
+                if (kind == 1) start += "Content-Length: 300000000\r\n\r\n";
+                if (kind == 2) start += "Transfer-Encoding: chunked\r\n\r\n10000000\r\n";
+                SendAll(fd, start);
+                std::string chunk =
+                    kind == 0 ? "X-Flood: " + std::string(4000, 'h') + "\r\n" : std::string(65536, 'b');
+                size_t sent = 0;
+                while (sent < 200u * 1024 * 1024 && SendAll(fd, chunk)) sent += chunk.size();
+                accepted += sent;
+                ::close(fd);
+            });
+        }
+    }
+    for (auto& t : attackers) t.join();
+    // What the kernel's buffers took before the lobby closed, not 200 MB.
+    EXPECT_LT(accepted.load(), size_t(12) * 16 * 1024 * 1024);
+    long peak = l.MemoryKiB("VmHWM");
+    std::printf("lobby memory after header flood and huge bodies: peak %ld KiB\n", peak);
+    if (!kSanitized) {
+        EXPECT_LT(peak, 64 * 1024);
+    }
+    l.ExpectHonestPairing(4300);
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+TEST(LobbyAbuse, TricklingAndIdleConnectionsDoNotStopHonestClients) {
+    Lobby l;
+    ASSERT_TRUE(l.ok);
+    // 200 connections that send a byte every 200 ms and 200 that send
+    // nothing, from 20 addresses (20 of each per address, within the limits).
+    std::vector<int> slow, idle;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(ConnectTcp(l.lobby.httpPort, SourceAddress(size_t(i), 20)));
+        idle.push_back(ConnectTcp(l.lobby.httpPort, SourceAddress(size_t(i), 20)));
+    }
+    ASSERT_TRUE(std::none_of(slow.begin(), slow.end(), [](int fd) { return fd < 0; }));
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 's');
+        for (size_t at = 0; !stop && at < request.size(); ++at) {
+            for (int fd : slow) ::send(fd, &request[at], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<double> ms;
+    for (int i = 0; i < 100; ++i) {
+        // Honest players, each from an address of its own.
+        LoadClient honest{l.lobby.httpPort,
+                          SourceAddress(size_t(i), 100, 100),
+                          {StartTarget(5000 + 2 * i), EndTarget(5000 + 2 * i)}};
+        auto answers = RunLoad({honest}, 5);
+        for (auto& a : answers[0]) {
+            EXPECT_EQ(a.status, 200);
+            ms.push_back(a.ms);
+        }
+    }
+    stop = true;
+    trickle.join();
+    double p99 = Percentile(ms, 0.99);
+    std::printf("honest requests during 200 trickling and 200 idle connections: p50 %.2f ms, p99 %.2f ms\n",
+                Percentile(ms, 0.5), p99);
+    // The aim is well under 100 ms; the bound leaves room for a loaded machine.
+    EXPECT_LT(p99, kSanitized ? 2000 : 1000);
+    std::printf("lobby memory with them: %ld KiB\n", l.MemoryKiB());
+    for (int fd : slow) ::close(fd);
+    for (int fd : idle) ::close(fd);
+    l.ExpectHonestPairing(4400);
+}
+
+TEST(LobbyAbuse, TwoThousandConcurrentRequestsAreAllAnswered) {
+    Lobby l;
+    ASSERT_TRUE(l.ok);
+    std::vector<LoadClient> clients;
+    for (int i = 0; i < 2000; ++i)
+        clients.push_back({l.lobby.httpPort, SourceAddress(size_t(i), 100), {StartTarget(10000 + i)}});
+    auto answers = RunLoad(clients, 60);
+    std::map<std::string, int> firstWords;
+    for (auto& a : answers) {
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].status, 200);
+        firstWords[a[0].line.substr(0, a[0].line.find('/'))]++;
+    }
+    // One game type: every second seeker found the one waiting before it.
+    EXPECT_EQ(firstWords["Server"], 1000);
+    EXPECT_EQ(firstWords["Client"], 1000);
+    std::printf("lobby memory after 2000 concurrent requests: peak %ld KiB\n", l.MemoryKiB("VmHWM"));
+    l.ExpectHonestPairing(4500);
+}
+
+// --- UDP matchmaker -----------------------------------------------------------
+
+struct UdpPeer {
+    UdpPeer() {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+    }
+    ~UdpPeer() { ::close(fd); }
+    void Send(uint16_t to, const std::vector<uint8_t>& data) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(to);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    // Datagrams received within `ms`.
+    std::vector<std::vector<uint8_t>> Receive(int ms) {
+        std::vector<std::vector<uint8_t>> got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            std::vector<uint8_t> buf(1000);
+            ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+            if (n > 0) got.emplace_back(buf.begin(), buf.begin() + n);
+        }
+        return got;
+    }
+    int fd;
+    uint16_t port;
+};
+
+std::vector<uint8_t> Lookup(uint8_t type = 9, size_t size = 350, uint8_t kind = 250) {
+    std::vector<uint8_t> d(size, 0);
+    if (size > 0) d[0] = kind;
+    if (size > 1) d[1] = type;
+    return d;
+}
+
+TEST(LobbyService, MatchmakerDropsWhatIsNotALookupAndLimitsLookups) {
+    Lobby l({"--rate", "5", "--burst", "5"});
+    ASSERT_TRUE(l.ok);
+    UdpPeer a, b;
+    for (auto d : {Lookup(9, 349), Lookup(9, 351), Lookup(9, 0), Lookup(9, 350, 251), Lookup(9, 350, 255)})
+        a.Send(l.lobby.udpPort, d);
+    EXPECT_TRUE(a.Receive(200).empty());
+    a.Send(l.lobby.udpPort, Lookup());
+    auto got = a.Receive(200);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].size(), 350u);
+    EXPECT_EQ(got[0][0], 253);  // become the server
+    b.Send(l.lobby.udpPort, Lookup());
+    got = b.Receive(200);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][0], 254);  // redirect to a
+    EXPECT_EQ(got[0][1] | got[0][2] << 8, a.port);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[0][5])), "127.0.0.1");
+    // Both used one of the address's 5; 20 more at once: at most the rest
+    // are answered.
+    UdpPeer c;
+    for (int i = 0; i < 20; ++i) c.Send(l.lobby.udpPort, Lookup(7));
+    size_t answered = c.Receive(300).size();
+    EXPECT_GE(answered, 2u);
+    EXPECT_LE(answered, 4u);
+    EXPECT_GE(l.lobby.process.CountLines("refused: too many lookups"), 1u);
+}
+
+// --- Redis ------------------------------------------------------------------
+
+TEST(LobbyRedis, UnreachableAtStartIsAClearErrorAndExitCodeOne) {
+    ChildProcess p;
+    ASSERT_TRUE(p.Spawn({GIN_LOBBY_PROGRAM, "--http-port", "0", "--udp-port", "0", "--redis",
+                         "redis://127.0.0.1:" + std::to_string(FreeTcpPort())}));
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.Output().find("cannot use Redis at 127.0.0.1:"), std::string::npos) << p.Output();
+    ChildProcess bad;
+    ASSERT_TRUE(bad.Spawn({GIN_LOBBY_PROGRAM, "--redis", "127.0.0.1:6379"}));
+    EXPECT_EQ(bad.Wait(), 1);
+    EXPECT_NE(bad.Output().find("not a redis://"), std::string::npos) << bad.Output();
+}
+
+bool WaitForHealth(Lobby& l, const std::string& want, int ms = 15000) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (l.Get("/health") == want) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(LobbyRedis, LostThenBackWithoutPersistenceForgetsTheList) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    Lobby l({"--redis", redis.Url()});
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.Get(StartTarget(6000)), "Server");
+    redis.Stop();
+    // Clients see a failed dispatcher request, the matchmaker is silent.
+    for (int i = 0; i < 5; ++i) {
+        HttpReply r = HttpRequest(l.lobby.httpPort, "GET", StartTarget(6001 + i));
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(FirstLine(r), "Service Unavailable");
+    }
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health").status, 503);
+    UdpPeer u;
+    u.Send(l.lobby.udpPort, Lookup());
+    EXPECT_TRUE(u.Receive(200).empty());
+    ASSERT_TRUE(redis.Restart());
+    ASSERT_TRUE(WaitForHealth(l, "OK"));
+    // The list went with Redis: the next seeker waits itself.
+    EXPECT_EQ(l.Get(StartTarget(6010)), "Server");
+    EXPECT_EQ(l.Get(EndTarget(6010)), "OK");
+    EXPECT_EQ(l.lobby.process.CountLines("Redis lost"), 1u);
+    EXPECT_EQ(l.lobby.process.CountLines("Redis reachable again"), 1u);
+    l.ExpectHonestPairing(6020);
+}
+
+TEST(LobbyRedis, AppendOnlyRedisKeepsTheListOverARestart) {
+    RedisServer redis(true);
+    ASSERT_TRUE(redis.Start());
+    Lobby l({"--redis", redis.Url()});
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.Get(StartTarget(6100)), "Server");
+    std::string id = l.IdOf(6100);
+    ASSERT_TRUE(redis.Restart());
+    ASSERT_TRUE(WaitForHealth(l, "OK"));
+    EXPECT_EQ(l.Get(StartTarget(6101)), "Client/127.0.0.1/6100/" + id);
+}
+
+// 1000 servers and 1000 seekers (every side asks the same way: whoever finds
+// nobody waiting becomes the server) over three lobbies on one Redis, all at
+// once; then as many again while one lobby is killed.
+TEST(LobbyRedis, ThreeLobbiesOnOneRedisPairEverySeekerOnce) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    std::vector<std::unique_ptr<Lobby>> lobbies;
+    for (int i = 0; i < 3; ++i) {
+        lobbies.push_back(std::make_unique<Lobby>(std::vector<std::string>{"--redis", redis.Url()}));
+        ASSERT_TRUE(lobbies.back()->ok);
+    }
+    struct Tally {
+        std::map<int, std::string> last;  // port -> its last answer
+        std::set<int> servers;            // ports told "Server"
+        std::map<int, int> offered;       // server port -> times offered
+        int unanswered = 0;
+    } tally;
+    auto round = [&](int firstPort, bool killOne) {
+        std::vector<LoadClient> clients;
+        for (int i = 0; i < 2000; ++i) {
+            int lobby = i % 3;
+            clients.push_back({lobbies[size_t(lobby)]->lobby.httpPort,
+                               SourceAddress(size_t(i), 100),
+                               {StartTarget(firstPort + i)}});
+        }
+        std::thread killer;
+        if (killOne) {
+            killer = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                lobbies[0]->lobby.process.Signal(SIGKILL);
+            });
+        }
+        auto answers = RunLoad(clients, 30);
+        if (killer.joinable()) killer.join();
+        // Who was not answered asks again at another lobby, as a client
+        // behind a load balancer would.
+        std::vector<LoadClient> retries;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            if (answers[i][0].status == 200) continue;
+            ++tally.unanswered;
+            retries.push_back({lobbies[1 + i % 2]->lobby.httpPort, clients[i].source, clients[i].targets});
+        }
+        auto again = RunLoad(retries, 30);
+        for (size_t i = 0, r = 0; i < answers.size(); ++i) {
+            const LoadAnswer& a = answers[i][0].status == 200 ? answers[i][0] : again[r++][0];
+            EXPECT_EQ(a.status, 200) << "port " << firstPort + int(i);
+            tally.last[firstPort + int(i)] = a.line;
+            if (a.line == "Server") tally.servers.insert(firstPort + int(i));
+            if (a.line.rfind("Client/127.0.", 0) == 0) {
+                int server = std::atoi(a.line.c_str() + a.line.find('/', 7) + 1);
+                EXPECT_NE(server, firstPort + int(i));
+                tally.offered[server]++;
+            }
+        }
+    };
+    round(20000, false);
+    EXPECT_EQ(tally.unanswered, 0);
+    EXPECT_EQ(tally.servers.size(), 1000u);
+    EXPECT_EQ(tally.offered.size(), 1000u);
+    round(30000, true);
+    EXPECT_FALSE(lobbies[0]->lobby.process.Running());
+    for (auto [server, times] : tally.offered) {
+        EXPECT_EQ(times, 1) << "server " << server << " offered " << times << " times";
+        EXPECT_TRUE(tally.servers.count(server)) << "offered " << server << " was never told to serve";
+    }
+    // Every server was offered or still waits; only an answer lost with the
+    // killed lobby can leave one behind.
+    size_t notOffered = 0;
+    for (int s : tally.servers) notOffered += tally.offered.count(s) == 0;
+    EXPECT_LE(notOffered, size_t(1 + tally.unanswered));
+    EXPECT_LE(std::atoi(redis.Command("ZCARD gin:lobby:q:9").c_str() + 1), 1);
+    std::printf("three lobbies: %zu servers, %zu offered, %d requests lost with the killed lobby\n",
+                tally.servers.size(), tally.offered.size(), tally.unanswered);
+    lobbies[1]->ExpectHonestPairing(40000);
+}
+
+}  // namespace
+}  // namespace gin::test

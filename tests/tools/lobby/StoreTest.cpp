@@ -1,0 +1,241 @@
+// The waiting list's rules, the same for the memory store and the Redis store
+// (a redis-server of the test's own), and what only Redis has: the script's
+// own checks of its arguments, key prefixes, the address form.
+
+#include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "tests/tools/lobby/LobbyTestSupport.h"
+#include "tools/lobby/LobbyCore.h"
+#include "tools/lobby/RedisStore.h"
+
+namespace gin::test {
+namespace {
+
+using lobby::MemoryStore;
+using lobby::PairingStore;
+using lobby::RedisStore;
+using lobby::SeekResult;
+
+// One redis-server for the whole program, stopped when it ends.
+RedisServer& SharedRedis() {
+    static RedisServer redis;
+    static bool started = [] {
+        bool ok = redis.Start();
+        if (!ok) ADD_FAILURE() << "redis-server did not start";
+        return ok;
+    }();
+    (void)started;
+    return redis;
+}
+
+std::string UniquePrefix() {
+    static std::atomic<int> n{0};
+    return "test" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+}
+
+std::unique_ptr<PairingStore> MakeStore(const std::string& kind, int ttlSeconds = 1800,
+                                        std::string prefix = UniquePrefix(), int connections = 2) {
+    if (kind == "memory") return std::make_unique<MemoryStore>(std::chrono::seconds(ttlSeconds));
+    RedisStore::Config config;
+    std::string error;
+    EXPECT_TRUE(lobby::ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
+    config.prefix = prefix;
+    config.ttlSeconds = ttlSeconds;
+    config.connections = connections;
+    auto store = std::make_unique<RedisStore>(config);
+    EXPECT_TRUE(store->Open(error)) << error;
+    return store;
+}
+
+struct Store : ::testing::TestWithParam<std::string> {};
+
+std::string Start(PairingStore& s, const std::string& remote, const std::string& type,
+                  const std::string& port, const std::string& mode, const std::string& id = "") {
+    int status = 0;
+    std::string log;
+    return lobby::StartAnswer(s, remote, type, port, mode, id, status, log);
+}
+
+TEST_P(Store, BusyAndSilentServersAreReplaced) {
+    auto store = MakeStore(GetParam());
+    auto& s = *store;
+    EXPECT_EQ(Start(s, "10.0.0.1", "9", "5000", "WANT_CONNECT"), "Server");
+    EXPECT_EQ(Start(s, "10.0.0.3", "8", "5002", "WANT_CONNECT"), "Server");  // other game
+    EXPECT_EQ(Start(s, "10.0.0.2", "9", "5001", "WANT_CONNECT"), "Client/10.0.0.1/5000/1");
+    // Offered servers are not offered twice: the one who found it busy waits.
+    EXPECT_EQ(Start(s, "10.0.0.2", "9", "5001", "SERVER_BUSY", "1"), "Server");
+    EXPECT_EQ(Start(s, "10.0.0.4", "9", "5003", "WANT_CONNECT"), "Client/10.0.0.2/5001/3");
+    EXPECT_EQ(Start(s, "10.0.0.4", "9", "5003", "SERVER_NORESPONSE", "3"), "Server");
+    // A server that ended is forgotten; the next seeker waits itself.
+    int status = 0;
+    std::string log;
+    EXPECT_EQ(lobby::EndAnswer(s, "10.0.0.4", "5003", "Server", status, log), "OK");
+    EXPECT_EQ(Start(s, "10.0.0.5", "9", "5004", "WANT_CONNECT"), "Server");
+    // A seeker asking again does not find itself.
+    EXPECT_EQ(Start(s, "10.0.0.5", "9", "5004", "WANT_CONNECT"), "Server");
+    // The other game's server still waits, and the same address with another
+    // port is another side.
+    EXPECT_EQ(Start(s, "10.0.0.3", "8", "5009", "WANT_CONNECT"), "Client/10.0.0.3/5002/2");
+    // Game types 0 and 255 are games like any other.
+    EXPECT_EQ(Start(s, "10.0.0.7", "0", "1", "WANT_CONNECT"), "Server");
+    EXPECT_EQ(Start(s, "10.0.0.8", "255", "65535", "WANT_CONNECT"), "Server");
+    EXPECT_EQ(Start(s, "10.0.0.9", "255", "7", "WANT_CONNECT"), "Client/10.0.0.8/65535/8");
+    for (auto [type, port, mode] :
+         {std::tuple{"x", "5000", "WANT_CONNECT"}, std::tuple{"9", "0", "WANT_CONNECT"},
+          std::tuple{"9", "70000", "WANT_CONNECT"}, std::tuple{"9", "5000", "PLEASE"},
+          std::tuple{"256", "5000", "WANT_CONNECT"}, std::tuple{"-1", "5000", "WANT_CONNECT"},
+          std::tuple{"", "5000", "WANT_CONNECT"}, std::tuple{"9", "", "WANT_CONNECT"}})
+        EXPECT_EQ(Start(s, "10.0.0.6", type, port, mode), "Error") << type << " " << port << " " << mode;
+    // An address that is not an address never enters the list.
+    EXPECT_EQ(s.Seek("10.0.0.1/5000", 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(s.Seek(std::string(65, '1'), 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(Start(s, "10.0.0.10", "9", "5010", "WANT_CONNECT"), "Client/10.0.0.5/5004/6");
+}
+
+TEST_P(Store, WaitingServerIsForgottenAfterItsTimeUnlessItAsksAgain) {
+    auto store = MakeStore(GetParam(), 1);
+    EXPECT_EQ(store->Seek("10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // the first is gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // asks again: a new second
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto joined = store->Seek("10.0.0.3", 5002, 9);
+    ASSERT_EQ(joined.kind, SeekResult::Join);
+    EXPECT_EQ(joined.server.address, "10.0.0.2");
+    EXPECT_EQ(joined.server.port, 5001);
+}
+
+// Seekers from several threads (and, for Redis, several stores as several
+// lobbies would have): two arriving together pair with each other, no
+// server is offered twice, nobody is left waiting beside another.
+TEST_P(Store, ConcurrentSeekersPairUpExactly) {
+    std::string prefix = UniquePrefix();
+    std::vector<std::unique_ptr<PairingStore>> stores;
+    if (GetParam() == "memory") {
+        stores.push_back(MakeStore("memory"));
+    } else {
+        for (int i = 0; i < 4; ++i) stores.push_back(MakeStore("redis", 1800, prefix, 2));
+    }
+    constexpr int kThreads = 8, kEach = 250;
+    std::vector<std::vector<SeekResult>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto& store = *stores[size_t(t) % stores.size()];
+            for (int i = 0; i < kEach; ++i)
+                results[size_t(t)].push_back(store.Seek("127.0.0.1", uint16_t(1 + t * kEach + i), 9));
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<uint16_t> served, joined;
+    for (auto& list : results) {
+        for (auto& r : list) {
+            ASSERT_NE(r.kind, SeekResult::Unavailable);
+            if (r.kind == SeekResult::Serve) served.insert(r.server.port);
+            if (r.kind == SeekResult::Join) {
+                EXPECT_TRUE(joined.insert(r.server.port).second) << r.server.port;
+            }
+        }
+    }
+    EXPECT_EQ(served.size(), size_t(kThreads * kEach / 2));
+    EXPECT_EQ(joined, served);
+    EXPECT_EQ(stores[0]->Seek("127.0.0.1", 9999, 9).kind, SeekResult::Serve);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, Store, ::testing::Values("memory", "redis"));
+
+TEST(RedisStore, PrefixesKeepListsApart) {
+    auto a = MakeStore("redis", 1800, "one:");
+    auto b = MakeStore("redis", 1800, "two:");
+    EXPECT_EQ(a->Seek("10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(b->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(a->Seek("10.0.0.3", 5002, 9).server.port, 5000);
+    EXPECT_EQ(b->Seek("10.0.0.4", 5003, 9).server.port, 5001);
+}
+
+// The script checks what it is given, whoever calls it; nothing it is given
+// is ever taken as a command.
+TEST(RedisStore, ScriptRefusesBadArgumentsAndRunsNothingFromThem) {
+    redisContext* c = redisConnect("127.0.0.1", SharedRedis().Port());
+    ASSERT_TRUE(c && !c->err);
+    auto eval = [&](std::vector<std::string> args) {
+        std::vector<std::string> all{"EVAL", RedisStore::Script(), "0"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (auto& a : all) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        auto* r =
+            static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data()));
+        int type = r ? r->type : -1;
+        freeReplyObject(r);
+        return type;
+    };
+    SharedRedis().Command("SET canary alive");
+    std::string p = UniquePrefix();
+    const std::vector<std::vector<std::string>> bad{
+        {p, "seek", "10.0.0.1\r\nFLUSHALL", "5000", "9", "60"},
+        {p, "seek", "10.0.0.1') redis.call('FLUSHALL') --", "5000", "9", "60"},
+        {p, "seek", "", "5000", "9", "60"},
+        {p, "seek", std::string(65, '1'), "5000", "9", "60"},
+        {p, "seek", "10.0.0.1", "0", "9", "60"},
+        {p, "seek", "10.0.0.1", "65536", "9", "60"},
+        {p, "seek", "10.0.0.1", "50x0", "9", "60"},
+        {p, "seek", "10.0.0.1", "5000", "256", "60"},
+        {p, "seek", "10.0.0.1", "5000", "-1", "60"},
+        {p, "seek", "10.0.0.1", "5000", "9", "0"},
+        {p, "seek", "10.0.0.1", "5000", "9"},
+        {p, "drop", "10.0.0.1", "5000", "9", "60"},
+        {std::string(65, 'p'), "seek", "10.0.0.1", "5000", "9", "60"},
+    };
+    for (const auto& args : bad) EXPECT_EQ(eval(args), REDIS_REPLY_ERROR) << args[2] << " " << args[3];
+    EXPECT_EQ(eval({p, "seek", "10.0.0.1", "5000", "9", "60"}), REDIS_REPLY_ARRAY);
+    EXPECT_EQ(SharedRedis().Command("GET canary"), "$5");
+    redisFree(c);
+}
+
+TEST(RedisStore, AddressForms) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* host;
+        int port, db;
+    };
+    for (auto c : {Case{"redis://127.0.0.1:6380", true, "127.0.0.1", 6380, 0},
+                   Case{"redis://localhost:6379/3", true, "localhost", 6379, 3},
+                   Case{"redis://cache.example", true, "cache.example", 6379, 0},
+                   Case{"http://127.0.0.1:6379", false, "", 0, 0}, Case{"redis://", false, "", 0, 0},
+                   Case{"redis://h:0", false, "", 0, 0}, Case{"redis://h:70000", false, "", 0, 0},
+                   Case{"redis://h:1/x", false, "", 0, 0}, Case{"redis://a b:1", false, "", 0, 0},
+                   Case{"redis://user:pw@h:1", false, "", 0, 0}}) {
+        lobby::RedisAddress a;
+        std::string error;
+        EXPECT_EQ(lobby::ParseRedisUrl(c.url, a, error), c.ok) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(a.host, c.host);
+            EXPECT_EQ(a.port, c.port);
+            EXPECT_EQ(a.db, c.db);
+        }
+    }
+}
+
+TEST(RedisStore, UnreachableAtOpenIsAClearError) {
+    RedisStore::Config config;
+    config.address = {"127.0.0.1", FreeTcpPort(), 0};
+    RedisStore store(config);
+    std::string error;
+    EXPECT_FALSE(store.Open(error));
+    EXPECT_NE(error.find("cannot use Redis at 127.0.0.1:"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace gin::test

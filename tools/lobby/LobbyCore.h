@@ -1,0 +1,112 @@
+#pragma once
+// The lobby's own logic without sockets: its command line, the answers of
+// the HTTP dispatcher (start.asp, end.asp, health) and of the UDP matchmaker,
+// the per-address request budgets and the rate-limited log.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "tools/lobby/Store.h"
+
+namespace gin::lobby {
+
+struct Limits {
+    size_t headerBytes = 8192;   // request line and header fields
+    size_t bodyBytes = 1024;     // a larger body is refused (413)
+    double requestSeconds = 10;  // to read one whole request and write its answer
+    double idleSeconds = 30;     // a kept-alive connection between requests
+    size_t maxConnections = 10000;
+    size_t maxPerAddress = 64;  // concurrent connections of one client address
+    double rate = 50;           // requests (and lookups) per second per address...
+    double burst = 100;         // ...with this many at once
+};
+
+struct Options {
+    std::string listenAddress = "127.0.0.1";
+    uint16_t httpPort = 8080;  // 0: any free port
+    uint16_t udpPort = 8100;   // 0: any free port
+    int threads = 2;
+    Limits limits;
+    std::string redisUrl;  // empty: the list lives in this process
+    std::string keyPrefix = "gin:lobby:";
+    int ttlSeconds = 1800;  // a waiting server is forgotten after this
+};
+
+// Parses the command line; nothing on bad input (with `error` set) or for
+// --help (with `error` empty).
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* Usage();
+
+// The first value of `key` in a query string, with %XX and '+' decoded;
+// empty when absent.
+std::string QueryValue(std::string_view query, std::string_view key);
+// Text of outside input fit for one log line: printable, bounded.
+std::string LogSafe(std::string_view text, size_t max = 40);
+
+struct HttpAnswer {
+    int status = 200;
+    std::string body;             // without the line end
+    const char* allow = nullptr;  // the Allow header of a 405
+    std::string log;              // a line for the log, or empty
+};
+
+// A request (method and target as received) from `remote`.
+HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_view target,
+                    const std::string& remote);
+std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                        const std::string& port, const std::string& mode, const std::string& id, int& status,
+                        std::string& log);
+std::string EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
+                      const std::string& mode, int& status, std::string& log);
+
+constexpr size_t kFrameSize = 350;
+using Frame = std::array<uint8_t, kFrameSize>;
+// The matchmaker's answer to one datagram; false when it is dropped.
+bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
+                      uint16_t port, Frame& reply, std::string& log);
+
+// A token bucket per client address; entries that have filled up again are
+// pruned, and the table never holds more than `maxEntries`.
+class TokenBuckets {
+  public:
+    using Time = std::chrono::steady_clock::time_point;
+    TokenBuckets(double rate, double burst, size_t maxEntries = 100000);
+    bool Take(const std::string& key, Time now);
+    void Prune(Time now);
+    size_t Size() const { return buckets_.size(); }
+
+  private:
+    struct Bucket {
+        double tokens;
+        Time last;
+    };
+    double rate_, burst_;
+    size_t maxEntries_;
+    std::unordered_map<std::string, Bucket> buckets_;
+};
+
+// Log lines, at most `perSecond` (with a burst) so that a flood of refusals
+// cannot flood the log; the number left out is told with the next line.
+class RateLimitedLog {
+  public:
+    using Sink = std::function<void(const std::string&)>;
+    RateLimitedLog(double perSecond, double burst, Sink sink);
+    void Line(const std::string& text);
+    void Always(const std::string& text);
+
+  private:
+    std::mutex mutex_;
+    double rate_, burst_, tokens_;
+    std::chrono::steady_clock::time_point last_;
+    uint64_t dropped_ = 0;
+    Sink sink_;
+};
+
+}  // namespace gin::lobby
