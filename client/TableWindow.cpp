@@ -658,7 +658,8 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
                                                .arg(host, QString::fromStdString(failure.detail));
             break;
         case LinkFailure::LobbyBadAnswer:
-            why = QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
+            why =
+                QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
             break;
         case LinkFailure::None:
             if (waitedSeconds > 0) {

@@ -77,17 +77,17 @@ struct NetPorts {
 // travels.
 enum class LinkFailure : uint8_t {
     None,
-    PortInUse,         // the game port is taken on this computer (serve)
-    SocketFailed,      // no UDP socket could be made
-    HostNotFound,      // the host name could not be resolved
-    SendFailed,        // the system refused to send to the address
-    LobbyNoAnswer,     // the dispatcher's address gave no answer (detail: why)
-    LobbyBadAnswer,    // the dispatcher answered with something else
+    PortInUse,       // the game port is taken on this computer (serve)
+    SocketFailed,    // no UDP socket could be made
+    HostNotFound,    // the host name could not be resolved
+    SendFailed,      // the system refused to send to the address
+    LobbyNoAnswer,   // the dispatcher's address gave no answer (detail: why)
+    LobbyBadAnswer,  // the dispatcher answered with something else
 };
 struct LinkFailureReport {
     LinkFailure kind = LinkFailure::None;
-    std::string host;   // the host, server address or dispatcher address concerned
-    uint16_t port = 0;  // its UDP port, 0 for the dispatcher
+    std::string host;    // the host, server address or dispatcher address concerned
+    uint16_t port = 0;   // its UDP port, 0 for the dispatcher
     std::string detail;  // the platform's own words, when it gave any
 };
 

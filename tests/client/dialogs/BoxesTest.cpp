@@ -426,7 +426,8 @@ class BoxesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QFont bold = box.font();
         bold.setBold(true);
-        QVERIFY(gin::TitleWidth(box) > QFontMetrics(bold).horizontalAdvance(QStringLiteral("Crestwell")) + 100);
+        QVERIFY(gin::TitleWidth(box) >
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("Crestwell")) + 100);
         QVERIFY2(box.width() >= gin::TitleWidth(box), qPrintable(QString::number(box.width())));
         gin::test::SaveScreenshot(&box, QStringLiteral("network-error"));
     }

@@ -594,7 +594,8 @@ class TableWindowTest : public QObject {
         QVERIFY(side.messages.empty());
         world_->RunFor(1000);
         QCOMPARE(side.messages,
-                 std::vector<QString>{"Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 seconds."});
+                 std::vector<QString>{
+                     "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 seconds."});
         QVERIFY(!side.window.isVisible());
     }
 
@@ -605,14 +606,16 @@ class TableWindowTest : public QObject {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("afterMs");  // when the box comes
         QTest::addColumn<QString>("text");
-        QTest::newRow("nobody serving") << int(MODE_JOIN) << "10.0.0.77" << 30000
-                                        << "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 "
-                                           "seconds.";
+        QTest::newRow("nobody serving")
+            << int(MODE_JOIN) << "10.0.0.77" << 30000
+            << "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 "
+               "seconds.";
         QTest::newRow("unknown host") << int(MODE_JOIN) << "nosuchhost" << 30000
                                       << "Network error.\nThe host name \"nosuchhost\" could not be found.";
-        QTest::newRow("no matchmaker") << int(MODE_LOOKUP) << "10.0.0.78" << 30000
-                                       << "Network error.\nNobody answered at 10.0.0.78, UDP port 8100, within 30 "
-                                          "seconds.";
+        QTest::newRow("no matchmaker")
+            << int(MODE_LOOKUP) << "10.0.0.78" << 30000
+            << "Network error.\nNobody answered at 10.0.0.78, UDP port 8100, within 30 "
+               "seconds.";
         QTest::newRow("port in use") << int(MODE_SERVE) << "" << 0
                                      << "Network error.\nUDP port 8000 is already in use on this computer.";
         QTest::newRow("no dispatcher") << int(MODE_LOOKUP) << "http://10.0.0.9:8080" << 0
