@@ -90,7 +90,9 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         if (w_.prompts_.chooseVariation) w_.prompts_.chooseVariation(maxKnock, playTo);
     }
     void ShowScore() override {
+        w_.BeginHandEndView();
         if (w_.prompts_.showScore) w_.prompts_.showScore();
+        w_.EndHandEndView();
     }
     bool AskNewMatch(std::uint8_t winner) override {
         const QString question = winner == 0 ? "Congratulations, you win this game!\n Do you wish to play new game?"

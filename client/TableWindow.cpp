@@ -282,7 +282,12 @@ void TableWindow::Redraw() {
 
     for (int player = 0; player < 2; ++player) {
         const PlayerRecord& pl = game_.players[player];
-        for (int j = 0; j < kHandSlots; ++j) {
+        if (handEndView_) {
+            // The end of a hand: the cards grouped into their melds (TableHandEnd.cpp).
+            for (const HandEndCard& c : handEnd_[player].cards)
+                drawCard(c.x, pl.slots[c.slot].y, game_.HandImage(player, c.slot), false);
+        }
+        for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
             const HandSlot& s = pl.slots[j];
             // A card carried by the pointer is drawn above the table instead.
             if (s.present != FLAG_YES || LiftedSlot(player, j)) continue;
@@ -326,6 +331,7 @@ void TableWindow::Redraw() {
         }
         if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
     }
+    if (handEndView_) PaintHandEndMarks(p);
     p.end();
     view_->update();
 }

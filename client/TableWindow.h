@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "cards/GameState.h"
@@ -238,6 +239,24 @@ class TableWindow : public QMainWindow {
     bool HasLastOutcome() const { return haveOutcome_; }
     const HandOutcome& LastOutcome() const { return lastOutcome_; }
     const QString& LastOutcomeText() const { return lastOutcomeText_; }
+    // While the end-of-hand Score dialog is open the table shows both hands
+    // grouped into their kept melds, the unmatched cards after a gap and
+    // framed, and each player's unmatched points under the name.
+    void BeginHandEndView();
+    void EndHandEndView();
+    bool HandEndViewShown() const { return handEndView_; }
+    struct HandEndCard {
+        int slot;
+        int x;
+    };
+    struct HandEndLayout {
+        std::vector<HandEndCard> cards;  // left to right
+        QRect unmatched;                 // the frame around the unmatched cards; empty when none
+        int points = 0;
+    };
+    const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
+    // Where the hands lie on the screen, for placing the Score dialog beside them.
+    QRect HandsOnScreen(int player) const;
 
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
@@ -256,6 +275,7 @@ class TableWindow : public QMainWindow {
 
     void BuildMenus();
     void SetTableScale(qreal scale);
+    void PaintHandEndMarks(QPainter& p);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
@@ -366,6 +386,8 @@ class TableWindow : public QMainWindow {
     bool haveOutcome_ = false;
     HandOutcome lastOutcome_;
     QString lastOutcomeText_;
+    bool handEndView_ = false;
+    HandEndLayout handEnd_[2];
 
     // Menus.
     QMenu* gameMenu_ = nullptr;
@@ -400,6 +422,11 @@ class TableView : public QWidget {
 // One or two sentences on a scored hand for the Score dialog, with the names
 // of player 0 and player 1.
 QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
+
+// Where a dialog of the given size goes so that it covers neither hand:
+// beside the window (right, then left), else below it, else above it, else
+// over the table's middle between the hands. All in screen coordinates.
+QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.
