@@ -4,6 +4,7 @@
 #include "client/TableWindow.h"
 
 #include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -655,6 +656,48 @@ void TableWindow::DrawAttention() {
         raise();
         activateWindow();
     }
+}
+
+QString TableWindow::NetworkErrorText(int waitedSeconds) const {
+    const LinkFailureReport& failure = link_.LastFailure();
+    const QString host = QString::fromStdString(failure.host);
+    QString why;
+    switch (failure.kind) {
+        case LinkFailure::PortInUse:
+            why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);
+            break;
+        case LinkFailure::SocketFailed:
+            why = QStringLiteral("No network socket could be opened on this computer.");
+            break;
+        case LinkFailure::HostNotFound:
+            why = QStringLiteral("The host name \"%1\" could not be found.").arg(host);
+            break;
+        case LinkFailure::SendFailed:
+            why = QStringLiteral("Nothing could be sent to %1, UDP port %2.").arg(host).arg(failure.port);
+            break;
+        case LinkFailure::LobbyNoAnswer:
+            why = failure.detail.empty() ? QStringLiteral("The lobby at %1 did not answer.").arg(host)
+                                         : QStringLiteral("The lobby at %1 did not answer (%2).")
+                                               .arg(host, QString::fromStdString(failure.detail));
+            break;
+        case LinkFailure::LobbyBadAnswer:
+            why =
+                QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
+            break;
+        case LinkFailure::None:
+            if (waitedSeconds > 0) {
+                const QString waiting = QString::fromStdString(link_.WaitingHost());
+                why = waiting.isEmpty()
+                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
+                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                                .arg(waiting)
+                                .arg(link_.WaitingPort())
+                                .arg(waitedSeconds);
+            }
+            break;
+    }
+    const QString first = QString::fromLatin1(TEXT_NETWORK_ERROR);
+    return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
 }
 
 void TableWindow::QuitRequested() {

@@ -188,6 +188,10 @@ class TableWindow : public QMainWindow {
     // expects: the task bar entry flashes, and a window that is on screen is
     // raised and activated. A window the player minimised stays minimised.
     void DrawAttention();
+    // "Network error." and, on a second line, what failed, in plain words
+    // with the host and port, from NetLink's report; `waitedSeconds` is how
+    // long a client waited for an answer (0: it did not wait).
+    QString NetworkErrorText(int waitedSeconds = 0) const;
     // How many times DrawAttention asked the desktop for attention (tests).
     int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;

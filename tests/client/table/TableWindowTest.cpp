@@ -596,7 +596,53 @@ class TableWindowTest : public QObject {
         world_->RunFor(29000);
         QVERIFY(side.messages.empty());
         world_->RunFor(1000);
-        QCOMPARE(side.messages, std::vector<QString>{"Network error."});
+        QCOMPARE(side.messages,
+                 std::vector<QString>{
+                     "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 seconds."});
+        QVERIFY(!side.window.isVisible());
+    }
+
+    // Every failure to start keeps "Network error." as its first line and
+    // says on the second what failed, with the host and port.
+    void networkErrorsSayWhatFailed_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("afterMs");  // when the box comes
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nobody serving")
+            << int(MODE_JOIN) << "10.0.0.77" << 30000
+            << "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 "
+               "seconds.";
+        QTest::newRow("unknown host") << int(MODE_JOIN) << "nosuchhost" << 30000
+                                      << "Network error.\nThe host name \"nosuchhost\" could not be found.";
+        QTest::newRow("no matchmaker")
+            << int(MODE_LOOKUP) << "10.0.0.78" << 30000
+            << "Network error.\nNobody answered at 10.0.0.78, UDP port 8100, within 30 "
+               "seconds.";
+        QTest::newRow("port in use") << int(MODE_SERVE) << "" << 0
+                                     << "Network error.\nUDP port 8000 is already in use on this computer.";
+        QTest::newRow("no dispatcher") << int(MODE_LOOKUP) << "http://10.0.0.9:8080" << 0
+                                       << "Network error.\nThe lobby at http://10.0.0.9:8080 did not answer "
+                                          "(connection refused).";
+    }
+    void networkErrorsSayWhatFailed() {
+        QFETCH(int, mode);
+        QFETCH(QString, address);
+        QFETCH(int, afterMs);
+        QFETCH(QString, text);
+        Side& side = *side_;
+        // Another program already serves on this computer's game port.
+        Side other(*world_, "10.0.0.1", dir_.filePath("other.conf"));
+        QVERIFY(other.link.Connect(1, "", CONNECT_SERVE, kGameType));
+        side.endpoint.http.SetError("connection refused");
+        side.start = StartChoice{"Boris", mode, address};
+        side.window.show();
+        world_->RunFor(150);
+        if (afterMs > 0) {
+            QVERIFY(side.messages.empty());
+            world_->RunFor(afterMs);
+        }
+        QCOMPARE(side.messages, std::vector<QString>{text});
         QVERIFY(!side.window.isVisible());
     }
 
