@@ -134,6 +134,9 @@ const QColor kPointsText(255, 255, 255);
 }  // namespace
 
 void TableWindow::BeginHandEndView() {
+    // A card still carried when the hand ends goes back first.
+    EndDrag(false);
+    pressSource_ = DragSource::None;
     for (int player = 0; player < 2; ++player) {
         HandEndLayout& layout = handEnd_[player];
         layout = HandEndLayout();
