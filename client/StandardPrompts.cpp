@@ -80,6 +80,7 @@ void InstallStandardPrompts(TableWindow& window) {
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                                            : QMessageBox::Information;
         QMessageBox box(shown, TEXT_CAPTION, text, QMessageBox::Ok, w);
+        FitTitle(box);
         box.exec();
     };
     p.chooseCardBack = [w, images](int) {

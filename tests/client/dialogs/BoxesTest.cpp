@@ -438,6 +438,21 @@ class BoxesTest : public QObject {
         QVERIFY(!driver.TimedOut());
     }
 
+    // A failure box with a short text is still wide enough for its title.
+    void messageBoxIsWideEnoughForItsTitle() {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Crestwell"), QStringLiteral("Network error."),
+                        QMessageBox::Ok);
+        gin::FitTitle(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont bold = box.font();
+        bold.setBold(true);
+        QVERIFY(gin::TitleWidth(box) >
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("Crestwell")) + 100);
+        QVERIFY2(box.width() >= gin::TitleWidth(box), qPrintable(QString::number(box.width())));
+        gin::test::SaveScreenshot(&box, QStringLiteral("network-error"));
+    }
+
     void creditsShowTheAuthors() {
         gin::CreditsBox credits;
         QCOMPARE(credits.windowTitle(), QStringLiteral("Crestwell"));
