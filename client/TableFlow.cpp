@@ -499,7 +499,11 @@ void TableWindow::LaunchComputerOpponent() {
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");
-    if (prompts_.startProgram) prompts_.startProgram(program, {"/" + host + "/GameServer"});
+    // The level goes as a fourth part, and only when it is not the standard
+    // one: the standard line is the one every computer opponent understands.
+    QString line = "/" + host + "/GameServer";
+    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/expert");
+    if (prompts_.startProgram) prompts_.startProgram(program, {line});
 }
 
 }  // namespace gin

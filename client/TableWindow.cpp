@@ -7,6 +7,7 @@
 #include "client/dialogs/DialogTexts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -70,6 +71,8 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
+        {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
         {CMD_ZOOM_100, "Draw the table at its own size"},
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
@@ -344,6 +347,8 @@ void TableWindow::LoadSettings() {
     startNotice_ = settings_.Start();
     messageNotice_ = settings_.Message();
     animDelay_ = settings_.Anim();
+    // --level chooses for this run only; the menu stores a choice.
+    level_ = quick_.level >= 0 ? quick_.level : settings_.Level();
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     autocheck_ = settings_.TimeOut();
@@ -392,6 +397,11 @@ void TableWindow::BuildMenus() {
     add(anim, "&Fast", CMD_ANIM_FAST, {}, true);
     watch(anim);
     add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
+    QMenu* level = optionsMenu_->addMenu(QStringLiteral("C&omputer opponent"));
+    auto* levels = new QActionGroup(level);
+    levels->addAction(add(level, "&Standard", CMD_LEVEL_STANDARD, {}, true));
+    levels->addAction(add(level, "&Expert", CMD_LEVEL_EXPERT, {}, true));
+    watch(level);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
     QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
@@ -454,6 +464,8 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_ANIM_NORMAL, animDelay_ == 200);
     check(CMD_ANIM_FAST, animDelay_ == 50);
     check(CMD_SOUND, sound_ == FLAG_YES);
+    check(CMD_LEVEL_STANDARD, level_ == LEVEL_STANDARD);
+    check(CMD_LEVEL_EXPERT, level_ == LEVEL_EXPERT);
     const uint32_t limit = link_.AttemptLimit();
     check(CMD_ATTEMPTS_2, limit == 2);
     check(CMD_ATTEMPTS_5, limit == 5);
@@ -613,6 +625,11 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_ZOOM_200:
             ApplyZoom(200);
+            break;
+        case CMD_LEVEL_STANDARD:
+        case CMD_LEVEL_EXPERT:
+            level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
+            settings_.SetLevel(level_);
             break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();

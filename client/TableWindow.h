@@ -58,6 +58,7 @@ struct QuickStart {
     int mode = -1;          // --serve 0, --join 1, --lookup 2; -1 none
     QString address;        // --join HOST, --lookup ADDRESS
     bool computer = false;  // --computer: serve and launch the computer opponent
+    int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
     bool Active() const { return mode >= 0 || computer; }
 };
 
@@ -93,6 +94,8 @@ enum Command : int {
     CMD_ZOOM_125 = 32852,
     CMD_ZOOM_150 = 32853,
     CMD_ZOOM_200 = 32854,
+    CMD_LEVEL_STANDARD = 32855,
+    CMD_LEVEL_EXPERT = 32856,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -216,6 +219,9 @@ class TableWindow : public QMainWindow {
     bool OpponentLeft() const { return opponentLeft_ != 0; }
     int AnimDelay() const { return animDelay_; }
     void SetAnimDelay(int ms) { animDelay_ = ms; }
+    // The computer opponent's level F2 and --computer start it with
+    // (LEVEL_STANDARD or LEVEL_EXPERT).
+    int ComputerLevel() const { return level_; }
     int Autocheck() const { return autocheck_; }
     bool AutocheckRunning() const { return timer3_ != kNoTimer; }
     bool SoundOn() const { return sound_ == FLAG_YES; }
@@ -337,6 +343,7 @@ class TableWindow : public QMainWindow {
     int messageNotice_ = 1;
     std::uint8_t sound_ = FLAG_YES;
     int animDelay_ = 200;
+    int level_ = 0;
     int autocheck_ = 0;
     int back_ = 53;
     QString playerName_;
