@@ -245,6 +245,19 @@ class TableInputTest : public QObject {
             QCOMPARE(g.players[0].slots[4].card, before[4]);
             QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         }
+        // A release this window never saw: the next move without the button
+        // puts the card back.
+        Drag(w, SlotPoint(4), Point{40, 40});
+        QVERIFY(w.Dragging());
+        {
+            const QPoint at = ViewPoint(w, Point{50, 50});
+            QMouseEvent move(QEvent::MouseMove, at, w.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w.View(), &move);
+        }
+        QVERIFY(!w.Dragging());
+        QCOMPARE(g.players[0].slots[4].card, before[4]);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         // A press and release without moving is the click: it selects.
         Press(w, SlotPoint(6));
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
