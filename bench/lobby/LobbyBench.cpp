@@ -150,7 +150,7 @@ double SlowAndIdle(uint16_t port) {
     for (int fd : slow) ::close(fd);
     for (int fd : idle) ::close(fd);
     if (failed) std::printf("    (%zu honest requests not answered)\n", failed);
-    return Percentile(ms, 0.99);
+    return ms.empty() ? -1 : Percentile(ms, 0.99);
 }
 
 void Abuse(const char* name, const std::string& program, const std::vector<std::string>& options) {
@@ -180,7 +180,11 @@ void Abuse(const char* name, const std::string& program, const std::vector<std::
     });
     run("200 trickling + 200 idle", [&](uint16_t p) {
         char text[64];
-        std::snprintf(text, sizeof text, "; honest p99 %.2f ms", SlowAndIdle(p));
+        double p99 = SlowAndIdle(p);
+        if (p99 < 0)
+            std::snprintf(text, sizeof text, "; no honest request answered");
+        else
+            std::snprintf(text, sizeof text, "; honest p99 %.2f ms", p99);
         return std::string(text);
     });
     run("2000 clients at once, a pair each", [&](uint16_t p) {
@@ -232,9 +236,11 @@ int main(int argc, char** argv) {
                 ports.push_back(servers.back()->httpPort);
             }
             size_t each = std::max<size_t>(1, totalPairs / clients);
-            // The old lobby keeps a thread per kept-alive connection: at 2000
-            // clients one pair each, or the run takes minutes.
-            if (s.program == old && clients > 100) each = 1;
+            // The old lobby answers a kept-alive client in about 40 ms (its
+            // answer waits for the client's delayed acknowledgement) and holds
+            // a thread per connection: a hundredth of the load, one pair a client
+            // at 2000, or the run takes many minutes.
+            if (s.program == old) each = clients > 100 ? 1 : std::max<size_t>(1, each / 100);
             PrintLoad(s.name, clients, Load(ports, clients, each, 10000));
         }
     }
