@@ -28,6 +28,12 @@ BotCommandLine ParseBotCommandLine(std::string_view line) {
     out.host = std::string(TakePart(rest));
     rest = DropLeadingBlanks(rest);
     out.modeWord = std::string(TakePart(rest));
+    rest = DropLeadingBlanks(rest);
+    out.levelWord = std::string(TakePart(rest));
+    if (!out.levelWord.empty() && !ParseBotLevel(out.levelWord, out.level)) {
+        out.level = BotLevel::Standard;
+        out.levelKnown = false;
+    }
     return out;
 }
 

@@ -14,14 +14,18 @@
 
 namespace gin {
 
-// The two parts of the command line that the computer opponent acts on.
+// The parts of the command line that the computer opponent acts on.
 struct BotCommandLine {
     std::string host;
     std::string modeWord;
+    // The fourth part: "standard" or "expert"; without it, standard.
+    std::string levelWord;
+    BotLevel level = BotLevel::Standard;
+    bool levelKnown = true;  // false: a fourth part that names no level (played as standard)
 };
-// "/", host, "/", mode word: each part ends at the next "/" or at the end;
-// the text before the first "/" is dropped; leading blanks of the host and
-// of the mode word are removed. A missing part is empty.
+// "/", host, "/", mode word, "/", level: each part ends at the next "/" or
+// at the end; the text before the first "/" is dropped; leading blanks of
+// the host, the mode word and the level are removed. A missing part is empty.
 BotCommandLine ParseBotCommandLine(std::string_view line);
 
 inline constexpr const char* kJoinModeWord = "GameServer";

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "autoplayer/BotWindow.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
         line += argv[i];
     }
     if (line.empty()) {
-        std::fprintf(stderr, "usage: autoplayer /HOST/GameServer\n");
+        std::fprintf(stderr, "usage: autoplayer /HOST/GameServer[/standard|/expert]\n");
         return 1;
     }
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     const gin::BotCommandLine parsed = gin::ParseBotCommandLine(line);
     state.serverHost = parsed.host;
     state.modeWord = parsed.modeWord;
+    if (!parsed.levelKnown)
+        std::fprintf(stderr, "autoplayer: no level \"%s\"; playing the standard level\n", parsed.levelWord.c_str());
 
     int status = 0;
     gin::BotWindow window(link, platform.timers, platform.loop, state, [&](gin::BotEnd why) {
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
         link.Leave();
         QCoreApplication::exit(0);
     });
+    gin::Strategy& strategy = window.Player().GetStrategy();
+    strategy.SetLevel(parsed.level);
+    std::random_device entropy;
+    strategy.SetSeed((std::uint64_t{entropy()} << 32) ^ entropy());
     window.Create();
     const int loopStatus = QCoreApplication::exec();
     return status != 0 ? status : loopStatus;

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/StartDialogs.h"
 
 namespace gin {
@@ -24,7 +25,11 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption computer(
         QStringLiteral("computer"),
         QStringLiteral("Start as the game server and launch the computer opponent."));
-    parser.addOptions({name, serve, join, lookup, computer});
+    const QCommandLineOption level(
+        QStringLiteral("level"),
+        QStringLiteral("The computer opponent's level for this run: standard or expert."),
+        QStringLiteral("LEVEL"));
+    parser.addOptions({name, serve, join, lookup, computer, level});
     if (!parser.parse(arguments)) {
         r.ok = false;
         r.error = parser.errorText();
@@ -49,6 +54,18 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
         r.ok = false;
         r.error = QStringLiteral("choose only one of --serve, --join, --lookup and --computer");
         return r;
+    }
+    if (parser.isSet(level)) {
+        const QString word = parser.value(level);
+        if (word == QLatin1String("standard")) {
+            r.quick.level = LEVEL_STANDARD;
+        } else if (word == QLatin1String("expert")) {
+            r.quick.level = LEVEL_EXPERT;
+        } else {
+            r.ok = false;
+            r.error = QStringLiteral("--level takes standard or expert, not ") + word;
+            return r;
+        }
     }
     // Only as much as the name message carries, cut between characters.
     r.quick.name = StartDialog::FitName(parser.value(name));

@@ -5,6 +5,7 @@
 //   --join HOST       connect to the game server HOST
 //   --lookup ADDRESS  connect through the Velmora server (dispatcher or matchmaker)
 //   --computer        start as the game server and launch the computer opponent
+//   --level LEVEL     the computer opponent's level for this run: standard or expert
 #pragma once
 
 #include <QString>

@@ -2,7 +2,9 @@
 // TableWindow's prompts.
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 #include "client/CardImages.h"
@@ -51,6 +53,17 @@ void InstallStandardPrompts(TableWindow& window) {
         // The last hand's line while its match goes on.
         const bool inMatch = w->HasLastOutcome() && !w->Game().players[0].history.empty();
         ScoreDialog dialog(w->Game(), w, inMatch ? w->LastOutcomeText() : QString());
+        if (w->HandEndViewShown()) {
+            // Beside the table, where it covers neither hand.
+            const QScreen* screen = w->screen();
+            const QRect hands[2] = {w->HandsOnScreen(0), w->HandsOnScreen(1)};
+            // The frame is not known before the dialog shows; the title bar is
+            // taken as wide as the main window's.
+            const int title = std::max(0, w->frameGeometry().height() - w->geometry().height());
+            const QSize outer = dialog.size() + QSize(0, title);
+            if (screen)
+                dialog.move(PlaceBesideHands(screen->availableGeometry(), w->frameGeometry(), hands, outer));
+        }
         dialog.exec();
     };
     p.showStatistics = [w] {
@@ -67,6 +80,7 @@ void InstallStandardPrompts(TableWindow& window) {
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning
                                                                            : QMessageBox::Information;
         QMessageBox box(shown, TEXT_CAPTION, text, QMessageBox::Ok, w);
+        FitTitle(box);
         box.exec();
     };
     p.chooseCardBack = [w, images](int) {

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
 constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
+// How long a client waits for its server before it gives up (timer 2).
+constexpr std::uint32_t kConnectWatchMs = 30000;
 
 QString NameOf(const PlayerRecord& p) {
     return QString::fromStdString(p.name);
@@ -88,7 +90,9 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         if (w_.prompts_.chooseVariation) w_.prompts_.chooseVariation(maxKnock, playTo);
     }
     void ShowScore() override {
+        w_.BeginHandEndView();
         if (w_.prompts_.showScore) w_.prompts_.showScore();
+        w_.EndHandEndView();
     }
     bool AskNewMatch(std::uint8_t winner) override {
         const QString question = winner == 0 ? "Congratulations, you win this game!\n Do you wish to play new game?"
@@ -279,12 +283,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             connected_ = FLAG_YES;
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
-                // Minimizing and restoring brings the window to the player's attention.
-                if (isVisible()) {
-                    showMinimized();
-                    showNormal();
-                    activateWindow();
-                }
+                DrawAttention();
             }
             StartTimer3();
             break;
@@ -416,7 +415,7 @@ void TableWindow::OnTimer1() {
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
     if (link_.GetRole() == ROLE_NONE) {
-        if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
+        if (prompts_.message) prompts_.message(NetworkErrorText(kConnectWatchMs / 1000), MessageIcon::Error);
         close();
     }
 }
@@ -454,7 +453,7 @@ bool TableWindow::RunStartup() {
     if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
+            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
             return false;
         }
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
@@ -462,10 +461,10 @@ bool TableWindow::RunStartup() {
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            if (prompts_.message) prompts_.message(TEXT_NETWORK_ERROR, MessageIcon::Error);
+            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
             return false;
         }
-        timer2_ = timers_.Start(30000, false, [this](TimerId) { OnTimer2(); });
+        timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
         connectStarted_ = FLAG_YES;
     }
     return true;
@@ -500,7 +499,11 @@ void TableWindow::LaunchComputerOpponent() {
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");
-    if (prompts_.startProgram) prompts_.startProgram(program, {"/" + host + "/GameServer"});
+    // The level goes as a fourth part, and only when it is not the standard
+    // one: the standard line is the one every computer opponent understands.
+    QString line = "/" + host + "/GameServer";
+    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/expert");
+    if (prompts_.startProgram) prompts_.startProgram(program, {line});
 }
 
 }  // namespace gin

@@ -1,7 +1,11 @@
 // TableWindow: what a scored hand came to (the Score dialog's last line), and
 // the records of finished hands and matches in the statistics.
+#include <QFontMetrics>
+#include <QPainter>
 #include <QStringList>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "client/Statistics.h"
@@ -113,6 +117,113 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
 void TableWindow::FlushStatistics() {
     flushTimer_ = kNoTimer;
     if (statistics_) statistics_->Flush();
+}
+
+}  // namespace gin
+
+namespace gin {
+
+namespace {
+
+constexpr int kMeldGap = 10;       // between two melds
+constexpr int kUnmatchedGap = 20;  // before the unmatched cards
+constexpr int kRightEdge = kTableWidth - 5;
+const QColor kUnmatchedMark(255, 80, 40);
+const QColor kPointsText(255, 255, 255);
+
+}  // namespace
+
+void TableWindow::BeginHandEndView() {
+    for (int player = 0; player < 2; ++player) {
+        HandEndLayout& layout = handEnd_[player];
+        layout = HandEndLayout();
+        const HandGrouping g = GroupHand(game_, player);
+        layout.points = g.points;
+        std::vector<std::vector<int>> groups = g.melds;
+        if (!g.unmatched.empty()) groups.push_back(g.unmatched);
+        const bool hasUnmatched = !g.unmatched.empty();
+        int width = 0;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            width += kCardSpacing * static_cast<int>(groups[k].size() - 1) + kCardWidth;
+            if (k > 0) width += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
+        }
+        int x = kHandLeft + width <= kRightEdge ? kHandLeft : std::max(5, kRightEdge - width);
+        const int y = game_.players[player].slots[0].y;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            if (k > 0) x += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
+            const bool unmatched = hasUnmatched && k + 1 == groups.size();
+            const int left = x;
+            for (std::size_t i = 0; i < groups[k].size(); ++i) {
+                layout.cards.push_back({groups[k][i], x});
+                if (i + 1 < groups[k].size()) x += kCardSpacing;
+            }
+            x += kCardWidth;
+            if (unmatched) layout.unmatched = QRect(left - 3, y - 3, x - left + 6, kCardHeight + 6);
+        }
+    }
+    handEndView_ = true;
+    Redraw();
+}
+
+void TableWindow::EndHandEndView() {
+    if (!handEndView_) return;
+    handEndView_ = false;
+    Redraw();
+}
+
+void TableWindow::PaintHandEndMarks(QPainter& p) {
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    for (int player = 0; player < 2; ++player) {
+        const HandEndLayout& layout = handEnd_[player];
+        if (!layout.unmatched.isEmpty()) {
+            // A frame around the unmatched cards; at the table's bottom edge
+            // the local hand's frame is open below.
+            QPen pen(kUnmatchedMark, 2);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.drawRect(QRectF(layout.unmatched).adjusted(1, 1, -1, -1));
+        }
+        const PlayerRecord& pl = game_.players[player];
+        const QFontMetrics metrics(p.font());
+        p.setPen(kPointsText);
+        p.drawText(QRect(pl.nameX, pl.nameY + metrics.height(), kHandLeft - pl.nameX - 4, metrics.height()),
+                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Unmatched: %1").arg(layout.points));
+    }
+    p.restore();
+}
+
+QRect TableWindow::HandsOnScreen(int player) const {
+    const int y = player == 0 ? kLocalHandTop : kOpponentHandTop;
+    const QPoint a = view_->mapToGlobal(FromTable(QPoint(0, y)));
+    const QPoint b = view_->mapToGlobal(FromTable(QPoint(kTableWidth, y + kCardHeight)));
+    return QRect(a, b);
+}
+
+QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog) {
+    constexpr int gap = 8;
+    const QPoint candidates[] = {
+        {window.right() + gap, window.top() + (window.height() - dialog.height()) / 2},
+        {window.left() - gap - dialog.width(), window.top() + (window.height() - dialog.height()) / 2},
+        {window.left() + (window.width() - dialog.width()) / 2, window.bottom() + gap},
+        {window.left() + (window.width() - dialog.width()) / 2, window.top() - gap - dialog.height()},
+    };
+    for (QPoint at : candidates) {
+        QRect r(at, dialog);
+        // Kept on the screen along the window's side.
+        if (r.top() < screen.top()) r.moveTop(screen.top());
+        if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+        if (r.left() < screen.left()) r.moveLeft(screen.left());
+        if (r.right() > screen.right()) r.moveRight(screen.right());
+        if (screen.contains(r) && !r.intersects(hands[0]) && !r.intersects(hands[1])) return r.topLeft();
+    }
+    // No room around the window: between the hands, over the piles.
+    const int middle = (hands[1].bottom() + hands[0].top()) / 2;
+    QRect r(QPoint(window.left() + (window.width() - dialog.width()) / 2, middle - dialog.height() / 2),
+            dialog);
+    if (r.top() <= hands[1].bottom()) r.moveTop(hands[1].bottom() + 1);
+    r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() - r.width())));
+    return r.topLeft();
 }
 
 }  // namespace gin

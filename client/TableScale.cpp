@@ -84,13 +84,14 @@ void TableWindow::ApplyZoom(int percent) {
     settings_.SetZoom(percent);
     if (isMaximized() || isFullScreen()) showNormal();
     const QSize chrome = size() - view_->size();
-    const int barBefore = statusBar()->height();
+    QWidget* bar = statusRow_ ? statusRow_->parentWidget() : nullptr;
+    const int barBefore = bar ? bar->height() : 0;
     SetTableScale(percent / 100.0);
     LayoutChrome();
     view_->updateGeometry();
     // The status bar grows with the table.
     resize(QSize(static_cast<int>(std::lround(kTableWidth * scale_)),
-                 static_cast<int>(std::lround(kTableHeight * scale_)) + statusBar()->minimumHeight() -
+                 static_cast<int>(std::lround(kTableHeight * scale_)) + (bar ? bar->minimumHeight() : 0) -
                      barBefore) +
            chrome);
     LayoutChrome();
@@ -109,11 +110,13 @@ void TableWindow::LayoutChrome() {
     buttonFont.setPixelSize(scaled(12));
     passButton_->setFont(buttonFont);
     if (!statusRow_) return;
-    statusBar()->setFixedHeight(scaled(21));
+    // The bar the window was built with; it lives in the central column, so
+    // QMainWindow::statusBar() would make another one.
+    QWidget* bar = statusRow_->parentWidget();
+    bar->setFixedHeight(scaled(21));
     // The row takes the bar's width; its panes stand under the table.
     statusRow_->setMinimumSize(0, scaled(20));
     statusRow_->setMaximumSize(QWIDGETSIZE_MAX, scaled(20));
-    statusBar()->setMinimumWidth(0);
     int left = 0;
     for (int i = 0; i < kStatusPanes; ++i) {
         QFont font = panes_[i]->font();

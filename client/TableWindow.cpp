@@ -4,8 +4,10 @@
 #include "client/TableWindow.h"
 
 #include "client/dialogs/ClientSettings.h"
+#include "client/dialogs/DialogTexts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -69,6 +71,8 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+        {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
+        {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
         {CMD_ZOOM_100, "Draw the table at its own size"},
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
@@ -281,7 +285,12 @@ void TableWindow::Redraw() {
 
     for (int player = 0; player < 2; ++player) {
         const PlayerRecord& pl = game_.players[player];
-        for (int j = 0; j < kHandSlots; ++j) {
+        if (handEndView_) {
+            // The end of a hand: the cards grouped into their melds (TableHandEnd.cpp).
+            for (const HandEndCard& c : handEnd_[player].cards)
+                drawCard(c.x, pl.slots[c.slot].y, game_.HandImage(player, c.slot), false);
+        }
+        for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
             const HandSlot& s = pl.slots[j];
             // A card carried by the pointer is drawn above the table instead.
             if (s.present != FLAG_YES || LiftedSlot(player, j)) continue;
@@ -325,6 +334,7 @@ void TableWindow::Redraw() {
         }
         if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
     }
+    if (handEndView_) PaintHandEndMarks(p);
     p.end();
     view_->update();
 }
@@ -337,6 +347,8 @@ void TableWindow::LoadSettings() {
     startNotice_ = settings_.Start();
     messageNotice_ = settings_.Message();
     animDelay_ = settings_.Anim();
+    // --level chooses for this run only; the menu stores a choice.
+    level_ = quick_.level >= 0 ? quick_.level : settings_.Level();
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     autocheck_ = settings_.TimeOut();
@@ -385,6 +397,11 @@ void TableWindow::BuildMenus() {
     add(anim, "&Fast", CMD_ANIM_FAST, {}, true);
     watch(anim);
     add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
+    QMenu* level = optionsMenu_->addMenu(QStringLiteral("C&omputer opponent"));
+    auto* levels = new QActionGroup(level);
+    levels->addAction(add(level, "&Standard", CMD_LEVEL_STANDARD, {}, true));
+    levels->addAction(add(level, "&Expert", CMD_LEVEL_EXPERT, {}, true));
+    watch(level);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
     QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
@@ -447,6 +464,8 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_ANIM_NORMAL, animDelay_ == 200);
     check(CMD_ANIM_FAST, animDelay_ == 50);
     check(CMD_SOUND, sound_ == FLAG_YES);
+    check(CMD_LEVEL_STANDARD, level_ == LEVEL_STANDARD);
+    check(CMD_LEVEL_EXPERT, level_ == LEVEL_EXPERT);
     const uint32_t limit = link_.AttemptLimit();
     check(CMD_ATTEMPTS_2, limit == 2);
     check(CMD_ATTEMPTS_5, limit == 5);
@@ -607,6 +626,11 @@ void TableWindow::RunCommand(int command) {
         case CMD_ZOOM_200:
             ApplyZoom(200);
             break;
+        case CMD_LEVEL_STANDARD:
+        case CMD_LEVEL_EXPERT:
+            level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
+            settings_.SetLevel(level_);
+            break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
             break;
@@ -625,21 +649,71 @@ void TableWindow::RunCommand(int command) {
     UpdateCommandStates();
 }
 
-void TableWindow::QuitRequested() {
-    // A modal dialog or message box holds the flow in its own loop; closing
-    // it lets the flow go on to where the window can close.
-    for (int i = 0; i < 8; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == this) break;
-        modal->close();
+void TableWindow::DrawAttention() {
+    ++attentionRequests_;
+    QApplication::alert(this);
+    if (isVisible() && !isMinimized()) {
+        raise();
+        activateWindow();
     }
+}
+
+QString TableWindow::NetworkErrorText(int waitedSeconds) const {
+    const LinkFailureReport& failure = link_.LastFailure();
+    const QString host = QString::fromStdString(failure.host);
+    QString why;
+    switch (failure.kind) {
+        case LinkFailure::PortInUse:
+            why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);
+            break;
+        case LinkFailure::SocketFailed:
+            why = QStringLiteral("No network socket could be opened on this computer.");
+            break;
+        case LinkFailure::HostNotFound:
+            why = QStringLiteral("The host name \"%1\" could not be found.").arg(host);
+            break;
+        case LinkFailure::SendFailed:
+            why = QStringLiteral("Nothing could be sent to %1, UDP port %2.").arg(host).arg(failure.port);
+            break;
+        case LinkFailure::LobbyNoAnswer:
+            why = failure.detail.empty() ? QStringLiteral("The lobby at %1 did not answer.").arg(host)
+                                         : QStringLiteral("The lobby at %1 did not answer (%2).")
+                                               .arg(host, QString::fromStdString(failure.detail));
+            break;
+        case LinkFailure::LobbyBadAnswer:
+            why =
+                QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
+            break;
+        case LinkFailure::None:
+            if (waitedSeconds > 0) {
+                const QString waiting = QString::fromStdString(link_.WaitingHost());
+                why = waiting.isEmpty()
+                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
+                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                                .arg(waiting)
+                                .arg(link_.WaitingPort())
+                                .arg(waitedSeconds);
+            }
+            break;
+    }
+    const QString first = QString::fromLatin1(TEXT_NETWORK_ERROR);
+    return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
+}
+
+void TableWindow::QuitRequested() {
     RunCommand(CMD_EXIT);
     if (isVisible()) {
+        // Refused while a movement is shown: again when it may be over.
         QPointer<TableWindow> self(this);
         QTimer::singleShot(100, this, [self] {
             if (self) self->QuitRequested();
         });
+        return;
     }
+    // The session is left. A dialog or message box still open holds the
+    // flow in a loop of its own; the program ends all the same, so that
+    // nothing waits for an answer nobody will give.
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------

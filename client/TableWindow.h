@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "cards/GameState.h"
@@ -57,6 +58,7 @@ struct QuickStart {
     int mode = -1;          // --serve 0, --join 1, --lookup 2; -1 none
     QString address;        // --join HOST, --lookup ADDRESS
     bool computer = false;  // --computer: serve and launch the computer opponent
+    int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
     bool Active() const { return mode >= 0 || computer; }
 };
 
@@ -92,6 +94,8 @@ enum Command : int {
     CMD_ZOOM_125 = 32852,
     CMD_ZOOM_150 = 32853,
     CMD_ZOOM_200 = 32854,
+    CMD_LEVEL_STANDARD = 32855,
+    CMD_LEVEL_EXPERT = 32856,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -175,11 +179,21 @@ class TableWindow : public QMainWindow {
 
     // ---- menus ----
     void RunCommand(int command);
-    // A request from outside to end the program (a quit signal): the open
-    // dialogs and message boxes are closed unanswered and the Exit command
-    // runs, again every 100 ms until the window has closed (Exit waits while
-    // a movement is shown).
+    // A request from outside to end the program (a quit signal): the Exit
+    // command, again every 100 ms until the window has closed (Exit waits
+    // while a movement is shown), then the program ends, also from within an
+    // open dialog or message box.
     void QuitRequested();
+    // Brings the window to the player's attention the way the desktop
+    // expects: the task bar entry flashes, and a window that is on screen is
+    // raised and activated. A window the player minimised stays minimised.
+    void DrawAttention();
+    // "Network error." and, on a second line, what failed, in plain words
+    // with the host and port, from NetLink's report; `waitedSeconds` is how
+    // long a client waited for an answer (0: it did not wait).
+    QString NetworkErrorText(int waitedSeconds = 0) const;
+    // How many times DrawAttention asked the desktop for attention (tests).
+    int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;
     // Sets every check mark and enabled state as a menu about to open would.
     void UpdateCommandStates();
@@ -205,6 +219,9 @@ class TableWindow : public QMainWindow {
     bool OpponentLeft() const { return opponentLeft_ != 0; }
     int AnimDelay() const { return animDelay_; }
     void SetAnimDelay(int ms) { animDelay_ = ms; }
+    // The computer opponent's level F2 and --computer start it with
+    // (LEVEL_STANDARD or LEVEL_EXPERT).
+    int ComputerLevel() const { return level_; }
     int Autocheck() const { return autocheck_; }
     bool AutocheckRunning() const { return timer3_ != kNoTimer; }
     bool SoundOn() const { return sound_ == FLAG_YES; }
@@ -228,6 +245,24 @@ class TableWindow : public QMainWindow {
     bool HasLastOutcome() const { return haveOutcome_; }
     const HandOutcome& LastOutcome() const { return lastOutcome_; }
     const QString& LastOutcomeText() const { return lastOutcomeText_; }
+    // While the end-of-hand Score dialog is open the table shows both hands
+    // grouped into their kept melds, the unmatched cards after a gap and
+    // framed, and each player's unmatched points under the name.
+    void BeginHandEndView();
+    void EndHandEndView();
+    bool HandEndViewShown() const { return handEndView_; }
+    struct HandEndCard {
+        int slot;
+        int x;
+    };
+    struct HandEndLayout {
+        std::vector<HandEndCard> cards;  // left to right
+        QRect unmatched;                 // the frame around the unmatched cards; empty when none
+        int points = 0;
+    };
+    const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
+    // Where the hands lie on the screen, for placing the Score dialog beside them.
+    QRect HandsOnScreen(int player) const;
 
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
@@ -246,6 +281,7 @@ class TableWindow : public QMainWindow {
 
     void BuildMenus();
     void SetTableScale(qreal scale);
+    void PaintHandEndMarks(QPainter& p);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
@@ -307,12 +343,14 @@ class TableWindow : public QMainWindow {
     int messageNotice_ = 1;
     std::uint8_t sound_ = FLAG_YES;
     int animDelay_ = 200;
+    int level_ = 0;
     int autocheck_ = 0;
     int back_ = 53;
     QString playerName_;
     bool left_ = false;
     bool downArrow_ = false;
     bool computerPending_ = false;
+    int attentionRequests_ = 0;
 
     TimerId timer1_ = kNoTimer;
     TimerId timer2_ = kNoTimer;
@@ -355,6 +393,8 @@ class TableWindow : public QMainWindow {
     bool haveOutcome_ = false;
     HandOutcome lastOutcome_;
     QString lastOutcomeText_;
+    bool handEndView_ = false;
+    HandEndLayout handEnd_[2];
 
     // Menus.
     QMenu* gameMenu_ = nullptr;
@@ -389,6 +429,11 @@ class TableView : public QWidget {
 // One or two sentences on a scored hand for the Score dialog, with the names
 // of player 0 and player 1.
 QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
+
+// Where a dialog of the given size goes so that it covers neither hand:
+// beside the window (right, then left), else below it, else above it, else
+// over the table's middle between the hands. All in screen coordinates.
+QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.

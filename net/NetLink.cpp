@@ -145,7 +145,35 @@ long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, 
 
 void NetLink::SendJoinRequest() {
     joinSent_ = true;
-    SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_);
+    if (SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_) < 0)
+        FailedSendTo(slots_[0].address, slots_[0].port);
+}
+
+void NetLink::Fail(LinkFailure kind, const std::string& host, uint16_t port, std::string detail) {
+    failure_ = LinkFailureReport{kind, host, port, std::move(detail)};
+}
+
+void NetLink::FailedSendTo(const std::string& host, uint16_t port) {
+    // A dotted address needs no look-up: the send itself was refused.
+    bool dotted = !host.empty();
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            dotted = false;
+    }
+    Fail(dotted && dots == 3 ? LinkFailure::SendFailed : LinkFailure::HostNotFound, host, port);
+}
+
+std::string NetLink::WaitingHost() const {
+    if (!slots_.empty() && !slots_[0].address.empty()) return slots_[0].address;
+    return serverAddress_;
+}
+
+uint16_t NetLink::WaitingPort() const {
+    if (!slots_.empty() && !slots_[0].address.empty()) return slots_[0].port;
+    return serverPort_;
 }
 
 // --- Session ------------------------------------------------------------
@@ -157,14 +185,19 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
     gameType_ = gameType;
     expectedClients_ = std::clamp(expectedClients, 1, kMaxExpectedClients);
     slots_.assign(size_t(expectedClients_) + 1, PeerSlot{});
+    failure_ = {};
 
     socket_ = platform_.sockets.CreateUdpSocket();
-    if (!socket_) return false;
+    if (!socket_) {
+        Fail(LinkFailure::SocketFailed, "", 0);
+        return false;
+    }
     socket_->SetReadyHandler([this] { OnReadable(); });
 
     switch (mode) {
         case CONNECT_SERVE:
             if (!socket_->Bind(ports_.game)) {
+                Fail(LinkFailure::PortInUse, "", ports_.game);
                 socket_.reset();
                 return false;
             }
@@ -175,6 +208,7 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
             slots_[0].address = address;
             slots_[0].port = ports_.game;
             if (!socket_->Bind(0)) {
+                Fail(LinkFailure::SocketFailed, "", 0);
                 socket_.reset();
                 return false;
             }
@@ -190,6 +224,7 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
     if (address.substr(0, address.find('/')) == "http:") {
         usingDispatcher_ = true;
         if (!socket_->Bind(0)) {
+            Fail(LinkFailure::SocketFailed, "", 0);
             socket_.reset();
             return false;
         }
@@ -202,10 +237,12 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
     slots_[0].port = ports_.matchmaker;
     lookupPort_ = ports_.matchmaker;
     if (!socket_->Bind(0)) {
+        Fail(LinkFailure::SocketFailed, "", 0);
         socket_.reset();
         return false;
     }
-    SendControl(FRAME_LOOKUP, slots_[0].address, slots_[0].port, gameType_);
+    if (SendControl(FRAME_LOOKUP, slots_[0].address, slots_[0].port, gameType_) < 0)
+        FailedSendTo(slots_[0].address, slots_[0].port);
     return true;
 }
 
@@ -525,9 +562,15 @@ std::string NetLink::StartRequestAddress(std::string_view modeWord) const {
 bool NetLink::DispatcherRequest(std::string_view modeWord) {
     if (role_ != ROLE_NONE || !socket_) return false;
     std::string url = StartRequestAddress(modeWord);
-    if (url.size() > kMaxRequestLength) return false;
+    if (url.size() > kMaxRequestLength) {
+        Fail(LinkFailure::LobbyNoAnswer, baseAddress_, 0, "the address is too long");
+        return false;
+    }
     std::optional<std::string> line = platform_.http.GetFirstLine(url);
-    if (!line) return false;
+    if (!line) {
+        Fail(LinkFailure::LobbyNoAnswer, baseAddress_, 0, platform_.http.LastError());
+        return false;
+    }
     // The request blocked; the session may have moved on meanwhile only
     // through this call, so the role is still ours to set.
     DispatcherAnswer answer = ParseDispatcherAnswer(*line);
@@ -536,14 +579,19 @@ bool NetLink::DispatcherRequest(std::string_view modeWord) {
         Notify(NOTIFY_SERVING);
         return true;
     }
-    if (answer.first != "Client") return false;
+    if (answer.first != "Client") {
+        Fail(LinkFailure::LobbyBadAnswer, baseAddress_, 0);
+        return false;
+    }
     serverAddress_ = answer.serverAddress;
     serverPort_ = answer.serverPort;
     sessionId_ = answer.sessionId;
     probeAnswered_ = false;
     TimerId id = platform_.timers.Start(kProbeTimeoutMs, false, [this](TimerId t) { OnProbeTimer(t); });
     if (id != kNoTimer) probeTimers_.push_back(id);
-    return SendControl(FRAME_PROBE, serverAddress_, serverPort_) == long(kFrameSize);
+    if (SendControl(FRAME_PROBE, serverAddress_, serverPort_) == long(kFrameSize)) return true;
+    FailedSendTo(serverAddress_, serverPort_);
+    return false;
 }
 
 void NetLink::OnProbeTimer(TimerId id) {

@@ -72,6 +72,25 @@ struct NetPorts {
     static NetPorts FromEnvironment();
 };
 
+// Why the session could not be opened or found no peer, for the
+// application to tell its user. NetLink only records it; nothing of it
+// travels.
+enum class LinkFailure : uint8_t {
+    None,
+    PortInUse,       // the game port is taken on this computer (serve)
+    SocketFailed,    // no UDP socket could be made
+    HostNotFound,    // the host name could not be resolved
+    SendFailed,      // the system refused to send to the address
+    LobbyNoAnswer,   // the dispatcher's address gave no answer (detail: why)
+    LobbyBadAnswer,  // the dispatcher answered with something else
+};
+struct LinkFailureReport {
+    LinkFailure kind = LinkFailure::None;
+    std::string host;    // the host, server address or dispatcher address concerned
+    uint16_t port = 0;   // its UDP port, 0 for the dispatcher
+    std::string detail;  // the platform's own words, when it gave any
+};
+
 struct QueuedFrame {
     NetFrame frame;
     uint32_t sequence = 0;
@@ -110,6 +129,13 @@ class NetLink {
     // Sends the quit frame to the peer and ends a dispatcher session.
     void Leave();
     Role GetRole() const { return role_; }
+    // What went wrong last while opening the session (kind None when nothing
+    // did); cleared by Connect.
+    const LinkFailureReport& LastFailure() const { return failure_; }
+    // Where a session without a role is waiting for an answer from: the
+    // server joined, the matchmaker, or the server the dispatcher named.
+    std::string WaitingHost() const;
+    uint16_t WaitingPort() const;
 
     // --- Sending ----------------------------------------------------------
     // The frame to compose before SendReliable.
@@ -182,6 +208,9 @@ class NetLink {
     void Notify(NotifyCode code);
     long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
     long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
+    void Fail(LinkFailure kind, const std::string& host, uint16_t port, std::string detail = {});
+    // Records why a control frame to host:port could not be sent.
+    void FailedSendTo(const std::string& host, uint16_t port);
     void SendJoinRequest();
     void TransmitHead(size_t slot);
     void StartResendTimer(size_t slot);
@@ -227,6 +256,7 @@ class NetLink {
     uint16_t lookupPort_ = 0;
     // A join acceptance is taken only after this side has asked to join.
     bool joinSent_ = false;
+    LinkFailureReport failure_;
     size_t largestSendQueue_ = 0;
 
     // Echo answers, limited per source and in all.

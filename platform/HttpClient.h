@@ -14,6 +14,9 @@ class HttpClient {
     // made or read. Blocks the calling thread; it returns within a few
     // seconds even when the server is silent.
     virtual std::optional<std::string> GetFirstLine(const std::string& url) = 0;
+    // Why the last GetFirstLine gave nothing, in a few plain lower-case words
+    // ("connection refused", "timed out"); empty when the client cannot tell.
+    virtual std::string LastError() const { return {}; }
 };
 
 }  // namespace gin

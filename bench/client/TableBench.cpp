@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 
 #include "TableTestSupport.h"
 #include "client/CardImages.h"
+#include "client/Statistics.h"
 #include "platform/qt/QtPlatform.h"
 
 using namespace gin;
@@ -178,6 +180,83 @@ void BM_RedrawAndPause(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_RedrawAndPause)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same redraw with the table at twice its size: four times the pixels,
+// cards and text rendered at that size.
+void BM_Redraw200(benchmark::State& state) {
+    RealSide side;
+    side.window.RunCommand(CMD_ZOOM_200);
+    side.window.Redraw();
+    for (auto _ : state) side.window.Redraw();
+}
+BENCHMARK(BM_Redraw200)->Unit(benchmark::kMicrosecond);
+
+// Redraw and the window's paint, at 100 % and at 200 %.
+void BM_RedrawAndPaint(benchmark::State& state) {
+    RealSide side;
+    if (state.range(0) == 200) side.window.RunCommand(CMD_ZOOM_200);
+    side.window.show();
+    side.platform.loop.PumpWait(50);
+    for (auto _ : state) {
+        side.window.Redraw();
+        side.window.View()->repaint();
+    }
+}
+BENCHMARK(BM_RedrawAndPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// One move of the pointer: with a card carried (the view repainted with the
+// card above the table) and, for comparison, without (the pointer's shape
+// only), at 100 % and 200 %.
+void PointerMoves(benchmark::State& state, bool dragging) {
+    RealSide side;
+    if (state.range(0) == 200) side.window.RunCommand(CMD_ZOOM_200);
+    side.window.show();
+    side.platform.loop.PumpWait(50);
+    QWidget* view = side.window.View();
+    const QPoint start = side.window.FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
+    if (dragging) {
+        QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint at = start + QPoint(20 + (step++ % 40), -60);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton,
+                         dragging ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        view->repaint();
+    }
+    if (dragging && !side.window.Dragging()) state.SkipWithError("no drag started");
+}
+void BM_DragMoveRepaint(benchmark::State& state) {
+    PointerMoves(state, true);
+}
+void BM_PointerMoveRepaint(benchmark::State& state) {
+    PointerMoves(state, false);
+}
+BENCHMARK(BM_DragMoveRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerMoveRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The statistics of one finished hand written to a real file: one hand
+// record, or a hand and its match, in one transaction.
+void BM_StatisticsWrite(benchmark::State& state) {
+    QTemporaryDir dir;
+    Statistics stats(dir.path());
+    HandRecord hand;
+    hand.opponent = QStringLiteral("Tavrik");
+    hand.opponentComputer = 1;
+    MatchRecord match;
+    match.opponent = hand.opponent;
+    stats.RecordHand(hand);
+    stats.Flush();  // the file made and migrated
+    for (auto _ : state) {
+        stats.RecordHand(hand);
+        if (state.range(0) == 1) stats.RecordMatch(match);
+        if (!stats.Flush()) state.SkipWithError("not written");
+    }
+}
+BENCHMARK(BM_StatisticsWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ constexpr IntegerSetting kIntegers[] = {
     {SETTING_RUB, 53, 53, 58, false},
     {SETTING_VAR_GAME, 0, -kAny, kAny, true},
     {SETTING_SCORE_GAME, 0, -kAny, kAny, true},
+    {SETTING_LEVEL, LEVEL_STANDARD, LEVEL_STANDARD, LEVEL_EXPERT, true},
 };
 
 const IntegerSetting& Find(const char* key) {
@@ -150,6 +151,12 @@ int ClientSettings::Anim() const {
 }
 void ClientSettings::SetAnim(int ms) {
     Store(SETTING_ANIM, ms);
+}
+int ClientSettings::Level() const {
+    return Integer(SETTING_LEVEL) == LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
+}
+void ClientSettings::SetLevel(int level) {
+    Store(SETTING_LEVEL, level);
 }
 int ClientSettings::Zoom() const {
     const int percent = Integer(SETTING_ZOOM);

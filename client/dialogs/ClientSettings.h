@@ -34,6 +34,11 @@ inline constexpr const char* SETTING_RUB = "Rub";
 inline constexpr const char* SETTING_VAR_GAME = "VarGame";
 inline constexpr const char* SETTING_SCORE_GAME = "ScoreGame";
 inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
+inline constexpr const char* SETTING_LEVEL = "Level";
+
+// Levels of the computer opponent (setting Level).
+inline constexpr int LEVEL_STANDARD = 0;
+inline constexpr int LEVEL_EXPERT = 1;
 
 // Start modes (setting Mode), in the order of the start dialog's buttons.
 inline constexpr int MODE_SERVE = 0;   // "As the Game Server"
@@ -111,6 +116,10 @@ class ClientSettings {
     // stored number is returned as it is (no button marked, play-to unchanged).
     int ScoreGame() const;
     void SetScoreGame(int value);
+    // The computer opponent F2 starts: LEVEL_STANDARD or LEVEL_EXPERT;
+    // anything else reads as LEVEL_STANDARD, the default.
+    int Level() const;
+    void SetLevel(int level);
 
     // The maker's home page: the stored "HomePage" value when it is an http or
     // https address, otherwise HOME_PAGE_URL. Read only; the program never

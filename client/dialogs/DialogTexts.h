@@ -6,6 +6,7 @@
 
 #include "MakerAddress.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace gin {
@@ -63,6 +64,13 @@ inline constexpr const char* TEXT_AUTHOR_NAMES = "The Velmora game team";
 // The maker's home page: the default of the "HomePage" setting, opened by the
 // Help menu and shown in the About box (set when the build is configured).
 inline constexpr const char* HOME_PAGE_URL = GIN_HOME_PAGE_URL;
+
+// Makes a message box at least as wide as its title needs in a title bar
+// (the title in bold, with room for the window buttons), so that a box with a
+// short text, such as "Network error.", does not cut its caption.
+void FitTitle(QMessageBox& box);
+// The width FitTitle gives a box at the least.
+int TitleWidth(const QMessageBox& box);
 
 // The failure message boxes of start-up and play, modal, captioned
 // TEXT_CAPTION. Each returns when the player has closed it.

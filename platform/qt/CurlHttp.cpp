@@ -1,6 +1,9 @@
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/qt/QtPlatform.h"
 
@@ -20,6 +23,22 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// A failed transfer in a few plain words: the system's reason when the
+// connection failed, else curl's own.
+std::string Describe(CURLcode rc, CURL* curl) {
+    if (rc == CURLE_COULDNT_RESOLVE_HOST) return "host name not found";
+    if (rc == CURLE_OPERATION_TIMEDOUT) return "timed out";
+    if (rc == CURLE_GOT_NOTHING) return "closed without an answer";
+    long osErrno = 0;
+    std::string text;
+    if (curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK && osErrno != 0)
+        text = std::strerror(static_cast<int>(osErrno));
+    else
+        text = curl_easy_strerror(rc);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
 }  // namespace
 
 CurlHttp::CurlHttp(long connectTimeoutMs, long totalTimeoutMs)
@@ -30,7 +49,10 @@ CurlHttp::CurlHttp(long connectTimeoutMs, long totalTimeoutMs)
 
 std::optional<std::string> CurlHttp::GetFirstLine(const std::string& url) {
     CURL* curl = curl_easy_init();
-    if (!curl) return std::nullopt;
+    if (!curl) {
+        lastError_ = "no request could be made";
+        return std::nullopt;
+    }
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -40,10 +62,12 @@ std::optional<std::string> CurlHttp::GetFirstLine(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
     bool haveLine = body.find('\n') != std::string::npos;
     // A transfer we cut short after the first line is a success.
-    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && haveLine)) return std::nullopt;
+    const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && haveLine);
+    lastError_ = failed ? Describe(rc, curl) : std::string();
+    curl_easy_cleanup(curl);
+    if (failed) return std::nullopt;
     std::string line = body.substr(0, body.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

@@ -48,10 +48,12 @@ class CurlHttp : public HttpClient {
   public:
     explicit CurlHttp(long connectTimeoutMs = 3000, long totalTimeoutMs = 5000);
     std::optional<std::string> GetFirstLine(const std::string& url) override;
+    std::string LastError() const override { return lastError_; }
 
   private:
     long connectTimeoutMs_;
     long totalTimeoutMs_;
+    std::string lastError_;
 };
 
 // Everything of the real platform in one object; `platform` is what NetLink takes.

@@ -161,9 +161,13 @@ class SimHttp : public HttpClient {
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
     std::optional<std::string> GetFirstLine(const std::string& url) override;
     const std::vector<std::string>& Requests() const { return requests_; }
+    // The reason LastError gives for a request without an answer.
+    void SetError(std::string error) { error_ = std::move(error); }
+    std::string LastError() const override { return error_; }
 
   private:
     Handler handler_;
+    std::string error_;
     std::vector<std::string> requests_;
 };
 

@@ -324,20 +324,33 @@ TEST(BotCommandLine, PartsAreCutAtEachSlash) {
         const char* line;
         const char* host;
         const char* mode;
+        BotLevel level;
+        bool levelKnown;
     };
+    constexpr BotLevel kStd = BotLevel::Standard, kExp = BotLevel::Expert;
     const Case cases[] = {
-        {"/myhost/GameServer", "myhost", "GameServer"},
-        {"/  myhost/  GameServer/extra", "myhost", "GameServer"},
-        {"/my host /GameServer ", "my host ", "GameServer "},
-        {"/myhost", "myhost", ""},
-        {"myhost/GameServer", "GameServer", ""},
-        {"myhost", "", ""},
-        {"//GameServer", "", "GameServer"},
+        {"/myhost/GameServer", "myhost", "GameServer", kStd, true},
+        {"/  myhost/  GameServer/extra", "myhost", "GameServer", kStd, false},
+        {"/my host /GameServer ", "my host ", "GameServer ", kStd, true},
+        {"/myhost", "myhost", "", kStd, true},
+        {"myhost/GameServer", "GameServer", "", kStd, true},
+        {"myhost", "", "", kStd, true},
+        {"//GameServer", "", "GameServer", kStd, true},
+        // The fourth part: the level.
+        {"/myhost/GameServer/expert", "myhost", "GameServer", kExp, true},
+        {"/myhost/GameServer/ expert/more", "myhost", "GameServer", kExp, true},
+        {"/myhost/GameServer/standard", "myhost", "GameServer", kStd, true},
+        {"/myhost/GameServer/", "myhost", "GameServer", kStd, true},
+        {"/myhost/GameServer/Expert", "myhost", "GameServer", kStd, false},
+        {"/myhost/GameServer/expert ", "myhost", "GameServer", kStd, false},
+        {"/myhost/GameServer/master", "myhost", "GameServer", kStd, false},
     };
     for (const Case& c : cases) {
         const BotCommandLine parsed = ParseBotCommandLine(c.line);
         EXPECT_EQ(parsed.host, c.host) << c.line;
         EXPECT_EQ(parsed.modeWord, c.mode) << c.line;
+        EXPECT_EQ(parsed.level, c.level) << c.line;
+        EXPECT_EQ(parsed.levelKnown, c.levelKnown) << c.line;
     }
 }
 

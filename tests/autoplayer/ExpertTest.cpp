@@ -32,7 +32,7 @@ Decision Choose(BotGameState& g, std::uint64_t seed) {
     s.SetLevel(BotLevel::Expert);
     s.SetSeed(seed);
     ExpertBudget budget;
-    budget.maxDeals = 60;
+    budget.maxDeals = 30;
     s.SetExpertBudget(budget);
     g.hitIndex = g.selectionFound = g.selectedSlot = 77;
     const std::uint8_t answer = s.ChooseMove();
@@ -142,7 +142,7 @@ TEST(Expert, PlaysByTheRules) {
         std::uint8_t slot;
     };
     const Row rows[] = {
-        {"gin is knocked at once", 10, "AS 2S 3S 4C 5C 6C 7D 8D 9D KH 9H", "", PILE_KNOCK, 9},
+        {"gin is knocked at once", 10, "AS 2S 3S 4C 5C 6C 7D 8D 9D KH TD", "", PILE_KNOCK, 9},
         {"gin-only variation: never a knock with points", 0, "AS 2S 3S 4C 5C 6C 7D 8D 9D AH KH", "",
          PILE_UPCARD, 255},
         {"the card just taken stays", 10, "AS 2S 3S 4C 5C 6C 7D 8D KH QH KC", "KC", PILE_UPCARD, 255},

@@ -35,9 +35,11 @@ long PeakResidentKb(qint64 pid) {
 // its player: the flow checks each move of the computer against its copy of
 // the match, and a refused message is a fault.
 class ScriptedServer : public BotIo {
-public:
+  public:
     explicit ScriptedServer(NetLink& link)
-        : link_(link), state_(table_, GameFlavor::Client), flow_(state_, MatchSide::Server, *this),
+        : link_(link),
+          state_(table_, GameFlavor::Client),
+          flow_(state_, MatchSide::Server, *this),
           strategy_(state_, flow_) {
         state_.players[0].name = "Host";
         strategy_.SetPassPause(0);
@@ -81,7 +83,7 @@ public:
         opponentName = state_.players[1].name;
     }
 
-private:
+  private:
     NetLink& link_;
     DeckTable table_;
     BotGameState state_;
@@ -90,7 +92,14 @@ private:
     std::mt19937 random_{2024};
 };
 
-TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
+// The command line, and what the computer opponent says on standard error.
+struct LevelCase {
+    const char* line;
+    const char* stderrText;
+};
+class AutoplayerMatch : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(AutoplayerMatch, PlaysAWholeMatchAgainstAServerOnLoopback) {
     int argc = 1;
     char name[] = "autoplayer_process_test";
     char* argv[] = {name, nullptr};
@@ -116,7 +125,7 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GIN_GAME_PORT", QString::number(port));
     bot.setProcessEnvironment(env);
-    bot.start(AUTOPLAYER_PATH, {"/127.0.0.1/GameServer"});
+    bot.start(AUTOPLAYER_PATH, {GetParam().line});
     ASSERT_TRUE(bot.waitForStarted(5000));
 
     long peakKb = 0;
@@ -136,7 +145,8 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
     EXPECT_TRUE(server.newMatchAsked);
     RecordProperty("hands", server.hands);
     RecordProperty("autoplayer_peak_rss_kb", static_cast<int>(peakKb));
-    std::printf("autoplayer peak resident memory: %ld kB over %d hands\n", peakKb, server.hands);
+    std::printf("autoplayer %s: peak resident memory %ld kB over %d hands\n", GetParam().line, peakKb,
+                server.hands);
 
     // The server leaves; the computer opponent ends normally and silently.
     link.Leave();
@@ -147,8 +157,15 @@ TEST(AutoplayerProcess, PlaysAWholeMatchAgainstAServerOnLoopback) {
     EXPECT_EQ(bot.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(bot.exitCode(), 0);
     EXPECT_TRUE(bot.readAllStandardOutput().isEmpty());
-    EXPECT_TRUE(bot.readAllStandardError().isEmpty());
+    EXPECT_EQ(bot.readAllStandardError().toStdString(), GetParam().stderrText);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, AutoplayerMatch,
+    ::testing::Values(LevelCase{"/127.0.0.1/GameServer", ""}, LevelCase{"/127.0.0.1/GameServer/expert", ""},
+                      LevelCase{"/127.0.0.1/GameServer/standard", ""},
+                      LevelCase{"/127.0.0.1/GameServer/grandmaster",
+                                "autoplayer: no level \"grandmaster\"; playing the standard level\n"}));
 
 // A log-out, kill or Ctrl+C: the computer opponent leaves the session, so
 // the server hears of it at once, and ends with status 0.

@@ -75,6 +75,7 @@ TEST(GinSim, JobsGiveTheSameReportAndLevelsAreReported) {
     o.matches = 6;
     o.seed = 11;
     o.computerLevel = BotLevel::Expert;
+    o.expertDeals = 40;
     o.jobs = 1;
     SimStats one = RunSimulation(o);
     o.jobs = 3;

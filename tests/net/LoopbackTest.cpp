@@ -141,6 +141,7 @@ TEST_P(WithLobby, DeadDispatcherIsNoAnswerSoon) {
     qt::CurlHttp http(500, 1000);
     // A port that refuses, and a page that is not an answer.
     EXPECT_FALSE(http.GetFirstLine("http://127.0.0.1:1/start.asp").has_value());
+    EXPECT_EQ(http.LastError(), "connection refused");
     auto page = http.GetFirstLine("http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/nothing");
     EXPECT_TRUE(!page || (*page != "Server" && page->rfind("Client", 0) != 0));
 }

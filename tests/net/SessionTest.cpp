@@ -45,6 +45,56 @@ TEST(Session, DirectJoinByHostName) {
     EXPECT_EQ(client.frames[0].Get(1), 43);
 }
 
+// What went wrong while opening a session is kept for the application to
+// tell; nothing of it travels.
+TEST(Session, ReportsWhyASessionCouldNotStart) {
+    sim::SimWorld world;
+    world.AddName("table.lan", kServer);
+    Side server{world, kServer};
+    Side second{world, kServer};
+    Side client{world, kClient};
+    EXPECT_EQ(server.link.LastFailure().kind, LinkFailure::None);
+    ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    EXPECT_EQ(server.link.LastFailure().kind, LinkFailure::None);
+
+    // A second server on the same computer finds its port taken.
+    EXPECT_FALSE(second.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    EXPECT_EQ(second.link.LastFailure().kind, LinkFailure::PortInUse);
+    EXPECT_EQ(second.link.LastFailure().port, 8000);
+
+    // A name nobody knows: the session starts and waits, the reason is kept.
+    ASSERT_TRUE(client.link.Connect(1, "nosuchhost", CONNECT_JOIN, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::HostNotFound);
+    EXPECT_EQ(client.link.LastFailure().host, "nosuchhost");
+    EXPECT_EQ(client.link.LastFailure().port, 8000);
+    // The same through the matchmaker, on its port.
+    ASSERT_TRUE(client.link.Connect(1, "nosuchhost", CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::HostNotFound);
+    EXPECT_EQ(client.link.LastFailure().port, 8100);
+
+    // A known name: nothing failed; the client waits for that server.
+    ASSERT_TRUE(client.link.Connect(1, "10.0.0.77", CONNECT_JOIN, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::None);
+    EXPECT_EQ(client.link.WaitingHost(), "10.0.0.77");
+    EXPECT_EQ(client.link.WaitingPort(), 8000);
+
+    // A dispatcher that does not answer, or answers something else.
+    client.endpoint.http.SetError("connection refused");
+    EXPECT_FALSE(client.link.Connect(1, "http://10.0.0.9:8080", CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::LobbyNoAnswer);
+    EXPECT_EQ(client.link.LastFailure().host, "http://10.0.0.9:8080");
+    EXPECT_EQ(client.link.LastFailure().detail, "connection refused");
+    client.endpoint.http.SetHandler([](const std::string&) { return std::string("Maintenance"); });
+    EXPECT_FALSE(client.link.Connect(1, "http://10.0.0.9:8080", CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::LobbyBadAnswer);
+    // A dispatcher naming a server: the client waits for that one.
+    client.endpoint.http.SetHandler([](const std::string&) { return std::string("Client/10.0.0.5/8000/7"); });
+    ASSERT_TRUE(client.link.Connect(1, "http://10.0.0.9:8080", CONNECT_LOOKUP, kGameType));
+    EXPECT_EQ(client.link.LastFailure().kind, LinkFailure::None);
+    EXPECT_EQ(client.link.WaitingHost(), "10.0.0.5");
+    EXPECT_EQ(client.link.WaitingPort(), 8000);
+}
+
 TEST(Session, ServerTakesOneClientOfItsGameType) {
     sim::SimWorld world;
     Side server{world, kServer};

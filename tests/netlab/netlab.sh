@@ -14,6 +14,7 @@
 #   cable      the cable between a gin table on a3 and the autoplayer on b3 is
 #              pulled mid-hand: both report the lost link after attempt limit
 #              times resend interval, and both exit cleanly
+#              (once more with the table's default 5 x 10 s on a5 and b5)
 #   partition  two gin tables on a4 and b4 are cut apart for 15 s, less than
 #              their attempts last: the match goes on, nothing lost or doubled
 #
@@ -46,6 +47,8 @@ namespaces=()
 
 cleanup() {
     local ns
+    # The scenarios first, so that none starts anything more.
+    jobs -p | xargs -r kill -9 2>/dev/null
     for ns in "${namespaces[@]}"; do
         ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null
     done
@@ -178,7 +181,7 @@ table() {  # table HOST LOG ARGS...: a gin table in the background
 # ---- the hosts --------------------------------------------------------------
 
 declare -A address=([a1]=$prefix.11 [b1]=$prefix.12 [a2]=$prefix.21 [b2]=$prefix.22 [c2]=$prefix.23
-    [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42)
+    [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42 [a5]=$prefix.51 [b5]=$prefix.52)
 
 set_up() {
     local h ns
@@ -275,33 +278,48 @@ scenario_lobby() {
     echo "lobby: ok: met and played a hand; the client's peer:$lobby_figures"
 }
 
-scenario_cable() {
-    local log=$work/cable-a3.log
-    # gin: 2 attempts 5 s apart, keep-alive every 15 s; autoplayer: its own 3 x 10 s, keep-alive 10 s.
-    table a3 "$log" --serve --name Anna --attempts 2 --interval 5000 --autocheck 15000 --limit 120
+# cable_case A B ATTEMPTS INTERVAL: a table on A (attempt limit and resend
+# interval as given, keep-alive every 15 s) against the autoplayer on B (its
+# own 3 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
+cable_case() {
+    local a=$1 b=$2 attempts=$3 interval=$4 log=$work/cable-$1.log
+    table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 --limit 120
     local tpid=$!
     sleep 0.5
-    on b3 "$bin/autoplayer" /host-a3/GameServer >"$work/cable-b3.log" 2>&1 &
+    on "$b" "$bin/autoplayer" "/host-$a/GameServer" >"$work/cable-$b.log" 2>&1 &
     local bpid=$!
-    wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start"; return 1; }
+    wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start on $a"; return 1; }
     local pulled=$(now_ms)
-    sever a3 $prefix.32 && sever b3 $prefix.31
+    sever "$a" "${address[$b]}" && sever "$b" "${address[$a]}"
     wait_exit $bpid 60
     local bstatus=$?
     local bot_ms=$(($(now_ms) - pulled))
-    wait_exit $tpid 60
+    wait_exit $tpid 80
     local tstatus=$?
     local lost=$(stamp "$log" ' message ')
-    [ -n "$lost" ] || { echo "FAILED: cable: the table reported no lost link (status $tstatus)"; return 1; }
-    local gin_ms=$((lost - pulled))
-    echo "cable: table reported the lost link after $gin_ms ms (limit 2 x 5000 ms, keep-alive 15000 ms)," \
-        "autoplayer ended after $bot_ms ms (3 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
+    [ -n "$lost" ] || { echo "FAILED: cable: the table on $a reported no lost link (status $tstatus)"; return 1; }
+    local gin_ms=$((lost - pulled)) limit=$((attempts * interval))
+    echo "cable: the table reported the lost link after $gin_ms ms ($attempts x $interval ms, keep-alive 15000 ms)," \
+        "the autoplayer ended after $bot_ms ms (3 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
+    # Each side finds the loss attempt limit times resend interval after the
+    # first transmission of a frame that got no answer: one in flight at the
+    # pull, or the next keep-alive.
     local ok=1
     [ $tstatus -eq 0 ] && [ $bstatus -eq 0 ] || ok=0
-    [ $gin_ms -ge 9500 ] && [ $gin_ms -le 26000 ] || ok=0
+    [ $gin_ms -ge $((limit - 500)) ] && [ $gin_ms -le $((limit + 15000 + 2500)) ] || ok=0
     [ $bot_ms -ge 29500 ] && [ $bot_ms -le 42000 ] || ok=0
     [ $ok -eq 1 ] || { echo "FAILED: cable: times or exit status out of bounds"; return 1; }
+}
+
+scenario_cable() {
+    cable_case a3 b3 2 5000 || return 1
     echo "cable: ok"
+}
+
+# The same with the table's own defaults (5 x 10 s), which take longer.
+scenario_cable_defaults() {
+    cable_case a5 b5 5 10000 || return 1
+    echo "cable_defaults: ok"
 }
 
 scenario_partition() {
@@ -349,7 +367,7 @@ scenario_partition() {
 
 start=$(date +%s)
 set_up || { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
-names=(match lobby cable partition)
+names=(match lobby cable cable_defaults partition)
 for s in "${names[@]}"; do
     ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
     eval "pid_$s=\$!"

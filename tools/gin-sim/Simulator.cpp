@@ -113,6 +113,12 @@ std::uint64_t MatchSeed(std::uint32_t runSeed, std::uint64_t match, int side) {
     return (std::uint64_t{runSeed} << 32) ^ (match * 2 + static_cast<std::uint64_t>(side) + 1) * 0x9E3779B97F4A7C15ULL;
 }
 
+ExpertBudget BudgetOf(const SimOptions& o) {
+    ExpertBudget b;
+    if (o.expertDeals > 0) b.maxDeals = o.expertDeals;
+    return b;
+}
+
 bool IsGameKind(std::uint8_t kind) { return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN; }
 
 // The shared state of one run: statistics, the first failure, and per
@@ -226,6 +232,7 @@ public:
         state_.nextMatchFirst = run.options.firstMatchFirst;
         strategy_.SetPassPause(0);
         strategy_.SetLevel(run.options.serverLevel);
+        strategy_.SetExpertBudget(BudgetOf(run.options));
         flow_.SetPlayer(&strategy_);
     }
 
@@ -283,6 +290,7 @@ public:
         : SideIo(run, 1, run.toServer, run.toClient), state_(table), player_(state_, *this) {
         player_.GetStrategy().SetPassPause(0);
         player_.GetStrategy().SetLevel(run.options.computerLevel);
+        player_.GetStrategy().SetExpertBudget(BudgetOf(run.options));
         player_.GetStrategy().SetSeed(MatchSeed(run.options.seed, 0, 1));
     }
     BotGameState& State() { return state_; }
@@ -435,6 +443,7 @@ void RunOverNetwork(Run& run) {
     SimBotWindow bot(run, botLink, world, botState);
     bot.Player().GetStrategy().SetPassPause(kPassPauseMs);
     bot.Player().GetStrategy().SetLevel(o.computerLevel);
+    bot.Player().GetStrategy().SetExpertBudget(BudgetOf(o));
     bot.Player().GetStrategy().SetSeed(MatchSeed(o.seed, 0, 1));
     bot.Create();
     // The join handshake is not repeated (a lost join ends the computer

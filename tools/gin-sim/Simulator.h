@@ -37,6 +37,9 @@ struct SimOptions {
     BotLevel computerLevel = BotLevel::Standard;
     // Who plays first in the first match (then alternating).
     std::uint8_t firstMatchFirst = 0;
+    // The expert's determinizations per decision (0: its default), for
+    // short smoke runs.
+    std::uint32_t expertDeals = 0;
     // When above 0 (in memory only): every match on its own, seeded from
     // the seed and its number, played on this many threads; the report is
     // the same for any number of threads.

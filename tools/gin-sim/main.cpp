@@ -16,7 +16,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: gin-sim [--matches N] [--seed N] [--variation standard|simple] [--play-to 100|150|300|500]\n"
                  "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level standard|expert]\n"
-                 "               [--jobs N]\n"
+                 "               [--jobs N] [--expert-deals N]\n"
                  "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N]]\n");
 }
 
@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--play-to") {
             ok = ParseNumber(value, 500, n) && (n == 100 || n == 150 || n == 300 || n == 500);
             o.playTo = static_cast<std::int32_t>(n);
+        } else if (arg == "--expert-deals") {
+            ok = ParseNumber(value, 1000000, n) && n > 0;
+            o.expertDeals = static_cast<std::uint32_t>(n);
         } else if (arg == "--jobs") {
             ok = ParseNumber(value, 1024, n) && n > 0;
             o.jobs = static_cast<std::uint32_t>(n);

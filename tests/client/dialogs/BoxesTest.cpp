@@ -136,6 +136,27 @@ class BoxesTest : public QObject {
                                                                  .remove(QLatin1Char(',')));
     }
 
+    // The line on the last hand stands between the totals and the button.
+    void scoreDialogShowsTheLastHand() {
+        gin::DeckTable deck;
+        gin::GameState state(gin::GameFlavor::Client, deck);
+        FillScores(state, {14}, {0}, 14, 0);
+        ScoreDialog plain(state);
+        QVERIFY(plain.LastHandText().isEmpty());
+        const QString line = "Ann knocked with 5, Bob undercut with 3: Bob scores 27 (2 + 25 undercut bonus).";
+        ScoreDialog dialog(state, nullptr, line);
+        QCOMPARE(dialog.LastHandText(), line);
+        auto* label = dialog.findChild<QLabel*>("lastHand");
+        auto* ok = dialog.findChild<QPushButton*>("ok");
+        QVERIFY(label && ok);
+        QVERIFY(label->geometry().top() > dialog.Cell(ScoreDialog::ROWS, 0)->geometry().bottom());
+        QVERIFY(ok->geometry().top() > label->geometry().bottom());
+        QVERIFY(dialog.rect().contains(ok->geometry()));
+        QVERIFY(dialog.height() > plain.height());
+        dialog.show();
+        gin::test::SaveScreenshot(&dialog, "score-last-hand");
+    }
+
     void scoreDialogClosesOnEnterAndEscape() {
         gin::DeckTable deck;
         gin::GameState state(gin::GameFlavor::Client, deck);
@@ -415,6 +436,21 @@ class BoxesTest : public QObject {
         QVERIFY(!boxShown || boxText.endsWith(url));
         QCOMPARE(selectable, boxShown);
         QVERIFY(!driver.TimedOut());
+    }
+
+    // A failure box with a short text is still wide enough for its title.
+    void messageBoxIsWideEnoughForItsTitle() {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Crestwell"), QStringLiteral("Network error."),
+                        QMessageBox::Ok);
+        gin::FitTitle(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont bold = box.font();
+        bold.setBold(true);
+        QVERIFY(gin::TitleWidth(box) >
+                QFontMetrics(bold).horizontalAdvance(QStringLiteral("Crestwell")) + 100);
+        QVERIFY2(box.width() >= gin::TitleWidth(box), qPrintable(QString::number(box.width())));
+        gin::test::SaveScreenshot(&box, QStringLiteral("network-error"));
     }
 
     void creditsShowTheAuthors() {

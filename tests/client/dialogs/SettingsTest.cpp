@@ -122,6 +122,13 @@ class SettingsTest : public QObject {
         QTest::newRow("Anim words") << QByteArray("Anim=fast") << "Anim" << 200;
         QTest::newRow("Sound empty") << QByteArray("Sound=") << "Sound" << 254;
         QTest::newRow("IntRt list") << QByteArray("IntRt=5000, 10000") << "IntRt" << 10000;
+        // The computer opponent's level: 0 or 1, anything else standard.
+        QTest::newRow("Level 1") << QByteArray("Level=1") << "Level" << 1;
+        QTest::newRow("Level 0") << QByteArray("Level=0") << "Level" << 0;
+        QTest::newRow("Level 2") << QByteArray("Level=2") << "Level" << 0;
+        QTest::newRow("Level -1") << QByteArray("Level=-1") << "Level" << 0;
+        QTest::newRow("Level words") << QByteArray("Level=expert") << "Level" << 0;
+        QTest::newRow("Level absent") << QByteArray("Anim=200") << "Level" << 0;
         QTest::newRow("Rub damaged variant")
             << QByteArray("Rub=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18\\xff)") << "Rub" << 53;
     }
@@ -130,7 +137,9 @@ class SettingsTest : public QObject {
         QFETCH(QByteArray, line);
         QFETCH(QString, key);
         QFETCH(int, expected);
-        const QString path = temp_.File(QStringLiteral("values.conf"));
+        // A file of its own per row: QSettings keeps a parsed file while its
+        // size and time stay the same, and "Level=1" and "Level=0" match in both.
+        const QString path = temp_.File(QString::number(qHash(QString(QTest::currentDataTag()))) + ".conf");
         WriteFile(path, "[Names]\n" + line + "\n");
         const ClientSettings settings(path);
         QVERIFY(!settings.WasCorrupt());
@@ -138,7 +147,8 @@ class SettingsTest : public QObject {
             {"Mode", &ClientSettings::Mode},   {"Anim", &ClientSettings::Anim},
             {"Sound", &ClientSettings::Sound}, {"IntRa", &ClientSettings::IntRa},
             {"IntRt", &ClientSettings::IntRt}, {"TimeOut", &ClientSettings::TimeOut},
-            {"Rub", &ClientSettings::Rub},     {"ScoreGame", &ClientSettings::ScoreGame}};
+            {"Rub", &ClientSettings::Rub},     {"ScoreGame", &ClientSettings::ScoreGame},
+            {"Level", &ClientSettings::Level}};
         QCOMPARE((settings.*getters.at(key))(), expected);
     }
 

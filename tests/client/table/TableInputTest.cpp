@@ -3,7 +3,9 @@
 // arrive as events on the table view.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "TableTestSupport.h"
@@ -138,6 +140,11 @@ class TableInputTest : public QObject {
         QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
         QCOMPARE(ViewPixel(wide, QPoint(w.View()->width() - 5, 40)), kGreen);
         QVERIFY(wide.save(ScreenshotDir() + QString("/table-%1.png").arg(percent)));
+        // One status bar, its panes under the table at the same scale.
+        QCOMPARE(w.findChildren<QStatusBar*>().size(), qsizetype(1));
+        auto* pane = w.findChildren<QStatusBar*>().front()->findChildren<QLabel*>().front();
+        QCOMPARE(pane->geometry().left(), table.x());
+        QCOMPARE(pane->geometry().width(), qRound(340 * scale));
         // Back to 100 %: the table at its own size again.
         w.RunCommand(CMD_ZOOM_100);
         QCOMPARE(w.TableScale(), 1.0);
@@ -331,6 +338,133 @@ class TableInputTest : public QObject {
         // The mouse hides the mark again.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, Point{20, 20}));
         QVERIFY(!w.FocusMarkShown());
+    }
+
+    // While the Score dialog of a knocked hand is open, both hands lie grouped
+    // into their melds with the unmatched cards framed after a gap, and the
+    // unmatched points stand under the names.
+    void handEndIsReadable() {
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 4, PhaseDiscard);
+        g.maxKnock = 10;
+        // Anna: A-2-3 of spades, three sevens, J-Q-K of diamonds, the five of
+        // clubs unmatched, and the nine of hearts to knock with.
+        const CardCode mine[11] = {MakeCard(7, 3), MakeCard(1, 0),  MakeCard(12, 2), MakeCard(5, 1),
+                                   MakeCard(2, 0), MakeCard(7, 2),  MakeCard(13, 2), MakeCard(3, 0),
+                                   MakeCard(7, 1), MakeCard(11, 2), MakeCard(9, 3)};
+        for (int s = 0; s < 11; ++s) {
+            g.players[0].slots[s].card = mine[s];
+            g.players[0].slots[s].present = FLAG_YES;
+        }
+        w.Redraw();
+        bool checked = false;
+        w.Prompts().showScore = [&] {
+            checked = true;
+            QVERIFY(w.HandEndViewShown());
+            const TableWindow::HandEndLayout& local = w.HandEnd(0);
+            QCOMPARE(local.points, 5);
+            QCOMPARE(int(local.cards.size()), 10);
+            // Three melds of three and the unmatched five, left to right.
+            const int x0 = local.cards[0].x;
+            const int expected[10] = {0, 25, 50, 131, 156, 181, 262, 287, 312, 403};
+            for (int i = 0; i < 10; ++i) QCOMPARE(local.cards[i].x - x0, expected[i]);
+            QCOMPARE(g.players[0].slots[local.cards[9].slot].card, MakeCard(5, 1));
+            QVERIFY(local.unmatched.contains(QPoint(x0 + 403 + 30, kLocalHandTop + 40)));
+            QVERIFY(x0 + 403 + kCardWidth <= 600);  // all on the table
+            QCOMPARE(w.HandEnd(1).points, int(g.EvaluateHand(1, kNoSlot)));
+            QCOMPARE(int(w.HandEnd(1).cards.size()), 10);
+            // The frame and the points are drawn.
+            const QImage& image = w.TableImage();
+            const qreal r = image.devicePixelRatio();
+            const QRect frame = local.unmatched;
+            QCOMPARE(QColor(image.pixel(int((frame.left() + 1) * r), int((frame.top() + 40) * r))),
+                     QColor(255, 80, 40));
+            bool text = false;
+            for (int y = 256 + 14; y < 256 + 28 && !text; ++y)
+                for (int x = 5; x < 90 && !text; ++x)
+                    text = image.pixel(int(x * r), int(y * r)) == qRgb(255, 255, 255);
+            QVERIFY(text);
+            QVERIFY(w.LastOutcomeText().startsWith("Anna knocked with 5"));
+            QVERIFY(image.save(ScreenshotDir() + "/hand-end.png"));
+        };
+        Click(w, SlotPoint(10));
+        QCOMPARE(int(g.FirstRaisedSlot()), 10);
+        Click(w, PilePoint(PILE_KNOCK));
+        QVERIFY(checked);
+        QVERIFY(!w.HandEndViewShown());
+    }
+
+    // The Score dialog's line on the last hand.
+    void lastHandLine_data() {
+        QTest::addColumn<int>("knocker");
+        QTest::addColumn<int>("mine");
+        QTest::addColumn<int>("theirs");
+        QTest::addColumn<bool>("matchEnd");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("knock") << 0 << 5 << 19 << false << "Anna knocked with 5: Anna scores 14.";
+        QTest::newRow("gin") << 0 << 0 << 30 << false << "Anna went gin: Anna scores 55 (30 + 25 gin bonus).";
+        QTest::newRow("undercut")
+            << 0 << 8 << 3 << false
+            << "Anna knocked with 8, Boris undercut with 3: Boris scores 30 (5 + 25 undercut bonus).";
+        QTest::newRow("equal counts")
+            << 1 << 6 << 6 << false << "Boris knocked with 6, Anna undercut with 6: no points.";
+        QTest::newRow("match end")
+            << 1 << 12 << 2 << true
+            << "Boris knocked with 2: Boris scores 10. Match to Boris: 100 match bonus; 25 per "
+               "hand won: Anna 25, Boris 75.";
+    }
+    void lastHandLine() {
+        QFETCH(int, knocker);
+        QFETCH(int, mine);
+        QFETCH(int, theirs);
+        QFETCH(bool, matchEnd);
+        QFETCH(QString, text);
+        HandOutcome o;
+        o.knocker = knocker;
+        o.unmatched[0] = mine;
+        o.unmatched[1] = theirs;
+        const HandWin win = WinOfHand(mine, theirs, knocker);
+        o.winner = win.winner;
+        o.points = win.points;
+        o.gin = o.unmatched[knocker] == 0;
+        o.undercut = win.winner != knocker;
+        if (matchEnd) {
+            o.matchWinner = 1;
+            o.matchBonus = 100;
+            o.handBonus[0] = 25;
+            o.handBonus[1] = 75;
+        }
+        const QString names[2] = {"Anna", "Boris"};
+        QCOMPARE(DescribeOutcome(o, names), text);
+    }
+
+    // The Score dialog's place: beside the window, below it, or between the hands.
+    void scoreDialogBesideTheHands_data() {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("room on the right") << QRect(100, 100, 600, 440) << QPoint(707, 220);
+        QTest::newRow("room on the left only") << QRect(1300, 100, 600, 440) << QPoint(1042, 220);
+        QTest::newRow("room below only") << QRect(0, 0, 1920, 440) << QPoint(835, 447);
+        // Kept on the screen at its right edge, between the hands.
+        QTest::newRow("no room around") << QRect(0, 0, 1920, 1080) << QPoint(1670, 440);
+        // A screen no larger than the window: below the opponent's hand.
+        QTest::newRow("screen of the window's size") << QRect(0, 0, 600, 440) << QPoint(175, 121);
+    }
+    void scoreDialogBesideTheHands() {
+        QFETCH(QRect, window);
+        QFETCH(QPoint, expected);
+        const QRect screen = window.width() == 600 && window.left() == 0 ? window : QRect(0, 0, 1920, 1080);
+        // The hands of a table at the window's top left, under a 20-pixel title.
+        const QRect hands[2] = {QRect(window.left(), window.top() + 20 + 281, window.width(), 96),
+                                QRect(window.left(), window.top() + 20 + 5, window.width(), 96)};
+        const QSize dialog(250, 200);
+        const QPoint at = PlaceBesideHands(screen, window, hands, dialog);
+        QCOMPARE(at, expected);
+        const QRect placed(at, dialog);
+        QVERIFY(screen.contains(placed));
+        QVERIFY(!placed.intersects(hands[1]));
+        if (screen != window) QVERIFY(!placed.intersects(hands[0]));
     }
 };
 

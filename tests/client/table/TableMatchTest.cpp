@@ -17,7 +17,22 @@ namespace {
 struct Scores {
     int local;
     int opponent;
+    std::string hands[2];  // each player's cards, in slot order
 };
+
+std::string HandOf(const GameState& g, int player) {
+    std::string out;
+    for (const HandSlot& s : g.players[player].slots)
+        if (s.present == FLAG_YES) out += std::to_string(s.card) + " ";
+    return out;
+}
+
+// Two windows on the simulated network that have connected and dealt.
+void Connect(sim::SimWorld& world, Side& server, Side& client) {
+    server.start = StartChoice{"Anna", MODE_SERVE, {}};
+    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
+    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
+}
 
 }  // namespace
 
@@ -70,10 +85,12 @@ class TableMatchTest : public QObject {
         std::vector<Scores> serverScores;
         std::vector<Scores> clientScores;
         connect(&server.window, &TableWindow::HandScored, this, [&] {
-            serverScores.push_back({server.game.players[0].score, server.game.players[1].score});
+            serverScores.push_back({server.game.players[0].score, server.game.players[1].score,
+                                    {HandOf(server.game, 0), HandOf(server.game, 1)}});
         });
         connect(&client.window, &TableWindow::HandScored, this, [&] {
-            clientScores.push_back({client.game.players[0].score, client.game.players[1].score});
+            clientScores.push_back({client.game.players[0].score, client.game.players[1].score,
+                                    {HandOf(client.game, 0), HandOf(client.game, 1)}});
         });
 
         std::uint32_t chanceA = 17 + static_cast<std::uint32_t>(seed);
@@ -82,8 +99,11 @@ class TableMatchTest : public QObject {
         int actions = 0;
         while (world.NowMs() < limit) {
             if (client.questions.size() >= 2 && server.messages.size() >= 1) break;
-            bool acted = PlayOneAction(server.window, chanceA);
-            acted = PlayOneAction(client.window, chanceB) || acted;
+            // Both players rearrange their hands now and then, which the
+            // other side learns only from the snapshot of the next discard.
+            const PassPresser pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); };
+            bool acted = PlayOneAction(server.window, chanceA, Click, pass, true);
+            acted = PlayOneAction(client.window, chanceB, Click, pass, true) || acted;
             actions += acted;
             world.RunFor(acted ? 1 : 20);
         }
@@ -102,6 +122,9 @@ class TableMatchTest : public QObject {
         for (std::size_t i = 0; i < serverScores.size(); ++i) {
             QCOMPARE(serverScores[i].local, clientScores[i].opponent);
             QCOMPARE(serverScores[i].opponent, clientScores[i].local);
+            // The hands as scored, each in its owner's own order.
+            QCOMPARE(serverScores[i].hands[0], clientScores[i].hands[1]);
+            QCOMPARE(serverScores[i].hands[1], clientScores[i].hands[0]);
         }
         QCOMPARE(server.scoreDialogs, int(serverScores.size()));
         // Two matches were played, each side asked twice; the server's second
@@ -245,6 +268,95 @@ class TableMatchTest : public QObject {
         const std::uint32_t after = server.link.ExpectedReceive(1);
         world.RunFor(46000);
         QCOMPARE(server.link.ExpectedReceive(1), after);
+    }
+
+    // The player who plays first passes: the other side is offered the
+    // upcard with its Pass button; its pass again leaves the first player
+    // the stock only.
+    void opponentsPassOffersTheUpcardWithThePassButton() {
+        QTemporaryDir dir;
+        sim::SimWorld world(12);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        server.settings.SetAnim(0);
+        client.settings.SetAnim(0);
+        Connect(world, server, client);
+        QCOMPARE(server.game.GetPhase(), std::uint8_t(PhaseUpcardFirst));  // the server's player starts
+        QVERIFY(server.window.PassVisible());
+        QVERIFY(!client.window.PassVisible());
+        server.window.RunCommand(CMD_PASS);
+        QVERIFY(!server.window.PassVisible());
+        QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseUpcardSecond; }, 5000));
+        world.RunFor(10);
+        QVERIFY(client.window.PassVisible());
+        QCOMPARE(client.window.PaneText(0), QString("Anna passes: take the upcard or pass"));
+        client.window.RunCommand(CMD_PASS);
+        QVERIFY(!client.window.PassVisible());
+        QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseStockOnly; }, 5000));
+        QVERIFY(!server.window.PassVisible());
+        QCOMPARE(server.window.PaneText(0), QString("You should take a card from stock"));
+        QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
+    }
+
+    // With pauses between the steps of a movement, the computer opponent's
+    // answer to a discard arrives while the discard is still being shown: it
+    // waits in NetLink until the movement is over, and is then shown itself.
+    void frameArrivingDuringAMovementWaitsForItsEnd() {
+        QTemporaryDir dir;
+        sim::SimWorld world(6);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        server.settings.SetAnim(200);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        server.newMatchAnswer = [] { return false; };
+        sim::SimEndpoint botHost(world, "10.0.0.9");
+        NetLink botLink(botHost.platform, NetPorts{8000, 8100});
+        botLink.SetAttemptLimit(kBotAttemptLimit);
+        botLink.SetResendInterval(kBotResendIntervalMs);
+        DeckTable botDeck;
+        BotGameState botState(botDeck);
+        botState.serverHost = "10.0.0.1";
+        botState.modeWord = "GameServer";
+        BotWindow bot(botLink, world, world, botState, [](BotEnd) {});
+        world.RunFor(150);
+        bot.Create();
+
+        // Sampled at every card sound of the window's own movements: the
+        // opponent's hand as the window's copy has it, and frames waiting.
+        bool inOwnMove = false;
+        int hands = 0;
+        int handsAtClick = 0;
+        std::string opponentAtClick;
+        int samples = 0;
+        int waitingSamples = 0;
+        int changedDuringMove = 0;
+        server.window.Prompts().playSound = [&](const QString&) {
+            // A knock's movement goes on into the next deal: not sampled.
+            if (!inOwnMove || hands != handsAtClick) return;
+            ++samples;
+            if (server.link.DeliveryQueueSize() > 0) ++waitingSamples;
+            if (HandOf(server.game, 1) != opponentAtClick) ++changedDuringMove;
+        };
+        const Clicker click = [&](TableWindow& w, Point p) {
+            inOwnMove = true;
+            handsAtClick = hands;
+            opponentAtClick = HandOf(server.game, 1);
+            Click(w, p);
+            inOwnMove = false;
+        };
+        connect(&server.window, &TableWindow::HandScored, this, [&] { ++hands; });
+        std::uint32_t chance = 8;
+        // The deals come from the clock: hands are played until an answer
+        // has come during a movement (in nearly every hand it does).
+        while (world.NowMs() < 3'000'000 && (hands < 2 || waitingSamples == 0) && hands < 20) {
+            const bool acted = PlayOneAction(server.window, chance, click);
+            world.RunFor(acted ? 1 : 20);
+        }
+        QVERIFY(hands >= 2);
+        QVERIFY(samples > 0);
+        QVERIFY2(waitingSamples > 0, "no frame arrived during a movement");
+        QCOMPARE(changedDuringMove, 0);
+        QCOMPARE(server.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(bot.Player().Flow().RefusedCount(), 0u);
     }
 };
 

@@ -55,12 +55,12 @@ inline QString ScreenshotDir() {
 
 // One side of a game on the simulated network.
 struct Side {
-    Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile)
+    Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile, QuickStart quick = {})
         : endpoint(world, address),
           link(endpoint.platform, NetPorts{8000, 8100}),
           game(GameFlavor::Client, deck),
           settings(settingsFile),
-          window({link, game, deck, world, world, settings}) {
+          window({link, game, deck, world, world, settings}, quick) {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.playSound = [this](const QString& file) { sounds.push_back(file); };
@@ -123,9 +123,11 @@ using PassPresser = std::function<void(TableWindow&)>;
 // A simple player: takes the upcard when it completes no worse hand, knocks
 // as soon as it may, else discards the card whose loss leaves the fewest
 // unmatched points. Returns true when it clicked something.
+// With `rearrange`, now and then it first moves its first card elsewhere in
+// the hand, so that its order differs from the opponent's copy.
 inline bool PlayOneAction(
     TableWindow& w, std::uint32_t& chance, const Clicker& click = Click,
-    const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }) {
+    const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }, bool rearrange = false) {
     GameState& g = w.Game();
     if (w.Busy()) return false;
     chance = chance * 1103515245u + 12345u;
@@ -146,6 +148,11 @@ inline bool PlayOneAction(
             click(w, PilePoint(coin && !g.discardPile.empty() ? PILE_UPCARD : PILE_STOCK));
             return true;
         case PhaseDiscard: {
+            if (rearrange && ((chance >> 20) & 3) == 0 && g.FirstRaisedSlot() == kNoSlot) {
+                click(w, SlotPoint(0));  // select the first card
+                click(w, SlotPoint(6));  // and put it right of the seventh
+                return true;
+            }
             // Choose the slot to give up.
             int best = -1;
             std::uint8_t bestPoints = 255;

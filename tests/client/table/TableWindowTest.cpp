@@ -3,6 +3,7 @@
 // No opponent is connected; the window's NetLink has no peer, so what it
 // sends goes nowhere.
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -423,6 +424,8 @@ class TableWindowTest : public QObject {
             {CMD_ANIM_NORMAL, "Normal animation"},
             {CMD_ANIM_FAST, "Fast animation"},
             {CMD_SOUND, "Enable or disable the sound effects"},
+            {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
+            {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
             {CMD_CARD_BACKS, "Choose card back"},
             {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
             {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
@@ -593,7 +596,53 @@ class TableWindowTest : public QObject {
         world_->RunFor(29000);
         QVERIFY(side.messages.empty());
         world_->RunFor(1000);
-        QCOMPARE(side.messages, std::vector<QString>{"Network error."});
+        QCOMPARE(side.messages,
+                 std::vector<QString>{
+                     "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 seconds."});
+        QVERIFY(!side.window.isVisible());
+    }
+
+    // Every failure to start keeps "Network error." as its first line and
+    // says on the second what failed, with the host and port.
+    void networkErrorsSayWhatFailed_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("afterMs");  // when the box comes
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nobody serving")
+            << int(MODE_JOIN) << "10.0.0.77" << 30000
+            << "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 "
+               "seconds.";
+        QTest::newRow("unknown host") << int(MODE_JOIN) << "nosuchhost" << 30000
+                                      << "Network error.\nThe host name \"nosuchhost\" could not be found.";
+        QTest::newRow("no matchmaker")
+            << int(MODE_LOOKUP) << "10.0.0.78" << 30000
+            << "Network error.\nNobody answered at 10.0.0.78, UDP port 8100, within 30 "
+               "seconds.";
+        QTest::newRow("port in use") << int(MODE_SERVE) << "" << 0
+                                     << "Network error.\nUDP port 8000 is already in use on this computer.";
+        QTest::newRow("no dispatcher") << int(MODE_LOOKUP) << "http://10.0.0.9:8080" << 0
+                                       << "Network error.\nThe lobby at http://10.0.0.9:8080 did not answer "
+                                          "(connection refused).";
+    }
+    void networkErrorsSayWhatFailed() {
+        QFETCH(int, mode);
+        QFETCH(QString, address);
+        QFETCH(int, afterMs);
+        QFETCH(QString, text);
+        Side& side = *side_;
+        // Another program already serves on this computer's game port.
+        Side other(*world_, "10.0.0.1", dir_.filePath("other.conf"));
+        QVERIFY(other.link.Connect(1, "", CONNECT_SERVE, kGameType));
+        side.endpoint.http.SetError("connection refused");
+        side.start = StartChoice{"Boris", mode, address};
+        side.window.show();
+        world_->RunFor(150);
+        if (afterMs > 0) {
+            QVERIFY(side.messages.empty());
+            world_->RunFor(afterMs);
+        }
+        QCOMPARE(side.messages, std::vector<QString>{text});
         QVERIFY(!side.window.isVisible());
     }
 
@@ -633,6 +682,123 @@ class TableWindowTest : public QObject {
         QVERIFY(!f2->isEnabled());
         side.window.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
+    }
+
+    // Options, Computer opponent: two radio items, stored as Level at once;
+    // F2 passes the expert level as a fourth part of the command line, the
+    // standard level as the line it always was. --level chooses for one run.
+    void computerLevel() {
+        Side& side = *side_;
+        TableWindow& w = side.window;
+        auto checked = [&w](int command) { return w.ActionFor(command)->isChecked(); };
+        w.UpdateCommandStates();
+        QCOMPARE(w.ComputerLevel(), int(LEVEL_STANDARD));
+        QVERIFY(checked(CMD_LEVEL_STANDARD) && !checked(CMD_LEVEL_EXPERT));
+        QAction* expert = w.ActionFor(CMD_LEVEL_EXPERT);
+        QVERIFY(expert->actionGroup() && expert->actionGroup()->isExclusive());
+        QCOMPARE(expert->text(), QString("&Expert"));
+        QCOMPARE(w.ActionFor(CMD_LEVEL_STANDARD)->text(), QString("&Standard"));
+        QMenu* submenu = nullptr;
+        for (QMenu* m : w.findChildren<QMenu*>())
+            if (m->actions().contains(expert)) submenu = m;
+        QVERIFY(submenu && w.OptionsMenu()->actions().contains(submenu->menuAction()));
+        QCOMPARE(submenu->title(), QString("C&omputer opponent"));
+
+        w.RunCommand(CMD_LEVEL_EXPERT);
+        w.UpdateCommandStates();
+        QVERIFY(!checked(CMD_LEVEL_STANDARD) && checked(CMD_LEVEL_EXPERT));
+        QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
+        QCOMPARE(ClientSettings(dir_.filePath("gin.conf")).Level(), int(LEVEL_EXPERT));
+
+        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        world_->RunFor(150);
+        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        w.RunCommand(CMD_COMPUTER);
+        QCOMPARE(side.launched.size(), std::size_t(1));
+        const QString argument = side.launched[0].section(' ', 1);
+        QVERIFY(argument.startsWith('/') && argument.endsWith("/GameServer/expert") && argument.count('/') == 3);
+
+        // The stored level is read at the next start; --level overrides it
+        // for the run and stores nothing.
+        side_.reset();
+        for (int run = 0; run < 2; ++run) {
+            QuickStart quick;
+            if (run == 1) quick.level = LEVEL_STANDARD;
+            side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), quick);
+            side_->start = StartChoice{"Anna", MODE_SERVE, {}};
+            world_->RunFor(150);
+            QCOMPARE(side_->window.ComputerLevel(), run == 1 ? int(LEVEL_STANDARD) : int(LEVEL_EXPERT));
+            side_->window.RunCommand(CMD_COMPUTER);
+            QCOMPARE(side_->launched.size(), std::size_t(1));
+            QCOMPARE(side_->launched[0].endsWith("/GameServer/expert"), run == 0);
+            QCOMPARE(side_->settings.Level(), int(LEVEL_EXPERT));
+            side_.reset();
+        }
+        side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+    }
+
+    void levelOnCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("level");
+        QTest::newRow("none") << QStringList{"--computer"} << true << -1;
+        QTest::newRow("standard") << QStringList{"--computer", "--level", "standard"} << true << 0;
+        QTest::newRow("expert") << QStringList{"--computer", "--level", "expert"} << true << 1;
+        QTest::newRow("alone") << QStringList{"--level", "expert"} << true << 1;
+        QTest::newRow("other word") << QStringList{"--level", "Expert"} << false << -1;
+        QTest::newRow("no word") << QStringList{"--level"} << false << -1;
+    }
+    void levelOnCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, ok);
+        QFETCH(int, level);
+        arguments.prepend("gin");
+        const CommandLineResult r = ParseCommandLine(arguments);
+        QCOMPARE(r.ok, ok);
+        if (ok) QCOMPARE(r.quick.level, level);
+        else QVERIFY(!r.error.isEmpty());
+    }
+
+    // The opponent joins the waiting server: with the start notice on, the
+    // start sound and a request for attention; a window on screen stays on
+    // screen, and one the player minimised stays minimised.
+    void opponentJoinAsksForAttention_data() {
+        QTest::addColumn<bool>("noticeOn");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("notice on") << true << false;
+        QTest::newRow("notice on, minimised") << true << true;
+        QTest::newRow("notice off") << false << false;
+    }
+    void opponentJoinAsksForAttention() {
+        QFETCH(bool, noticeOn);
+        QFETCH(bool, minimised);
+        TableWindow& w = side_->window;
+        if ((w.StartNotice() == 0) != noticeOn) w.RunCommand(CMD_START_NOTICE);
+        QCOMPARE(w.StartNotice() == 0, noticeOn);
+        if (minimised)
+            w.showMinimized();
+        else
+            w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w) || minimised);
+        int changes = 0;
+        struct StateWatch : QObject {
+            int* changes;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::WindowStateChange) ++*changes;
+                return false;
+            }
+        } watch;
+        watch.changes = &changes;
+        w.installEventFilter(&watch);
+        w.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QCoreApplication::processEvents();
+        w.removeEventFilter(&watch);
+        QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
+        QCOMPARE(std::count(side_->sounds.begin(), side_->sounds.end(), QString("start.wav")),
+                 noticeOn ? 1 : 0);
+        QCOMPARE(w.isMinimized(), minimised);
+        QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
+        QVERIFY(w.Connected());
     }
 
     void commandLine_data() {

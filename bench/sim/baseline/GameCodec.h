@@ -1,0 +1,118 @@
+// The baseline of the gin-sim benchmark: this file as it was before the one
+// match flow (the simulator with its own server side, the computer
+// opponent's own message handling, the codec on plain byte arrays), in a
+// namespace of its own. Nothing but bench/sim builds it.
+// The game messages that travel inside the 350-byte frames: composing each
+// layout into a frame buffer and reading it back.
+//
+// Both programs speak through these functions. Composing writes only the
+// bytes of the layout (the rest of the buffer keeps whatever it held) and
+// never beyond byte 345, which is the last payload byte. Reading never
+// trusts the peer: every index and card code is checked before it is used,
+// and a message that fails a check is reported as unreadable so that the
+// caller can drop it (and still release it from the delivery gate).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cards/CardCode.h"
+#include "cards/GameState.h"
+
+namespace gin::baseline {
+
+// The frame as the codec sees it: the same bytes as a NetFrame's buffer.
+inline constexpr std::size_t kGameFrameSize = 350;
+using FrameBuffer = std::array<std::uint8_t, kGameFrameSize>;
+
+// Kinds of the game messages (byte 0 of the frame).
+enum GameMessageKind : std::uint8_t {
+    MSG_PLAYER_NAME = 1,
+    MSG_DEAL = 2,
+    MSG_NEW_MATCH = 3,
+    MSG_TOOK_STOCK = 4,
+    MSG_TOOK_UPCARD = 5,
+    MSG_DISCARD = 6,
+    MSG_KNOCK = 7,
+    MSG_PASS = 8,
+    MSG_PASS_AGAIN = 9,
+};
+// Transport kinds that share the reliable channel with the game messages.
+inline constexpr std::uint8_t kKindKeepAlive = 244;
+inline constexpr std::uint8_t kKindChat = 246;
+
+// Layout positions.
+inline constexpr std::size_t kNameBegin = 1;         // MSG_PLAYER_NAME: bytes 1..19
+inline constexpr std::size_t kNameEnd = 20;
+inline constexpr std::size_t kDealLength = 80;       // MSG_DEAL writes bytes 0..79
+inline constexpr std::size_t kDealNameBegin = 60;    // the server's name: bytes 60..79
+inline constexpr std::size_t kSnapshotSize = 11;     // one card code per hand slot
+inline constexpr std::size_t kMoveLength = 13;       // MSG_DISCARD / MSG_KNOCK: bytes 0..12
+inline constexpr std::size_t kChatBegin = 1;
+inline constexpr std::size_t kChatEnd = 346;         // one past the last payload byte
+
+using HandSnapshot = std::array<CardCode, kSnapshotSize>;
+
+// ---- composing ------------------------------------------------------------
+
+// Kind 1: the name, cut to 15 characters, NUL-terminated, zeros up to byte 19.
+void ComposePlayerName(FrameBuffer& frame, std::string_view name);
+// Kind 2 from the server's state: who plays first seen from the client, the
+// options, the deck with its first two groups of ten swapped, and the
+// server player's name (players[0]).
+void ComposeDeal(FrameBuffer& frame, const GameState& state);
+// Kinds without a payload: 3, 4, 5, 8, 9 (and the keep-alive).
+void ComposeBare(FrameBuffer& frame, std::uint8_t kind);
+// Kinds 6 and 7: the slot and the snapshot of player 0's hand as it is now.
+void ComposeHandMove(FrameBuffer& frame, std::uint8_t kind, std::uint8_t slot, const GameState& state);
+// Kind 246 as the transport sends it: the whole buffer cleared, the text from
+// byte 1, cut so that its NUL lies at byte 345 at the latest.
+void ComposeChat(FrameBuffer& frame, std::string_view text);
+
+// The snapshot of a player's hand: the card of every occupied slot, 0 for an
+// empty one.
+HandSnapshot SnapshotOf(const GameState& state, int player);
+
+// ---- reading ----------------------------------------------------------------
+
+struct DealMessage {
+    std::uint8_t firstPlayer = 0;  // 0: the receiver plays first, 1: the sender
+    std::uint8_t maxKnock = 0;
+    std::int32_t playTo = 0;
+    std::array<CardCode, kCardCount> deck{};  // the receiver's deck positions 0..51
+    std::string name;                         // the sender's player name
+};
+
+struct HandMoveMessage {
+    std::uint8_t slot = 0;  // 0..10
+    HandSnapshot snapshot{};
+};
+
+// The name of a kind 1 message: up to its NUL, or to byte 19 if it has none.
+std::string ReadPlayerName(const FrameBuffer& frame);
+// A kind 2 message. False, with `out` unspecified, when who-plays-first is
+// not 0 or 1 or the 52 cards are not each card exactly once.
+bool ReadDeal(const FrameBuffer& frame, DealMessage& out);
+// A kind 6 or 7 message. False when the slot is above 10 or a card code of
+// the snapshot is above 52.
+bool ReadHandMove(const FrameBuffer& frame, HandMoveMessage& out);
+// The chat text: up to its NUL, or to byte 345 if it has none.
+std::string ReadChat(const FrameBuffer& frame);
+
+// ---- applying to the receiver's game --------------------------------------
+
+// Takes a read deal into the receiver's state (after ResetHand, before
+// DealHand): nextHandFirst and dealTurn, the options, the deck and the
+// opponent's name.
+void ApplyDeal(GameState& state, const DealMessage& deal);
+// Whether a snapshot is a rearrangement of the cards of player 1's occupied
+// slots: the same slots occupied and the same cards. A snapshot that fails
+// would bring cards into the hand that it does not hold.
+bool SnapshotFitsHand(const GameState& state, const HandSnapshot& snapshot);
+// Writes a snapshot over the card codes of player 1's slots; the slots'
+// present and raised marks stay as they are.
+void ApplySnapshot(GameState& state, const HandSnapshot& snapshot);
+
+}  // namespace gin

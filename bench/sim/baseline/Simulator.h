@@ -1,0 +1,58 @@
+// The baseline of the gin-sim benchmark: this file as it was before the one
+// match flow (the simulator with its own server side, the computer
+// opponent's own message handling, the codec on plain byte arrays), in a
+// namespace of its own. Nothing but bench/sim builds it.
+// gin-sim's engine: whole matches between a game server side and the
+// computer opponent, each with its own copy of the game, talking through
+// the real message bytes, in memory or through two NetLinks over the
+// simulated lossy network. After every message the receiver's copy is
+// compared with the sender's; the first disagreement stops the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gin::baseline::sim {
+
+struct SimOptions {
+    std::uint64_t matches = 100;
+    std::uint32_t seed = 1;
+    std::uint8_t maxKnock = 10;  // 10 standard, 0 "Simple (requires Gin to knock)"
+    std::int32_t playTo = 100;
+    // A hand that runs longer than this many messages counts as stuck.
+    std::uint64_t handMessageLimit = 20000;
+    // Through two NetLinks over the simulated network.
+    bool net = false;
+    double loss = 0.0;
+    double duplicate = 0.0;
+    std::uint32_t delayMs = 1;
+    std::uint32_t jitterMs = 0;
+    // Transmissions of a frame before a NetLink gives the link up; the
+    // computer opponent's own limit of 3 would end a lossy run early.
+    std::uint32_t attemptLimit = 60;
+    // For testing the comparison itself: just before the n-th message is
+    // delivered (in memory), the computer's copy of the stock loses its
+    // order (its top two cards change places). 0: never.
+    std::uint64_t tamperAtMessage = 0;
+};
+
+struct SimStats {
+    bool ok = true;
+    std::string failure;  // the first disagreement or fault, when !ok
+    std::uint64_t matches = 0;
+    std::uint64_t hands = 0;
+    std::uint64_t knocks = 0;     // hands ended by a knock with unmatched points
+    std::uint64_t gins = 0;       // hands ended by a knock with none
+    std::uint64_t undercuts = 0;  // hands won by the defender
+    std::uint64_t matchWinsBySeat[2] = {};        // 0 the game server, 1 the computer opponent
+    std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
+    std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
+    std::uint64_t messages = 0;   // game messages delivered
+    std::uint64_t virtualMs = 0;  // --net: simulated time
+    double seconds = 0.0;         // wall-clock time of the run
+};
+
+SimStats RunSimulation(const SimOptions& options);
+std::string FormatReport(const SimOptions& options, const SimStats& stats);
+
+}  // namespace gin::sim

@@ -1,0 +1,113 @@
+// gin on a virtual X screen with a window manager (openbox), started with the
+// computer opponent again and again: when the opponent joins, the window asks
+// for the player's attention, and neither the main window nor the variations
+// dialog is ever left minimised (iconic in WM_STATE). Run under xvfb-run.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+#include <signal.h>
+
+#include "TableTestSupport.h"
+
+namespace {
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(5000)) return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The top-level windows the window manager looks after, with their state.
+struct ManagedWindow {
+    QString id;
+    qint64 pid = 0;
+    QString title;
+    QString state;  // "Normal", "Iconic", ... from WM_STATE
+};
+
+std::vector<ManagedWindow> WindowsOf(qint64 pid) {
+    std::vector<ManagedWindow> found;
+    const QString list = Run("xprop", {"-root", "_NET_CLIENT_LIST"});
+    static const QRegularExpression idPattern("0x[0-9a-fA-F]+");
+    for (auto it = idPattern.globalMatch(list.section('#', 1)); it.hasNext();) {
+        ManagedWindow w;
+        w.id = it.next().captured();
+        const QString props = Run("xprop", {"-id", w.id, "_NET_WM_PID", "WM_STATE", "_NET_WM_NAME"});
+        w.pid =
+            QRegularExpression("_NET_WM_PID\\(CARDINAL\\) = (\\d+)").match(props).captured(1).toLongLong();
+        w.state = QRegularExpression("window state: (\\w+)").match(props).captured(1);
+        w.title = QRegularExpression("_NET_WM_NAME\\(UTF8_STRING\\) = \"(.*)\"").match(props).captured(1);
+        if (w.pid == pid) found.push_back(w);
+    }
+    return found;
+}
+
+}  // namespace
+
+class AttentionTest : public QObject {
+    Q_OBJECT
+
+    QProcess wm_;
+
+  private Q_SLOTS:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) QSKIP("needs an X server (run under xvfb-run)");
+        if (QStandardPaths::findExecutable("openbox").isEmpty() ||
+            QStandardPaths::findExecutable("xprop").isEmpty())
+            QSKIP("needs openbox and xprop (scripts/setup installs them)");
+        wm_.start("openbox", {"--sm-disable"});
+        QVERIFY(wm_.waitForStarted(5000));
+        // The window manager is ready when it names itself on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"),
+                                 10000);
+    }
+    void cleanupTestCase() {
+        if (wm_.state() != QProcess::NotRunning) {
+            wm_.terminate();
+            wm_.waitForFinished(5000);
+        }
+    }
+
+    void opponentJoiningNeverLeavesTheWindowMinimised() {
+        const int runs = qEnvironmentVariableIntValue("GIN_ATTENTION_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("GIN_ATTENTION_RUNS")
+                             : 20;
+        QTemporaryDir home;
+        for (int run = 0; run < runs; ++run) {
+            QProcess gin;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("GIN_GAME_PORT", QString::number(gin::test::FreePort()));
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("XDG_CONFIG_HOME", home.filePath("config"));  // start notice on, as by default
+            gin.setProcessEnvironment(env);
+            gin.start(QStringLiteral(GIN_PROGRAM), {"--computer", "--name", "Player"});
+            QVERIFY(gin.waitForStarted(5000));
+
+            // The opponent joins while the server's player chooses the
+            // variation: both windows are up, and within a second the
+            // opponent has joined and the attention step has run (a slower
+            // join lets a run pass unchecked, never fail).
+            std::vector<ManagedWindow> windows;
+            QTRY_VERIFY_WITH_TIMEOUT((windows = WindowsOf(gin.processId())).size() >= 2, 10000);
+            QTest::qWait(1000);
+            windows = WindowsOf(gin.processId());
+            QStringList states;
+            for (const ManagedWindow& w : windows) states << w.title + ": " + w.state;
+            for (const ManagedWindow& w : windows)
+                QVERIFY2(w.state != "Iconic",
+                         qPrintable(QString("run %1: %2").arg(run + 1).arg(states.join(", "))));
+
+            ::kill(static_cast<pid_t>(gin.processId()), SIGTERM);
+            if (gin.state() != QProcess::NotRunning && !gin.waitForFinished(5000)) gin.kill();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AttentionTest)
+#include "AttentionTest.moc"
