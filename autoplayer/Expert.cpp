@@ -216,8 +216,38 @@ struct Candidate {
 
 }  // namespace
 
+namespace {
+
+// The greedy one-card choice of the standard level, on masks: the upcard
+// only when it strictly lowers the count, the discard with the fewest
+// unmatched points, a knock at the first chance.
+ExpertMove GreedyMove(const PlayerView& v) {
+    const bool haveUpcard = !v.discardPile.empty();
+    switch (v.phase) {
+        case PhaseUpcardFirst:
+        case PhaseUpcardSecond:
+        case PhaseDraw: {
+            const ExpertMove refuse{v.phase == PhaseDraw ? ExpertMove::DrawStock : ExpertMove::Pass};
+            if (!haveUpcard) return refuse;
+            const HandMask up = MaskOfCard(v.discardPile.back());
+            const Discard d = BestDiscard(v.ownHand | up, up);
+            return d.count < UnmatchedPoints(v.ownHand) ? ExpertMove{ExpertMove::TakeUpcard} : refuse;
+        }
+        case PhaseStockOnly:
+            return {ExpertMove::DrawStock};
+        default: {
+            const Discard d = BestDiscard(v.ownHand, v.mustKeep ? MaskOfCard(v.mustKeep) : 0);
+            if (d.bit < 0) return {ExpertMove::Discard, kNoCard};
+            return {d.count <= v.maxKnock ? ExpertMove::Knock : ExpertMove::Discard, kCardOfBit[d.bit]};
+        }
+    }
+}
+
+}  // namespace
+
 ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
                         ExpertStats* stats) {
+    if (v.draws >= budget.longHandDraws) return GreedyMove(v);
     Candidate cand[24];
     int n = 0;
     const HandMask own = v.ownHand;
@@ -255,6 +285,11 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
                 return a.bit > b.bit;
             });
             if (opts[0].count == 0) return {ExpertMove::Knock, kCardOfBit[opts[0].bit]};  // gin
+            // The stock never runs out (it is refilled from the discard pile), so
+            // a hand between two careful players could go on for ever: once the
+            // stock has been refilled, any knock is taken.
+            if (v.stockRefills > 0 && opts[0].count <= v.maxKnock)
+                return {ExpertMove::Knock, kCardOfBit[opts[0].bit]};
             for (int i = 0; i < k && i < 7; ++i) {
                 if (opts[i].count > opts[0].count + 12) break;
                 const CardCode card = kCardOfBit[opts[i].bit];

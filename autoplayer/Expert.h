@@ -26,6 +26,9 @@ struct ExpertBudget {
     std::uint32_t maxDeals = 600;         // determinizations per decision
     std::uint64_t maxTurns = 600000;      // simulated turns per decision, over all candidates
     std::uint32_t turnsPerRollout = 120;  // a rollout still running after this many turns counts as a draw
+    // After this many draws in a hand the expert plays the greedy choice:
+    // two careful players could otherwise pass cards back and forth for ever.
+    std::uint32_t longHandDraws = 80;
 };
 
 struct ExpertStats {

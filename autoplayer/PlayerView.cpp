@@ -35,6 +35,8 @@ PlayerView MakePlayerView(const GameState& game, int player) {
     v.discardPile = game.discardPile;
     v.stockCount = static_cast<std::uint8_t>(game.stock.size());
     v.stockTail = seen.stockTail;
+    v.stockRefills = seen.refills;
+    v.draws = seen.draws;
     for (const HandSlot& s : game.players[opponent].slots)
         if (s.present == FLAG_YES) ++v.opponentCardCount;
     v.opponentHeld = FromCodeBits(seen.heldBy[opponent]);

@@ -19,6 +19,8 @@ struct PlayerView {
     std::vector<CardCode> discardPile;  // bottom first, the top last
     std::uint8_t stockCount = 0;
     std::vector<CardCode> stockTail;  // the bottom of the stock, seen when it came from the discard pile
+    std::uint8_t stockRefills = 0;    // times the stock was refilled from the discard pile in this hand
+    std::uint8_t draws = 0;           // cards drawn by both players in this hand (at most 255)
     std::uint8_t opponentCardCount = 0;
     HandMask opponentHeld = 0;       // taken from the discard pile by the opponent and not given back
     HandMask opponentTaken = 0;      // every card the opponent took from the discard pile

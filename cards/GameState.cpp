@@ -239,6 +239,7 @@ void GameState::TakeFromStock(int player) {
     s.card = stock.front();
     if (!discardPile.empty()) seenFaceUp.passedBy[player] |= std::uint64_t{1} << (discardPile.back() & 63);
     seenFaceUp.lastTaken[player] = kNoCard;
+    if (seenFaceUp.draws < 255) ++seenFaceUp.draws;
     if (stock.size() == 2) {
         const std::size_t moved = std::min<std::size_t>(20, discardPile.size());
         stock.insert(stock.end(), discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
@@ -246,6 +247,7 @@ void GameState::TakeFromStock(int player) {
         // In play the pile keeps its ten newest cards; should it ever be
         // emptied, the table must not go on showing a card that left it.
         if (discardPile.empty()) piles[PILE_UPCARD].present = FLAG_NO;
+        if (seenFaceUp.refills < 255) ++seenFaceUp.refills;
         seenFaceUp.stockTail.insert(seenFaceUp.stockTail.end(), stock.end() - static_cast<std::ptrdiff_t>(moved), stock.end());
     }
     stock.erase(stock.begin());
@@ -264,6 +266,7 @@ void GameState::TakeUpcard(int player) {
     seenFaceUp.takenBy[player] |= bit;
     seenFaceUp.heldBy[player] |= bit;
     seenFaceUp.lastTaken[player] = s.card;
+    if (seenFaceUp.draws < 255) ++seenFaceUp.draws;
     if (!discardPile.empty()) discardPile.pop_back();
     if (discardPile.empty()) {
         piles[PILE_UPCARD].present = FLAG_NO;

@@ -117,6 +117,8 @@ struct FaceUpRecord {
     // Cards that went from the discard pile to the bottom of the stock and
     // are still there, in stock order (the last is the bottom card).
     std::vector<CardCode> stockTail;
+    std::uint8_t refills = 0;  // times the stock was refilled from the discard pile in this hand
+    std::uint8_t draws = 0;    // cards drawn from either pile by either player in this hand (at most 255)
 };
 
 enum class GameFlavor : std::uint8_t {

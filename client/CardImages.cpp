@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -208,6 +209,17 @@ QPixmap CardImages::Cached(int kind, int number, qreal dpr) {
     const quint64 key = CacheKey(kind, number, dpr);
     auto it = cache_.constFind(key);
     if (it != cache_.constEnd()) return *it;
+    // Pictures are kept for the few ratios last asked for: a window resized
+    // through many table sizes does not keep a deck for each of them.
+    const quint64 milli = key & 0xffffffffu;
+    if (!ratios_.contains(milli)) {
+        ratios_.append(milli);
+        if (ratios_.size() > kKeptRatios) {
+            const quint64 dropped = ratios_.takeFirst();
+            for (auto e = cache_.begin(); e != cache_.end();)
+                e = (e.key() & 0xffffffffu) == dropped ? cache_.erase(e) : std::next(e);
+        }
+    }
     QPixmap pixmap = kind == 1 ? RenderFace(static_cast<uint8_t>(number), dpr) : RenderBack(number, dpr);
     cache_.insert(key, pixmap);
     return pixmap;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -74,4 +75,10 @@ class CardImages {
     std::unique_ptr<QSvgRenderer> svg_;
     QString deckPath_;
     QHash<quint64, QPixmap> cache_;
+    QList<quint64> ratios_;  // the ratios cached, oldest first
+
+  public:
+    // Pictures are cached for at most this many pixel ratios at a time.
+    static constexpr int kKeptRatios = 3;
+    int CachedPictures() const { return cache_.size(); }
 };

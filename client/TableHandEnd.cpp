@@ -10,6 +10,7 @@
 
 #include "client/Statistics.h"
 #include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
 
 namespace gin {
 
@@ -79,11 +80,16 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
     // The opponent is the computer when this side started it; a client always
     // plays against a person's game server; otherwise nobody knows.
     const int computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
+    // The level it was started with.
+    const QString level = !launchedComputer_              ? QString()
+                          : launchedLevel_ == LEVEL_EXPERT ? QStringLiteral("expert")
+                                                           : QStringLiteral("standard");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     HandRecord hand;
     hand.time = now;
     hand.opponent = names[1];
     hand.opponentComputer = computer;
+    hand.opponentLevel = level;
     hand.maxKnock = game_.maxKnock;
     hand.playTo = game_.playTo;
     hand.knocker = lastOutcome_.knocker;
@@ -99,6 +105,7 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
         match.time = now;
         match.opponent = names[1];
         match.opponentComputer = computer;
+        match.opponentLevel = level;
         match.maxKnock = game_.maxKnock;
         match.playTo = game_.playTo;
         match.myScore = lastOutcome_.scores[0];
@@ -134,6 +141,9 @@ const QColor kPointsText(255, 255, 255);
 }  // namespace
 
 void TableWindow::BeginHandEndView() {
+    // A card still carried when the hand ends goes back first.
+    EndDrag(false);
+    pressSource_ = DragSource::None;
     for (int player = 0; player < 2; ++player) {
         HandEndLayout& layout = handEnd_[player];
         layout = HandEndLayout();
@@ -194,9 +204,32 @@ void TableWindow::PaintHandEndMarks(QPainter& p) {
 }
 
 QRect TableWindow::HandsOnScreen(int player) const {
+    // The cards as they lie now: grouped at the end of a hand, else in their slots.
+    int left = kTableWidth;
+    int right = 0;
+    if (handEndView_) {
+        for (const HandEndCard& c : handEnd_[player].cards) {
+            left = std::min(left, c.x);
+            right = std::max(right, c.x + kCardWidth);
+        }
+        if (!handEnd_[player].unmatched.isEmpty()) {
+            left = std::min(left, handEnd_[player].unmatched.left());
+            right = std::max(right, handEnd_[player].unmatched.right() + 1);
+        }
+    } else {
+        for (const HandSlot& s : game_.players[player].slots)
+            if (s.present == FLAG_YES) {
+                left = std::min(left, int(s.x));
+                right = std::max(right, int(s.x) + kCardWidth);
+            }
+    }
+    if (right <= left) {
+        left = kHandLeft;
+        right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
+    }
     const int y = player == 0 ? kLocalHandTop : kOpponentHandTop;
-    const QPoint a = view_->mapToGlobal(FromTable(QPoint(0, y)));
-    const QPoint b = view_->mapToGlobal(FromTable(QPoint(kTableWidth, y + kCardHeight)));
+    const QPoint a = view_->mapToGlobal(FromTable(QPoint(left - 3, y - 3)));
+    const QPoint b = view_->mapToGlobal(FromTable(QPoint(right + 3, y + kCardHeight + 3)));
     return QRect(a, b);
 }
 

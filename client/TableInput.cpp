@@ -182,6 +182,11 @@ void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
             Redraw();
         }
     }
+    if (dragging_ && !buttonHeld) {
+        // The button was let go where this window did not see it.
+        EndDrag(true);
+        return;
+    }
     if (dragging_) {
         dragPoint_ = (view - QPointF(TableRect().topLeft())) / scale_;
         view_->update();

@@ -238,6 +238,19 @@ void BM_PointerMoveRepaint(benchmark::State& state) {
 BENCHMARK(BM_DragMoveRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointerMoveRepaint)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// A change of the table's size: the window resized, the card pictures
+// rendered at the new size (the four sizes in turn, one more than the
+// pictures are kept for) and the table redrawn.
+void BM_TableSizeChange(benchmark::State& state) {
+    RealSide side;
+    side.window.show();
+    side.platform.loop.PumpWait(50);
+    const int commands[] = {CMD_ZOOM_125, CMD_ZOOM_150, CMD_ZOOM_200, CMD_ZOOM_100};
+    int i = 0;
+    for (auto _ : state) side.window.RunCommand(commands[i++ % 4]);
+}
+BENCHMARK(BM_TableSizeChange)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 // The statistics of one finished hand written to a real file: one hand
 // record, or a hand and its match, in one transaction.
 void BM_StatisticsWrite(benchmark::State& state) {

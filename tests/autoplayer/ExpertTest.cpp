@@ -126,6 +126,7 @@ TEST(Expert, StockRefillBottomIsSeen) {
         p = 1 - p;
     }
     const PlayerView v = MakePlayerView(g, 0);
+    EXPECT_EQ(v.stockRefills, 1);
     ASSERT_EQ(v.stockTail.size(), g.stock.size() - 1);
     EXPECT_TRUE(std::equal(v.stockTail.begin(), v.stockTail.end(), g.stock.begin() + 1));
     EXPECT_EQ(std::popcount(v.Unseen()), 1 + 10);  // the stock's top card and the opponent's hand
@@ -140,12 +141,16 @@ TEST(Expert, PlaysByTheRules) {
         const char* mustKeep;
         std::uint8_t pile;
         std::uint8_t slot;
+        std::uint8_t draws = 0;
     };
     const Row rows[] = {
         {"gin is knocked at once", 10, "AS 2S 3S 4C 5C 6C 7D 8D 9D KH TD", "", PILE_KNOCK, 9},
         {"gin-only variation: never a knock with points", 0, "AS 2S 3S 4C 5C 6C 7D 8D 9D AH KH", "",
          PILE_UPCARD, 255},
         {"the card just taken stays", 10, "AS 2S 3S 4C 5C 6C 7D 8D KH QH KC", "KC", PILE_UPCARD, 255},
+        // Late in a long hand the greedy choice: a knock at the first chance.
+        {"a long hand knocks at the first chance", 10, "AS 2S 3S 4C 5C 6C 7D 8D 9D 9H KH", "", PILE_KNOCK, 10,
+         80},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -155,6 +160,7 @@ TEST(Expert, PlaysByTheRules) {
         g.maxKnock = r.maxKnock;
         g.phase = PhaseDiscard;
         if (*r.mustKeep) g.seenFaceUp.lastTaken[0] = ParseCard(r.mustKeep);
+        g.seenFaceUp.draws = r.draws;
         const Decision d = Choose(g, 3);
         EXPECT_EQ(d.selectionFound, FLAG_YES);
         EXPECT_EQ(d.hitIndex, r.pile);

@@ -15,6 +15,8 @@ TEST(GinSim, SameSeedSameRunAndCountsAddUp) {
     const SimStats b = RunSimulation(o);
     ASSERT_TRUE(a.ok) << a.failure;
     EXPECT_EQ(a.matches, 30u);
+    EXPECT_EQ(a.refused, 0u);
+    EXPECT_NE(FormatReport(o, a).find("refused messages:     0\n"), std::string::npos);
     EXPECT_EQ(a.hands, b.hands);
     EXPECT_EQ(a.messages, b.messages);
     EXPECT_EQ(a.knocks + a.gins, a.hands);

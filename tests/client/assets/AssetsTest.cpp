@@ -143,6 +143,7 @@ class AssetsTest : public QObject {
   private slots:
     void facesHaveTheCardSizeAtEachRatio_data();
     void facesHaveTheCardSizeAtEachRatio();
+    void cacheKeepsAFewRatios();
     void codesNameTheDeckElements();
     void facesShowTheirDeckElement();
     void facesAreRedOrBlackBySuit_data();
@@ -162,6 +163,23 @@ class AssetsTest : public QObject {
     void helpWindowFollowsLinks();
     void desktopFileAndCredits();
 };
+
+// Resizing the table through many sizes keeps the pictures of the last few
+// ratios only; those still come back from the cache.
+void AssetsTest::cacheKeepsAFewRatios() {
+    MessageLog quiet;
+    CardImages images(QString::fromLatin1(kMissingDeck));
+    for (int step = 0; step < 10; ++step) {
+        const qreal dpr = 1.0 + 0.05 * step;
+        for (int code = 1; code <= 4; ++code) images.Face(static_cast<uint8_t>(code), dpr);
+        images.Back(53, dpr);
+        QVERIFY(images.CachedPictures() <= 5 * CardImages::kKeptRatios);
+    }
+    QCOMPARE(images.CachedPictures(), 5 * CardImages::kKeptRatios);
+    const QPixmap recent = images.Face(1, 1.45);
+    QCOMPARE(images.Face(1, 1.45).cacheKey(), recent.cacheKey());
+    QCOMPARE(images.CachedPictures(), 5 * CardImages::kKeptRatios);
+}
 
 void AssetsTest::facesHaveTheCardSizeAtEachRatio_data() {
     QTest::addColumn<QString>("deck");

@@ -124,6 +124,20 @@ class TableInputTest : public QObject {
         // A click on slot 3 as shown selects slot 3.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
         QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
+        // Over another card of the hand the pointer is the down arrow, at the
+        // table's scale, its hot spot on the same point of the picture.
+        QPixmap arrow(32, 32);
+        arrow.fill(Qt::black);
+        w.Prompts().downCursor = [&] { return QCursor(arrow, 24, 16); };
+        {
+            const QPoint at = ViewPoint(w, SlotPoint(6));
+            QMouseEvent move(QEvent::MouseMove, at, w.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w.View(), &move);
+        }
+        QVERIFY(w.DownArrowShown());
+        QCOMPARE(w.View()->cursor().pixmap().size(), QSize(32, 32) * scale);
+        QCOMPARE(w.View()->cursor().hotSpot(), QPoint(24, 16) * scale);
         // A click on the stock as shown takes from it.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, PilePoint(PILE_STOCK)));
         QCOMPARE(side_->game.GetPhase(), std::uint8_t(PhaseDiscard));
@@ -245,6 +259,19 @@ class TableInputTest : public QObject {
             QCOMPARE(g.players[0].slots[4].card, before[4]);
             QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         }
+        // A release this window never saw: the next move without the button
+        // puts the card back.
+        Drag(w, SlotPoint(4), Point{40, 40});
+        QVERIFY(w.Dragging());
+        {
+            const QPoint at = ViewPoint(w, Point{50, 50});
+            QMouseEvent move(QEvent::MouseMove, at, w.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w.View(), &move);
+        }
+        QVERIFY(!w.Dragging());
+        QCOMPARE(g.players[0].slots[4].card, before[4]);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         // A press and release without moving is the click: it selects.
         Press(w, SlotPoint(6));
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);

@@ -2,6 +2,7 @@
 // 127.0.0.1) play a whole match: once joined directly, once paired by the
 // lobby's UDP matchmaker and once by its HTTP dispatcher. Clicks come from
 // the test's policy, the dialogs are answered by the test.
+#include <QTcpServer>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -126,6 +127,42 @@ class TableLobbyTest : public QObject {
             QCOMPARE(first.scores[i].second, second.scores[i].first);
         }
         QCOMPARE(first.questions[0].startsWith("Congratulations"), second.questions[0].startsWith("Sorry"));
+    }
+
+    // On the real platform the failure boxes say what failed: a lobby that
+    // refuses the connection, and a game port another program holds.
+    void failuresSayWhatFailed_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("no lobby") << "no lobby";
+        QTest::newRow("port in use") << "port in use";
+    }
+    void failuresSayWhatFailed() {
+        QFETCH(QString, way);
+        QTemporaryDir dir;
+        qt::QtPlatform platform;
+        const quint16 port = FreePort();
+        QUdpSocket holder;  // another program on the game port
+        QString expected;
+        std::unique_ptr<RealSide> side;
+        if (way == "no lobby") {
+            quint16 closed = 0;
+            {
+                QTcpServer probe;
+                QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+                closed = probe.serverPort();
+            }
+            const QString lobby = QString("http://127.0.0.1:%1").arg(closed);
+            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"), "Anna",
+                                              MODE_LOOKUP, lobby);
+            expected = "Network error.\nThe lobby at " + lobby + " did not answer (connection refused).";
+        } else {
+            QVERIFY(holder.bind(QHostAddress::AnyIPv4, port));
+            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"), "Anna",
+                                              MODE_SERVE, QString());
+            expected = QString("Network error.\nUDP port %1 is already in use on this computer.").arg(port);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!side->messages.empty(), 5000);
+        QCOMPARE(side->messages, std::vector<QString>{expected});
     }
 };
 

@@ -68,6 +68,7 @@ class TableScreenTest : public QObject {
 
         // Answers the modal dialogs as they come, after a picture of the first of each kind.
         bool scoreShot = false;
+        bool scoreOverHands = false;
         bool questionShot = false;
         bool finished = false;
         QTimer modals;
@@ -84,6 +85,11 @@ class TableScreenTest : public QObject {
                     QTest::qWait(200);
                     GrabScreen("screen-score");
                 }
+                // It stands beside the hands, never over them.
+                const QRect frame = score->frameGeometry();
+                if (frame.intersects(window.HandsOnScreen(0)) || frame.intersects(window.HandsOnScreen(1)) ||
+                    !window.HandEndViewShown())
+                    scoreOverHands = true;
                 score->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 if (!questionShot) {
@@ -125,6 +131,7 @@ class TableScreenTest : public QObject {
         policy.stop();
         modals.stop();
         QVERIFY(scoreShot && questionShot);
+        QVERIFY(!scoreOverHands);
         QVERIFY(bot.waitForFinished(20000));
     }
 };
