@@ -445,6 +445,18 @@ TEST(LobbyRedis, ThreeLobbiesOnOneRedisPairEverySeekerOnce) {
         lobbies.push_back(std::make_unique<Lobby>(std::vector<std::string>{"--redis", redis.Url()}));
         ASSERT_TRUE(lobbies.back()->ok);
     }
+    // Busy and silent servers and the end of a session, each side at
+    // another lobby.
+    auto get = [&](int lobby, const std::string& target) { return lobbies[size_t(lobby)]->Get(target); };
+    EXPECT_EQ(get(0, StartTarget(100)), "Server");
+    EXPECT_EQ(get(1, StartTarget(101)), "Client/127.0.0.1/100/1");
+    EXPECT_EQ(get(2, StartTarget(101, "SERVER_BUSY") + "1"), "Server");
+    EXPECT_EQ(get(0, StartTarget(102)), "Client/127.0.0.1/101/2");
+    EXPECT_EQ(get(1, StartTarget(102, "SERVER_NORESPONSE") + "2"), "Server");
+    EXPECT_EQ(get(2, EndTarget(102)), "OK");
+    EXPECT_EQ(get(0, StartTarget(103)), "Server");
+    EXPECT_EQ(get(1, EndTarget(103)), "OK");
+
     struct Tally {
         std::map<int, std::string> last;  // port -> its last answer
         std::set<int> servers;            // ports told "Server"
