@@ -496,6 +496,7 @@ void TableWindow::LaunchComputerOpponent() {
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
     launchedComputer_ = true;
+    launchedLevel_ = level_;
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");

@@ -10,6 +10,7 @@
 
 #include "client/Statistics.h"
 #include "client/TableWindow.h"
+#include "client/dialogs/ClientSettings.h"
 
 namespace gin {
 
@@ -79,11 +80,16 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
     // The opponent is the computer when this side started it; a client always
     // plays against a person's game server; otherwise nobody knows.
     const int computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
+    // The level it was started with.
+    const QString level = !launchedComputer_               ? QString()
+                          : launchedLevel_ == LEVEL_EXPERT ? QStringLiteral("expert")
+                                                           : QStringLiteral("standard");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     HandRecord hand;
     hand.time = now;
     hand.opponent = names[1];
     hand.opponentComputer = computer;
+    hand.opponentLevel = level;
     hand.maxKnock = game_.maxKnock;
     hand.playTo = game_.playTo;
     hand.knocker = lastOutcome_.knocker;
@@ -99,6 +105,7 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
         match.time = now;
         match.opponent = names[1];
         match.opponentComputer = computer;
+        match.opponentLevel = level;
         match.maxKnock = game_.maxKnock;
         match.playTo = game_.playTo;
         match.myScore = lastOutcome_.scores[0];

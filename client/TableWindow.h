@@ -390,6 +390,7 @@ class TableWindow : public QMainWindow {
     Statistics* statistics_ = nullptr;
     TimerId flushTimer_ = kNoTimer;
     bool launchedComputer_ = false;
+    int launchedLevel_ = 0;
     bool haveOutcome_ = false;
     HandOutcome lastOutcome_;
     QString lastOutcomeText_;

@@ -21,14 +21,15 @@ const char* const kCaptions[] = {"Matches played", "Matches won", "Win rate",  "
                                  "Hands won",      "Gins",        "Undercuts", "Best match score"};
 constexpr int kCaptionCount = sizeof(kCaptions) / sizeof(kCaptions[0]);
 
-QTableWidget* NewTable(const QStringList& headers, QWidget* parent) {
+// The names' column takes the width that is left.
+QTableWidget* NewTable(const QStringList& headers, int nameColumn, QWidget* parent) {
     auto* table = new QTableWidget(0, headers.size(), parent);
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
     return table;
 }
 
@@ -65,14 +66,14 @@ StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
     column->addLayout(form);
 
     column->addWidget(new QLabel(QStringLiteral("Per opponent:"), this));
-    opponents_ = NewTable({"Opponent", "Matches", "Won", "Hands", "Won"}, this);
+    opponents_ = NewTable({"Opponent", "Matches", "Won", "Hands", "Won"}, 0, this);
     opponents_->setObjectName(QStringLiteral("opponents"));
-    column->addWidget(opponents_);
+    column->addWidget(opponents_, 1);
 
     column->addWidget(new QLabel(QStringLiteral("Last 20 matches:"), this));
-    lastMatches_ = NewTable({"Finished", "Opponent", "Score", "Result", "Hands", "Variation"}, this);
+    lastMatches_ = NewTable({"Finished", "Opponent", "Score", "Result", "Hands", "Variation"}, 1, this);
     lastMatches_->setObjectName(QStringLiteral("lastMatches"));
-    column->addWidget(lastMatches_, 1);
+    column->addWidget(lastMatches_, 2);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* reset = buttons->addButton(QStringLiteral("&Reset..."), QDialogButtonBox::ResetRole);
@@ -84,7 +85,7 @@ StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(buttons);
 
-    resize(520, 520);
+    resize(560, 600);
     Reload();
 }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "client/Statistics.h"
 #include "platform/qt/QtPlatform.h"
 
 using namespace gin;
@@ -30,8 +31,10 @@ class TableAutoplayerTest : public QObject {
         QuickStart quick;
         quick.name = "Anna";
         quick.computer = true;
+        Statistics stats(dir.filePath("data"));
         TableWindow window({link, game, deck, platform.timers, platform.loop, settings}, quick);
 
+        window.SetStatistics(&stats);
         const QString autoplayer = window.ComputerOpponentPath();
         if (autoplayer.isEmpty()) QSKIP("autoplayer is not built beside the tests");
 
@@ -81,6 +84,15 @@ class TableAutoplayerTest : public QObject {
         QVERIFY(!game.players[1].name.empty());
         QVERIFY(hands >= 1);
         QVERIFY(game.players[0].gamesWon + game.players[1].gamesWon == 1);
+        // The match is in the statistics as one against the computer at its level.
+        const StatisticsSummary summary = stats.Summary();
+        QCOMPARE(summary.matches, 1);
+        QCOMPARE(summary.hands, hands);
+        QCOMPARE(summary.lastMatches.size(), 1);
+        QCOMPARE(summary.lastMatches[0].opponentComputer, 1);
+        QCOMPARE(summary.lastMatches[0].opponentLevel, QString("standard"));
+        QCOMPARE(summary.matchesWon, int(game.players[0].gamesWon));
+        QVERIFY(summary.opponents.size() == 1 && summary.opponents[0].computer);
         // The window closed on No and told the opponent, which ends.
         QVERIFY(bot.waitForFinished(20000));
         QCOMPARE(bot.exitCode(), 0);

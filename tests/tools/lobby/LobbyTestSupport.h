@@ -92,6 +92,28 @@ inline std::string ReadAll(int fd, int ms = 3000) {
     return out;
 }
 
+// One whole answer (header and the body its Content-Length announces), or
+// what came until the peer closed or `ms` passed.
+inline std::string ReadResponse(int fd, int ms = 5000) {
+    std::string out;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char c;
+    while (std::chrono::steady_clock::now() < end) {
+        size_t head = out.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            size_t at = out.find("Content-Length: ");
+            size_t length =
+                at == std::string::npos || at > head ? 0 : size_t(std::atol(out.c_str() + at + 16));
+            if (out.size() >= head + 4 + length) break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) continue;
+        if (::recv(fd, &c, 1, 0) != 1) break;
+        out += c;
+    }
+    return out;
+}
+
 struct HttpReply {
     int status = 0;  // 0: no answer
     std::string head;

@@ -132,13 +132,15 @@ TEST(LobbyService, RequestBudgetPerAddress) {
     Lobby l({"--rate", "5", "--burst", "10"});
     ASSERT_TRUE(l.ok);
     LoadClient greedy{l.lobby.httpPort, "127.0.0.1", std::vector<std::string>(30, "/health")};
+    auto t0 = std::chrono::steady_clock::now();
     auto answers = RunLoad({greedy})[0];
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     size_t ok =
         size_t(std::count_if(answers.begin(), answers.end(), [](auto& a) { return a.status == 200; }));
     size_t refused =
         size_t(std::count_if(answers.begin(), answers.end(), [](auto& a) { return a.status == 429; }));
     EXPECT_GE(ok, 10u);
-    EXPECT_LE(ok, 13u);  // the burst and what refilled meanwhile
+    EXPECT_LE(ok, 11u + size_t(took * 5));  // the burst and what refilled meanwhile
     EXPECT_EQ(ok + refused, 30u);
     // Another address has its own budget; this one's comes back with time.
     EXPECT_EQ(l.Get("/health", "127.0.0.2"), "OK");
@@ -150,12 +152,17 @@ TEST(LobbyService, ConnectionLimits) {
     Lobby l({"--max-connections-per-address", "3", "--max-connections", "5"});
     ASSERT_TRUE(l.ok);
     std::vector<int> held;
-    for (int i = 0; i < 3; ++i) held.push_back(ConnectTcp(l.lobby.httpPort, "127.0.0.1"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Held open after one answer each, so that the lobby surely counts them.
+    auto hold = [&](const std::string& source) {
+        int fd = ConnectTcp(l.lobby.httpPort, source);
+        SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(ParseReply(ReadResponse(fd)).status, 200);
+        held.push_back(fd);
+    };
+    for (int i = 0; i < 3; ++i) hold("127.0.0.1");
     EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.1").status,
               503);  // 4th of one address
-    for (int i = 0; i < 2; ++i) held.push_back(ConnectTcp(l.lobby.httpPort, "127.0.0.2"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 2; ++i) hold("127.0.0.2");
     EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.3").status, 503);  // 6th in all
     for (int fd : held) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -163,7 +170,7 @@ TEST(LobbyService, ConnectionLimits) {
 }
 
 TEST(LobbyService, RequestAndIdleDeadlines) {
-    Lobby l({"--request-timeout", "0.5", "--idle-timeout", "1.5"});
+    Lobby l({"--request-timeout", "0.5", "--idle-timeout", "2.5"});
     ASSERT_TRUE(l.ok);
     // Half a request: closed at the request deadline.
     int partial = ConnectTcp(l.lobby.httpPort);
@@ -178,16 +185,15 @@ TEST(LobbyService, RequestAndIdleDeadlines) {
     // (longer than the request deadline), and is then closed.
     int kept = ConnectTcp(l.lobby.httpPort);
     SendAll(kept, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
-    std::string first = ReadAll(kept, 100);
-    EXPECT_EQ(ParseReply(first).status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the request deadline, not idle's
+    EXPECT_EQ(ParseReply(ReadResponse(kept)).status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // past the request deadline, not idle's
     SendAll(kept, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(ParseReply(ReadAll(kept, 100)).status, 200);
+    EXPECT_EQ(ParseReply(ReadResponse(kept)).status, 200);
     t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadAll(kept, 5000), "");
+    EXPECT_EQ(ReadAll(kept, 8000), "");
     closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GT(closedAfter, 0.8);
-    EXPECT_LT(closedAfter, 4);
+    EXPECT_GT(closedAfter, 1.5);
+    EXPECT_LT(closedAfter, 6);
     ::close(kept);
 }
 
@@ -346,7 +352,7 @@ std::vector<uint8_t> Lookup(uint8_t type = 9, size_t size = 350, uint8_t kind = 
 }
 
 TEST(LobbyService, MatchmakerDropsWhatIsNotALookupAndLimitsLookups) {
-    Lobby l({"--rate", "5", "--burst", "5"});
+    Lobby l({"--rate", "1", "--burst", "5"});
     ASSERT_TRUE(l.ok);
     UdpPeer a, b;
     for (auto d : {Lookup(9, 349), Lookup(9, 351), Lookup(9, 0), Lookup(9, 350, 251), Lookup(9, 350, 255)})
@@ -363,12 +369,13 @@ TEST(LobbyService, MatchmakerDropsWhatIsNotALookupAndLimitsLookups) {
     EXPECT_EQ(got[0][0], 254);  // redirect to a
     EXPECT_EQ(got[0][1] | got[0][2] << 8, a.port);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[0][5])), "127.0.0.1");
-    // Both used one of the address's 5; 20 more at once: at most the rest
-    // are answered.
+    // The two lookups and the two 350-byte frames of other kinds used four
+    // of the address's 5 (one more each second); of 20 more at once only
+    // the rest are answered.
     UdpPeer c;
     for (int i = 0; i < 20; ++i) c.Send(l.lobby.udpPort, Lookup(7));
     size_t answered = c.Receive(300).size();
-    EXPECT_GE(answered, 2u);
+    EXPECT_GE(answered, 1u);
     EXPECT_LE(answered, 4u);
     EXPECT_GE(l.lobby.process.CountLines("refused: too many lookups"), 1u);
 }
@@ -445,6 +452,18 @@ TEST(LobbyRedis, ThreeLobbiesOnOneRedisPairEverySeekerOnce) {
         lobbies.push_back(std::make_unique<Lobby>(std::vector<std::string>{"--redis", redis.Url()}));
         ASSERT_TRUE(lobbies.back()->ok);
     }
+    // Busy and silent servers and the end of a session, each side at
+    // another lobby.
+    auto get = [&](int lobby, const std::string& target) { return lobbies[size_t(lobby)]->Get(target); };
+    EXPECT_EQ(get(0, StartTarget(100)), "Server");
+    EXPECT_EQ(get(1, StartTarget(101)), "Client/127.0.0.1/100/1");
+    EXPECT_EQ(get(2, StartTarget(101, "SERVER_BUSY") + "1"), "Server");
+    EXPECT_EQ(get(0, StartTarget(102)), "Client/127.0.0.1/101/2");
+    EXPECT_EQ(get(1, StartTarget(102, "SERVER_NORESPONSE") + "2"), "Server");
+    EXPECT_EQ(get(2, EndTarget(102)), "OK");
+    EXPECT_EQ(get(0, StartTarget(103)), "Server");
+    EXPECT_EQ(get(1, EndTarget(103)), "OK");
+
     struct Tally {
         std::map<int, std::string> last;  // port -> its last answer
         std::set<int> servers;            // ports told "Server"

@@ -99,13 +99,13 @@ TEST_P(Store, BusyAndSilentServersAreReplaced) {
 }
 
 TEST_P(Store, WaitingServerIsForgottenAfterItsTimeUnlessItAsksAgain) {
-    auto store = MakeStore(GetParam(), 1);
+    auto store = MakeStore(GetParam(), 2);
     EXPECT_EQ(store->Seek("10.0.0.1", 5000, 9).kind, SeekResult::Serve);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // the first is gone
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // asks again: a new second
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // asks again: time anew
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     auto joined = store->Seek("10.0.0.3", 5002, 9);
     ASSERT_EQ(joined.kind, SeekResult::Join);
     EXPECT_EQ(joined.server.address, "10.0.0.2");

@@ -1,0 +1,252 @@
+// Throughput and latency of the lobby, and its memory under the abuse cases,
+// beside the previous lobby (cpp-httplib, in-process list; its source is kept
+// in old/) in the same run. Loopback only; every server is a child process.
+//
+//   lobby_bench [--quick]
+//
+// Load: C clients at once, each doing start/end pairs (start.asp with
+// WANT_CONNECT, then end.asp with mode=Server) over a kept-alive connection,
+// from 100 loopback addresses. The new lobby runs with its per-address
+// budgets raised, so that the figures measure the service, not the limits.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+#include "tests/tools/lobby/HttpLoad.h"
+#include "tests/tools/lobby/LobbyTestSupport.h"
+
+using namespace gin::test;
+
+namespace {
+
+bool quick = false;
+
+struct Figures {
+    double seconds = 0;
+    size_t requests = 0;
+    size_t failed = 0;
+    double p50 = 0, p99 = 0;
+};
+
+double Percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+Figures Load(const std::vector<uint16_t>& ports, size_t clients, size_t pairsEach, int firstPort) {
+    std::vector<LoadClient> load;
+    for (size_t i = 0; i < clients; ++i) {
+        LoadClient c{ports[i % ports.size()], SourceAddress(i, 100), {}};
+        for (size_t k = 0; k < pairsEach; ++k) {
+            int port = firstPort + int(i);
+            c.targets.push_back("/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=");
+            c.targets.push_back("/end.asp?port=" + std::to_string(port) + "&mode=Server");
+        }
+        load.push_back(std::move(c));
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    auto answers = RunLoad(load, 10, 2);
+    Figures f;
+    f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<double> ms;
+    for (auto& list : answers) {
+        for (auto& a : list) {
+            ++f.requests;
+            if (a.status != 200) {
+                ++f.failed;
+                continue;
+            }
+            ms.push_back(a.ms);
+        }
+    }
+    f.p50 = Percentile(ms, 0.5);
+    f.p99 = Percentile(ms, 0.99);
+    return f;
+}
+
+std::vector<std::string> Raised(std::vector<std::string> extra = {}) {
+    std::vector<std::string> o{
+        "--rate", "1000000000", "--burst", "1000000000", "--max-connections-per-address", "100000"};
+    o.insert(o.end(), extra.begin(), extra.end());
+    return o;
+}
+
+void PrintLoad(const char* name, size_t clients, const Figures& f) {
+    size_t ok = f.requests - f.failed;
+    std::printf(
+        "%-22s %5zu clients  %8.0f req/s  %7.0f pairs/s  p50 %7.2f ms  p99 %8.2f ms  failed %zu of %zu\n",
+        name, clients, double(ok) / f.seconds, double(ok) / 2 / f.seconds, f.p50, f.p99, f.failed,
+        f.requests);
+    std::fflush(stdout);
+}
+
+// --- abuse cases -------------------------------------------------------------
+
+void HeaderFlood(uint16_t port, size_t bytesEach) {
+    std::vector<std::thread> t;
+    for (int i = 0; i < 4; ++i) {
+        t.emplace_back([=] {
+            int fd = ConnectTcp(port);
+            SendAll(fd, "GET /start.asp HTTP/1.1\r\nHost: x\r\n");
+            std::string line = "X-Flood: " + std::string(4000, 'h') + "\r\n";
+            for (size_t sent = 0; sent < bytesEach && SendAll(fd, line);) sent += line.size();
+            ::close(fd);
+        });
+    }
+    for (auto& x : t) x.join();
+}
+
+void HugeBody(uint16_t port, size_t bytes) {
+    int fd = ConnectTcp(port);
+    SendAll(fd, "GET /start.asp?type=9&port=1&mode=WANT_CONNECT&ID= HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                    std::to_string(bytes) + "\r\n\r\n");
+    std::string chunk(65536, 'b');
+    for (size_t sent = 0; sent < bytes && SendAll(fd, chunk);) sent += chunk.size();
+    ReadAll(fd, 2000);
+    ::close(fd);
+}
+
+// 200 trickling and 200 idle connections while 100 honest pairs are made;
+// the honest p99 in ms.
+double SlowAndIdle(uint16_t port) {
+    std::vector<int> slow, idle;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(ConnectTcp(port, SourceAddress(size_t(i), 20)));
+        idle.push_back(ConnectTcp(port, SourceAddress(size_t(i), 20)));
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const std::string request = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(1000, 's');
+        for (size_t at = 0; !stop && at < request.size(); ++at) {
+            for (int fd : slow) ::send(fd, &request[at], 1, MSG_NOSIGNAL);
+            for (int w = 0; w < 20 && !stop; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The honest players arrive together, each from an address of its own,
+    // each making one pair; 10 s for each request.
+    std::vector<LoadClient> honest;
+    for (int i = 0; i < (quick ? 10 : 100); ++i) {
+        honest.push_back({port,
+                          SourceAddress(size_t(i), 100, 100),
+                          {"/start.asp?type=9&port=" + std::to_string(7000 + i) + "&mode=WANT_CONNECT&ID=",
+                           "/end.asp?port=" + std::to_string(7000 + i) + "&mode=Server"}});
+    }
+    std::vector<double> ms;
+    size_t failed = 0;
+    for (auto& list : RunLoad(honest, 10)) {
+        for (auto& a : list) {
+            if (a.status == 200)
+                ms.push_back(a.ms);
+            else
+                ++failed;
+        }
+    }
+    stop = true;
+    trickle.join();
+    for (int fd : slow) ::close(fd);
+    for (int fd : idle) ::close(fd);
+    if (failed) std::printf("    (%zu honest requests not answered)\n", failed);
+    return ms.empty() ? -1 : Percentile(ms, 0.99);
+}
+
+void Abuse(const char* name, const std::string& program, const std::vector<std::string>& options) {
+    auto run = [&](const char* what, const std::function<std::string(uint16_t)>& attack) {
+        LobbyProcess l;
+        if (!l.Start(program, options)) {
+            std::printf("%-10s %-34s did not start\n", name, what);
+            return;
+        }
+        long before = ProcessMemoryKiB(l.process.Pid());
+        std::string extra = attack(l.httpPort);
+        long peak = ProcessMemoryKiB(l.process.Pid(), "VmHWM");
+        long after = ProcessMemoryKiB(l.process.Pid());
+        std::printf("%-10s %-34s memory %6ld KiB at start, peak %8ld KiB, after %8ld KiB%s\n", name, what,
+                    before, peak, after, extra.c_str());
+        std::fflush(stdout);
+    };
+    size_t flood = quick ? 4u << 20 : 50u << 20;
+    size_t body = quick ? 4u << 20 : 100u << 20;
+    run(quick ? "header flood 4 x 4 MB" : "header flood 4 x 50 MB", [&](uint16_t p) {
+        HeaderFlood(p, flood);
+        return std::string();
+    });
+    run(quick ? "body of 4 MB" : "body of 100 MB", [&](uint16_t p) {
+        HugeBody(p, body);
+        return std::string();
+    });
+    run("200 trickling + 200 idle", [&](uint16_t p) {
+        char text[64];
+        double p99 = SlowAndIdle(p);
+        if (p99 < 0)
+            std::snprintf(text, sizeof text, "; no honest request answered");
+        else
+            std::snprintf(text, sizeof text, "; honest p99 %.2f ms", p99);
+        return std::string(text);
+    });
+    run("2000 clients at once, a pair each", [&](uint16_t p) {
+        Figures f = Load({p}, 2000, 1, 20000);
+        char text[96];
+        std::snprintf(text, sizeof text, "; %zu of %zu not answered", f.failed, f.requests);
+        return std::string(text);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string lobby = GIN_LOBBY_PROGRAM;
+    const std::string old = GIN_OLD_LOBBY_PROGRAM;
+    RedisServer redis;
+    if (!redis.Start()) {
+        std::fprintf(stderr, "lobby_bench: redis-server did not start\n");
+        return 1;
+    }
+    const std::vector<size_t> counts = quick ? std::vector<size_t>{1, 20} : std::vector<size_t>{1, 100, 2000};
+    const size_t totalPairs = quick ? 200 : 20000;
+
+    std::printf("== start/end pairs over kept-alive connections ==\n");
+    struct Setup {
+        const char* name;
+        std::string program;
+        std::vector<std::string> options;
+        int instances;
+    };
+    std::vector<Setup> setups{
+        {"old lobby (httplib)", old, {}, 1},
+        {"new, memory", lobby, Raised(), 1},
+        {"new, Redis", lobby, Raised({"--redis", redis.Url()}), 1},
+        {"new, 3 x Redis", lobby, Raised({"--redis", redis.Url()}), 3},
+    };
+    for (auto& s : setups) {
+        for (size_t clients : counts) {
+            std::vector<std::unique_ptr<LobbyProcess>> servers;
+            std::vector<uint16_t> ports;
+            for (int i = 0; i < s.instances; ++i) {
+                servers.push_back(std::make_unique<LobbyProcess>());
+                if (!servers.back()->Start(s.program, s.options)) {
+                    std::fprintf(stderr, "lobby_bench: %s did not start\n", s.name);
+                    return 1;
+                }
+                ports.push_back(servers.back()->httpPort);
+            }
+            size_t each = std::max<size_t>(1, totalPairs / clients);
+            // The old lobby answers a kept-alive client in about 40 ms (its
+            // answer waits for the client's delayed acknowledgement) and holds
+            // a thread per connection: a hundredth of the load, one pair a client
+            // at 2000, or the run takes many minutes.
+            if (s.program == old) each = clients > 100 ? 1 : std::max<size_t>(1, each / 100);
+            PrintLoad(s.name, clients, Load(ports, clients, each, 10000));
+        }
+    }
+
+    std::printf("\n== memory of one lobby under each abuse case (fresh process each) ==\n");
+    if (!quick) Abuse("old", old, {});
+    Abuse("new", lobby, {});
+    return 0;
+}
