@@ -221,7 +221,7 @@ namespace {
 // The greedy one-card choice of the standard level, on masks: the upcard
 // only when it strictly lowers the count, the discard with the fewest
 // unmatched points, a knock at the first chance.
-ExpertMove GreedyMove(const PlayerView& v) {
+ExpertMove GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
     const bool haveUpcard = !v.discardPile.empty();
     switch (v.phase) {
         case PhaseUpcardFirst:
@@ -236,8 +236,23 @@ ExpertMove GreedyMove(const PlayerView& v) {
         case PhaseStockOnly:
             return {ExpertMove::DrawStock};
         default: {
-            const Discard d = BestDiscard(v.ownHand, v.mustKeep ? MaskOfCard(v.mustKeep) : 0);
+            const HandMask keep = v.mustKeep ? MaskOfCard(v.mustKeep) : 0;
+            Discard d = BestDiscard(v.ownHand, keep);
             if (d.bit < 0) return {ExpertMove::Discard, kNoCard};
+            if (shake && d.count > v.maxKnock) {
+                // The same cards can come round again and again (a refill keeps
+                // the order of the discard pile): a seeded choice among the three
+                // best discards breaks such a cycle.
+                Discard best[3];
+                int n = 0;
+                HandMask rest = v.ownHand & ~keep;
+                for (; n < 3; ++n) {
+                    best[n] = BestDiscard(v.ownHand, ~rest);
+                    if (best[n].bit < 0) break;
+                    rest &= ~Bit(best[n].bit);
+                }
+                if (n > 0) d = best[Random{seed}.Below(static_cast<std::uint32_t>(n))];
+            }
             return {d.count <= v.maxKnock ? ExpertMove::Knock : ExpertMove::Discard, kCardOfBit[d.bit]};
         }
     }
@@ -247,7 +262,7 @@ ExpertMove GreedyMove(const PlayerView& v) {
 
 ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
                         ExpertStats* stats) {
-    if (v.draws >= budget.longHandDraws) return GreedyMove(v);
+    if (v.draws >= budget.longHandDraws) return GreedyMove(v, v.draws >= 2 * budget.longHandDraws, seed);
     Candidate cand[24];
     int n = 0;
     const HandMask own = v.ownHand;
