@@ -173,6 +173,33 @@ TEST(Expert, PlaysByTheRules) {
     }
 }
 
+// Very long gin-only hands can cycle through the same cards: past twice the
+// long-hand mark the discard is a seeded choice among the three best.
+TEST(Expert, VeryLongHandsVaryTheDiscard) {
+    PlayerView v;
+    v.phase = PhaseDiscard;
+    v.maxKnock = 0;
+    v.opponentCardCount = 10;
+    for (const CardCode c : test::Cards("AS 2S 3S 4C 5C 6C 7D 8D 2H KH QD")) v.ownHand |= MaskOfCard(c);
+    const HandMask bestThree =
+        MaskOfCard(ParseCard("KH")) | MaskOfCard(ParseCard("QD")) | MaskOfCard(ParseCard("8D"));
+    for (std::uint8_t draws : {std::uint8_t{80}, std::uint8_t{160}}) {
+        v.draws = draws;
+        HandMask thrown = 0;
+        for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+            const ExpertMove m = DecideExpert(v, seed);
+            EXPECT_EQ(m.kind, ExpertMove::Discard);
+            thrown |= MaskOfCard(m.card);
+        }
+        if (draws == 80) {
+            EXPECT_EQ(std::popcount(thrown), 1);  // the greedy choice
+        } else {
+            EXPECT_GT(std::popcount(thrown), 1);
+            EXPECT_EQ(thrown & ~bestThree, 0u);
+        }
+    }
+}
+
 TEST(Expert, LevelWords) {
     const struct {
         const char* word;
