@@ -29,9 +29,9 @@ struct BotCommandLine {
 BotCommandLine ParseBotCommandLine(std::string_view line);
 
 inline constexpr const char* kJoinModeWord = "GameServer";
-inline constexpr std::uint32_t kJoinDelayMs = 100;       // timer 1
-inline constexpr std::uint32_t kJoinTimeoutMs = 30000;   // timer 2
-inline constexpr std::uint32_t kKeepAliveMs = 10000;     // timer 3
+inline constexpr std::uint32_t kJoinDelayMs = 100;      // timer 1
+inline constexpr std::uint32_t kJoinTimeoutMs = 30000;  // timer 2
+inline constexpr std::uint32_t kKeepAliveMs = 10000;    // timer 3
 inline constexpr std::uint32_t kChatReplyDelayMs = 500;
 inline constexpr std::uint32_t kBotAttemptLimit = 3;
 inline constexpr std::uint32_t kBotResendIntervalMs = 10000;
@@ -45,7 +45,7 @@ enum class BotEnd : std::uint8_t {
 };
 
 class BotWindow : public BotIo {
-public:
+  public:
     using CloseHandler = std::function<void(BotEnd)>;
 
     // The link must already have the computer opponent's attempt limit and
@@ -73,7 +73,7 @@ public:
     // Every chat line gets the same answer, half a second later.
     void ChatReceived(const std::string& text) override;
 
-private:
+  private:
     void OnJoinTimer();
     void OnJoinTimeout();
     void OnKeepAliveTimer();

@@ -64,7 +64,9 @@ bool ParseBotLevel(std::string_view word, BotLevel& level) {
     return false;
 }
 
-const char* BotLevelName(BotLevel level) { return level == BotLevel::Expert ? "expert" : "standard"; }
+const char* BotLevelName(BotLevel level) {
+    return level == BotLevel::Expert ? "expert" : "standard";
+}
 
 bool Strategy::ExpertChoice() {
     PlayerView view = MakePlayerView(state_, 0);
@@ -74,18 +76,18 @@ bool Strategy::ExpertChoice() {
     const std::uint64_t seed = seed_ * 0x9E3779B97F4A7C15ULL + ++decisions_ * 0xD1B54A32D192ED03ULL;
     const ExpertMove move = DecideExpert(view, seed, budget_, &stats_);
     switch (move.kind) {
-    case ExpertMove::TakeUpcard:
-        Decide(PILE_UPCARD, false, 0);
-        return true;
-    case ExpertMove::Pass:
-        Decide(PILE_STOCK, false, 0);
-        return false;
-    case ExpertMove::DrawStock:
-        Decide(PILE_STOCK, false, 0);
-        return true;
-    case ExpertMove::Discard:
-    case ExpertMove::Knock:
-        break;
+        case ExpertMove::TakeUpcard:
+            Decide(PILE_UPCARD, false, 0);
+            return true;
+        case ExpertMove::Pass:
+            Decide(PILE_STOCK, false, 0);
+            return false;
+        case ExpertMove::DrawStock:
+            Decide(PILE_STOCK, false, 0);
+            return true;
+        case ExpertMove::Discard:
+        case ExpertMove::Knock:
+            break;
     }
     std::uint8_t slot = 0;
     for (std::uint8_t i = 0; i < kHandSlots; ++i) {
@@ -100,39 +102,39 @@ std::uint8_t Strategy::ChooseMove() {
     const std::uint8_t phase = state_.phase;
     if (level_ == BotLevel::Expert) {
         switch (phase) {
+            case PhaseUpcardFirst:
+            case PhaseUpcardSecond:
+                if (ExpertChoice()) return kPlayMoveNext;
+                flow_.Observer().PumpWait(passPauseMs_);
+                if (flow_.Observer().Stopped()) return kPassSent;
+                flow_.Pass();
+                return kPassSent;
+            case PhaseStockOnly:
+                Decide(PILE_STOCK, false, 0);
+                return kPlayMoveNext;
+            default:
+                ExpertChoice();
+                return kPlayMoveNext;
+        }
+    }
+    switch (phase) {
         case PhaseUpcardFirst:
         case PhaseUpcardSecond:
-            if (ExpertChoice()) return kPlayMoveNext;
+            UpcardTest();
+            if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
             flow_.Observer().PumpWait(passPauseMs_);
             if (flow_.Observer().Stopped()) return kPassSent;
             flow_.Pass();
             return kPassSent;
+        case PhaseDraw:
+            UpcardTest();
+            return kPlayMoveNext;
         case PhaseStockOnly:
             Decide(PILE_STOCK, false, 0);
             return kPlayMoveNext;
         default:
-            ExpertChoice();
+            DiscardChoice();
             return kPlayMoveNext;
-        }
-    }
-    switch (phase) {
-    case PhaseUpcardFirst:
-    case PhaseUpcardSecond:
-        UpcardTest();
-        if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
-        flow_.Observer().PumpWait(passPauseMs_);
-        if (flow_.Observer().Stopped()) return kPassSent;
-        flow_.Pass();
-        return kPassSent;
-    case PhaseDraw:
-        UpcardTest();
-        return kPlayMoveNext;
-    case PhaseStockOnly:
-        Decide(PILE_STOCK, false, 0);
-        return kPlayMoveNext;
-    default:
-        DiscardChoice();
-        return kPlayMoveNext;
     }
 }
 
@@ -151,11 +153,13 @@ void Strategy::PlayMove() {
         if (flow_.TakeFromStock()) TakeTurn();
         return;
     }
-    if (pile == PILE_UPCARD && (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
+    if (pile == PILE_UPCARD &&
+        (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
         if (flow_.TakeUpcard()) TakeTurn();
         return;
     }
-    if (state_.selectionFound == FLAG_YES && pile == PILE_UPCARD && phase == PhaseDiscard) flow_.Discard(slot);
+    if (state_.selectionFound == FLAG_YES && pile == PILE_UPCARD && phase == PhaseDiscard)
+        flow_.Discard(slot);
 }
 
 void Strategy::TakeTurn() {

@@ -24,7 +24,8 @@ namespace gin {
 // The computer opponent's game record: the shared GameState and, at its
 // end, the two parts of the command line and the table of trial results.
 struct BotGameState : GameState {
-    explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot) : GameState(flavor, table) {}
+    explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot)
+        : GameState(flavor, table) {}
     std::string serverHost;
     std::string modeWord;
     std::uint8_t trialTable[kHandCards] = {};  // entry i: unmatched points when slot i gives way
@@ -46,7 +47,7 @@ bool ParseBotLevel(std::string_view word, BotLevel& level);
 const char* BotLevelName(BotLevel level);
 
 class Strategy : public MovePlayer {
-public:
+  public:
     // The decisions are carried out through `flow`, whose game is `state`.
     Strategy(BotGameState& state, MatchFlow& flow) : state_(state), flow_(flow) {}
 
@@ -73,7 +74,7 @@ public:
     void SetExpertBudget(const ExpertBudget& budget) { budget_ = budget; }
     const ExpertStats& Stats() const { return stats_; }
 
-private:
+  private:
     void UpcardTest();
     void DiscardChoice();
     // The expert's choice for the current phase, written as the decision;
@@ -94,7 +95,7 @@ private:
 // The computer opponent's side of the match: the client's match flow with
 // the strategy as its player.
 class BotPlayer {
-public:
+  public:
     BotPlayer(BotGameState& state, BotIo& io, MatchSide side = MatchSide::Client)
         : flow_(state, side, io), strategy_(state, flow_) {
         flow_.SetPlayer(&strategy_);
@@ -108,7 +109,7 @@ public:
     Strategy& GetStrategy() { return strategy_; }
     MatchFlow& Flow() { return flow_; }
 
-private:
+  private:
     MatchFlow flow_;
     Strategy strategy_;
 };

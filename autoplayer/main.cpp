@@ -17,7 +17,8 @@ namespace {
 // A whole decimal number from the environment within [least, most], or
 // `fallback`. The test bed of real hosts shortens the computer's repetition
 // with these; without them the program keeps its fixed values.
-unsigned long FromEnvironment(const char* name, unsigned long least, unsigned long most, unsigned long fallback) {
+unsigned long FromEnvironment(const char* name, unsigned long least, unsigned long most,
+                              unsigned long fallback) {
     const char* text = std::getenv(name);
     if (!text || *text < '0' || *text > '9') return fallback;
     char* end = nullptr;
@@ -54,25 +55,27 @@ int main(int argc, char** argv) {
     state.serverHost = parsed.host;
     state.modeWord = parsed.modeWord;
     if (!parsed.levelKnown)
-        std::fprintf(stderr, "autoplayer: no level \"%s\"; playing the standard level\n", parsed.levelWord.c_str());
+        std::fprintf(stderr, "autoplayer: no level \"%s\"; playing the standard level\n",
+                     parsed.levelWord.c_str());
 
     int status = 0;
     gin::BotWindow window(link, platform.timers, platform.loop, state, [&](gin::BotEnd why) {
         switch (why) {
-        case gin::BotEnd::LinkEnded:
-            break;
-        case gin::BotEnd::ConnectFailed:
-            std::fprintf(stderr, "autoplayer: cannot open a network socket\n");
-            status = 1;
-            break;
-        case gin::BotEnd::NotAccepted:
-            std::fprintf(stderr, "autoplayer: no game server at %s accepted the join\n", state.serverHost.c_str());
-            status = 1;
-            break;
-        case gin::BotEnd::NoJoinMode:
-            std::fprintf(stderr, "autoplayer: nothing to do for mode \"%s\"\n", state.modeWord.c_str());
-            status = 1;
-            break;
+            case gin::BotEnd::LinkEnded:
+                break;
+            case gin::BotEnd::ConnectFailed:
+                std::fprintf(stderr, "autoplayer: cannot open a network socket\n");
+                status = 1;
+                break;
+            case gin::BotEnd::NotAccepted:
+                std::fprintf(stderr, "autoplayer: no game server at %s accepted the join\n",
+                             state.serverHost.c_str());
+                status = 1;
+                break;
+            case gin::BotEnd::NoJoinMode:
+                std::fprintf(stderr, "autoplayer: nothing to do for mode \"%s\"\n", state.modeWord.c_str());
+                status = 1;
+                break;
         }
         QCoreApplication::exit(status);
     });

@@ -53,6 +53,8 @@ constexpr CardCode MakeCard(int rank, int suitPosition) {
 }
 
 // Suit position (0 spades, 1 clubs, 2 diamonds, 3 hearts) of a card 1..52.
-constexpr int SuitPositionOf(CardCode code) { return code >= 49 ? code - 49 : (code - 1) % 4; }
+constexpr int SuitPositionOf(CardCode code) {
+    return code >= 49 ? code - 49 : (code - 1) % 4;
+}
 
 }  // namespace gin

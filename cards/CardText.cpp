@@ -6,7 +6,9 @@ namespace {
 constexpr char kRanks[] = "A23456789TJQK";
 constexpr char kSuits[] = "SCDH";  // suit positions 0..3
 
-int Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 }  // namespace
 
 CardCode ParseCard(std::string_view text) {

@@ -22,10 +22,18 @@ int DeckTable::FaceResourceOf(CardCode code) {
     if (code < 1 || code > 52) return 0;
     int block = 0;
     switch (kCardValues[code].suit) {
-        case SUIT_CLUBS: block = 0; break;
-        case SUIT_DIAMONDS: block = 1; break;
-        case SUIT_HEARTS: block = 2; break;
-        default: block = 3; break;
+        case SUIT_CLUBS:
+            block = 0;
+            break;
+        case SUIT_DIAMONDS:
+            block = 1;
+            break;
+        case SUIT_HEARTS:
+            block = 2;
+            break;
+        default:
+            block = 3;
+            break;
     }
     return 13 * block + kCardValues[code].rank;
 }

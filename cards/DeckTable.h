@@ -42,7 +42,7 @@ inline constexpr std::array<CardValues, 256> kCardValues = detail::MakeCardValue
 using CardImage = std::shared_ptr<const void>;
 
 class DeckTable {
-public:
+  public:
     // One entry per card code, in this field order.
     struct Entry {
         std::uint8_t suit = 0;
@@ -64,7 +64,9 @@ public:
 
     // The picture of a card; entry 0 holds the chosen card back. Codes above
     // 52 have no picture.
-    const void* ImageOf(CardCode code) const { return code < kEntries ? entries_[code].image.get() : nullptr; }
+    const void* ImageOf(CardCode code) const {
+        return code < kEntries ? entries_[code].image.get() : nullptr;
+    }
 
     // Attaches a picture to an entry (the client, at window creation and when
     // another card back is chosen for entry 0). The previous picture is released.
@@ -76,7 +78,7 @@ public:
     // (clubs 1..13, diamonds 14..26, hearts 27..39, spades 40..52), ace first.
     static int FaceResourceOf(CardCode code);
 
-private:
+  private:
     std::array<Entry, kEntries> entries_;
 };
 

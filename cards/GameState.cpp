@@ -176,7 +176,8 @@ void GameState::ShuffleWithSeed(std::uint32_t seed) {
         keyed[i] = Keyed{(std::uint64_t{sortKey} << 40) | (std::uint64_t{tie} << 8) | std::uint64_t(i),
                          DeckEntry{sortKey, static_cast<CardCode>(i + 1)}};
     }
-    std::sort(std::begin(keyed), std::end(keyed), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::sort(std::begin(keyed), std::end(keyed),
+              [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
     for (int i = 0; i < kCardCount; ++i) deck[i] = keyed[i].entry;
 }
 
@@ -242,18 +243,22 @@ void GameState::TakeFromStock(int player) {
     if (seenFaceUp.draws < 255) ++seenFaceUp.draws;
     if (stock.size() == 2) {
         const std::size_t moved = std::min<std::size_t>(20, discardPile.size());
-        stock.insert(stock.end(), discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
+        stock.insert(stock.end(), discardPile.begin(),
+                     discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
         discardPile.erase(discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
         // In play the pile keeps its ten newest cards; should it ever be
         // emptied, the table must not go on showing a card that left it.
         if (discardPile.empty()) piles[PILE_UPCARD].present = FLAG_NO;
         if (seenFaceUp.refills < 255) ++seenFaceUp.refills;
-        seenFaceUp.stockTail.insert(seenFaceUp.stockTail.end(), stock.end() - static_cast<std::ptrdiff_t>(moved), stock.end());
+        seenFaceUp.stockTail.insert(seenFaceUp.stockTail.end(),
+                                    stock.end() - static_cast<std::ptrdiff_t>(moved), stock.end());
     }
     stock.erase(stock.begin());
     if (seenFaceUp.stockTail.size() > stock.size())
-        seenFaceUp.stockTail.erase(seenFaceUp.stockTail.begin(),
-                               seenFaceUp.stockTail.begin() + static_cast<std::ptrdiff_t>(seenFaceUp.stockTail.size() - stock.size()));
+        seenFaceUp.stockTail.erase(
+            seenFaceUp.stockTail.begin(),
+            seenFaceUp.stockTail.begin() +
+                static_cast<std::ptrdiff_t>(seenFaceUp.stockTail.size() - stock.size()));
 }
 
 void GameState::TakeUpcard(int player) {
@@ -297,7 +302,9 @@ void GameState::Discard(int player, int slot) {
     LayOnPile(player, slot, PILE_UPCARD);
 }
 
-void GameState::LayKnockCard(int player, int slot) { LayOnPile(player, slot, PILE_KNOCK); }
+void GameState::LayKnockCard(int player, int slot) {
+    LayOnPile(player, slot, PILE_KNOCK);
+}
 
 void GameState::CompactHand(int player) {
     HandSlot* s = players[player].slots;

@@ -34,19 +34,19 @@ struct HandSlot {
     std::int32_t y = 0;
     std::uint8_t present = 0;  // FLAG_YES holds a card, FLAG_NO empty
     CardCode card = 0;
-    std::uint8_t raised = 0;   // hand: selected or just drawn; pile: highlight
+    std::uint8_t raised = 0;  // hand: selected or just drawn; pile: highlight
 };
 
-inline constexpr int kHandSlots = 11;   // ten cards plus the drawn one in slot 10
+inline constexpr int kHandSlots = 11;  // ten cards plus the drawn one in slot 10
 inline constexpr int kHandCards = 10;
 inline constexpr std::size_t kMaxNameLength = 15;
 
 struct PlayerRecord {
     HandSlot slots[kHandSlots];
-    std::uint8_t faceUp = 0;        // FLAG_NO: drawn as backs
+    std::uint8_t faceUp = 0;  // FLAG_NO: drawn as backs
     std::int32_t nameX = 0;
     std::int32_t nameY = 0;
-    std::int32_t turnMark = 0;      // FLAG_YES while it is this player's turn
+    std::int32_t turnMark = 0;  // FLAG_YES while it is this player's turn
     std::string name;
     std::int32_t score = 0;
     std::vector<std::string> history;  // running score after each finished hand
@@ -127,7 +127,7 @@ enum class GameFlavor : std::uint8_t {
 };
 
 class GameState {
-public:
+  public:
     GameState(GameFlavor flavor, const DeckTable& deckTable);
     virtual ~GameState();
     GameState(const GameState&) = delete;
@@ -221,7 +221,7 @@ public:
     // hand into nextHandFirst. Returns the match winner 0 or 1, or 255.
     std::uint8_t ScoreHand(std::uint8_t knockMark, bool onGameServer);
 
-private:
+  private:
     void PlaceSlots();
     // The card of a hand slot goes face up onto a pile, which is marked.
     void LayOnPile(int player, int slot, int pile);

@@ -95,8 +95,9 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         w_.EndHandEndView();
     }
     bool AskNewMatch(std::uint8_t winner) override {
-        const QString question = winner == 0 ? "Congratulations, you win this game!\n Do you wish to play new game?"
-                                             : "Sorry, you lose this game.\n Do you wish to play new game?";
+        const QString question = winner == 0
+                                     ? "Congratulations, you win this game!\n Do you wish to play new game?"
+                                     : "Sorry, you lose this game.\n Do you wish to play new game?";
         return w_.prompts_.askYesNo ? w_.prompts_.askYesNo(question) : false;
     }
     void Quit() override { w_.close(); }

@@ -17,8 +17,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "cards/GameState.h"
 #include "client/TablePrompts.h"
@@ -373,7 +373,7 @@ class TableWindow : public QMainWindow {
     int raisedBeforeDrag_ = -1;
     QPoint pressTable_;
     QPointF pressView_;
-    QPointF dragPoint_;  // the pointer, in table units
+    QPointF dragPoint_;   // the pointer, in table units
     QPointF grabOffset_;  // the pointer's place on the card
     CardCode dragCard_ = 0;
     int focusSlot_ = -1;

@@ -27,7 +27,9 @@ void ComposeDeal(NetFrame& out, const GameState& state) {
     out.WriteField(kDealNameBegin, kDealLength, state.players[0].name, kMaxNameLength);
 }
 
-void ComposeBare(NetFrame& frame, std::uint8_t kind) { frame.SetKind(kind); }
+void ComposeBare(NetFrame& frame, std::uint8_t kind) {
+    frame.SetKind(kind);
+}
 
 HandSnapshot SnapshotOf(const GameState& state, int player) {
     HandSnapshot s{};
@@ -46,7 +48,9 @@ void ComposeHandMove(NetFrame& out, std::uint8_t kind, std::uint8_t slot, const 
     std::copy(s.begin(), s.end(), frame.begin() + 2);
 }
 
-std::string ReadPlayerName(const NetFrame& frame) { return frame.ReadField(kNameBegin, kNameEnd); }
+std::string ReadPlayerName(const NetFrame& frame) {
+    return frame.ReadField(kNameBegin, kNameEnd);
+}
 
 bool ReadDeal(const NetFrame& in, DealMessage& out) {
     const NetFrame::Bytes& frame = in.Raw();
@@ -76,7 +80,9 @@ bool ReadHandMove(const NetFrame& in, HandMoveMessage& out) {
     return true;
 }
 
-std::string ReadChat(const NetFrame& frame) { return frame.ReadText(kPayloadBegin); }
+std::string ReadChat(const NetFrame& frame) {
+    return frame.ReadText(kPayloadBegin);
+}
 
 void ApplyDeal(GameState& state, const DealMessage& deal) {
     state.nextHandFirst = deal.firstPlayer;

@@ -36,12 +36,12 @@ enum GameMessageKind : std::uint8_t {
 // reliable channel with the game messages.
 
 // Layout positions.
-inline constexpr std::size_t kNameBegin = 1;         // MSG_PLAYER_NAME: bytes 1..19
+inline constexpr std::size_t kNameBegin = 1;  // MSG_PLAYER_NAME: bytes 1..19
 inline constexpr std::size_t kNameEnd = 20;
-inline constexpr std::size_t kDealLength = 80;       // MSG_DEAL writes bytes 0..79
-inline constexpr std::size_t kDealNameBegin = 60;    // the server's name: bytes 60..79
-inline constexpr std::size_t kSnapshotSize = 11;     // one card code per hand slot
-inline constexpr std::size_t kMoveLength = 13;       // MSG_DISCARD / MSG_KNOCK: bytes 0..12
+inline constexpr std::size_t kDealLength = 80;     // MSG_DEAL writes bytes 0..79
+inline constexpr std::size_t kDealNameBegin = 60;  // the server's name: bytes 60..79
+inline constexpr std::size_t kSnapshotSize = 11;   // one card code per hand slot
+inline constexpr std::size_t kMoveLength = 13;     // MSG_DISCARD / MSG_KNOCK: bytes 0..12
 
 using HandSnapshot = std::array<CardCode, kSnapshotSize>;
 

@@ -11,7 +11,9 @@ namespace {
 
 // Scan order of the suits in the run search: spades, diamonds, clubs, hearts.
 // Suit codes 10, 30, 50, 70 map to 0..3 in that order.
-constexpr int SuitScanIndex(std::uint8_t suitCode) { return (suitCode - SUIT_SPADES) / 20; }
+constexpr int SuitScanIndex(std::uint8_t suitCode) {
+    return (suitCode - SUIT_SPADES) / 20;
+}
 static_assert(SuitScanIndex(SUIT_SPADES) == 0 && SuitScanIndex(SUIT_DIAMONDS) == 1 &&
               SuitScanIndex(SUIT_CLUBS) == 2 && SuitScanIndex(SUIT_HEARTS) == 3);
 
@@ -115,13 +117,15 @@ int FindMeldsFast(const HandSlot* slots, MeldList& ml, unsigned& total) {
                                    static_cast<std::uint32_t>(hand >> 48) & kRankBits};
     int next = 0;
     // Ranks held in at least three suits, ascending.
-    std::uint32_t setRanks = (lane[0] & lane[1] & (lane[2] | lane[3])) | (lane[2] & lane[3] & (lane[0] | lane[1]));
+    std::uint32_t setRanks =
+        (lane[0] & lane[1] & (lane[2] | lane[3])) | (lane[2] & lane[3] & (lane[0] | lane[1]));
     while (setRanks) {
         const int rank = std::countr_zero(setRanks);
         setRanks &= setRanks - 1;
         std::uint16_t slotMask = 0;
         for (int s = 0; s < 4; ++s)
-            if (lane[s] & (1u << rank)) slotMask |= static_cast<std::uint16_t>(1u << slotOfBit[16 * s + rank]);
+            if (lane[s] & (1u << rank))
+                slotMask |= static_cast<std::uint16_t>(1u << slotOfBit[16 * s + rank]);
         MeldRecord& rec = ml.melds[next++];
         rec.kind = MELD_SET;
         int k = 0;
@@ -232,7 +236,8 @@ std::uint8_t GameState::BestArrangement(int player) const {
             continue;
         }
         f.next = i + 1;
-        stack[depth + 1] = {i + 1, static_cast<std::uint16_t>(f.used | cand[i].mask), f.points + cand[i].points};
+        stack[depth + 1] = {i + 1, static_cast<std::uint16_t>(f.used | cand[i].mask),
+                            f.points + cand[i].points};
         ++depth;
     }
     return static_cast<std::uint8_t>(total - best);

@@ -35,22 +35,32 @@ void KeepPositions(MeldRecord& run, int a, int b) {
 // The run gives up its card at position p to a set.
 void TrimRule(MeldRecord& run, int p) {
     switch (run.count) {
-        case 3: run.kind = MELD_NONE; return;
+        case 3:
+            run.kind = MELD_NONE;
+            return;
         case 4:
             if (p == 1 || p == 2) run.kind = MELD_NONE;
             return;
         case 5:
-            if (p == 1) KeepPositions(run, 2, 4);
-            else if (p == 2) run.kind = MELD_NONE;
-            else if (p == 3) KeepPositions(run, 0, 2);
+            if (p == 1)
+                KeepPositions(run, 2, 4);
+            else if (p == 2)
+                run.kind = MELD_NONE;
+            else if (p == 3)
+                KeepPositions(run, 0, 2);
             return;
         case 6:
-            if (p == 1) KeepPositions(run, 2, 5);
-            else if (p == 2) KeepPositions(run, 3, 5);
-            else if (p == 3) KeepPositions(run, 0, 2);
-            else if (p == 4) KeepPositions(run, 0, 3);
+            if (p == 1)
+                KeepPositions(run, 2, 5);
+            else if (p == 2)
+                KeepPositions(run, 3, 5);
+            else if (p == 3)
+                KeepPositions(run, 0, 2);
+            else if (p == 4)
+                KeepPositions(run, 0, 3);
             return;
-        default: return;  // seven or more cards keep the run whole
+        default:
+            return;  // seven or more cards keep the run whole
     }
 }
 
@@ -61,9 +71,8 @@ void TrimRuleTwo(MeldRecord& run, int p, int q) {
         int length, p, q, a, b;
     };
     static constexpr Entry kTable[] = {
-        {5, 0, 1, 2, 4}, {5, 0, 4, 1, 3}, {5, 3, 4, 0, 2}, {6, 0, 1, 2, 5}, {6, 0, 2, 3, 5},
-        {6, 1, 2, 3, 5}, {6, 0, 4, 1, 3}, {6, 0, 5, 1, 4}, {6, 1, 5, 2, 4}, {6, 3, 4, 0, 2},
-        {6, 3, 5, 0, 2}, {6, 4, 5, 0, 3},
+        {5, 0, 1, 2, 4}, {5, 0, 4, 1, 3}, {5, 3, 4, 0, 2}, {6, 0, 1, 2, 5}, {6, 0, 2, 3, 5}, {6, 1, 2, 3, 5},
+        {6, 0, 4, 1, 3}, {6, 0, 5, 1, 4}, {6, 1, 5, 2, 4}, {6, 3, 4, 0, 2}, {6, 3, 5, 0, 2}, {6, 4, 5, 0, 3},
     };
     for (const Entry& e : kTable) {
         if (e.length == run.count && e.p == p && e.q == q) {
@@ -81,7 +90,9 @@ struct SavedMelds {
     MeldRecord saved_[kMeldRecords];
 };
 
-std::uint8_t Least(std::initializer_list<std::uint8_t> values) { return std::min(values); }
+std::uint8_t Least(std::initializer_list<std::uint8_t> values) {
+    return std::min(values);
+}
 
 }  // namespace
 
@@ -96,44 +107,67 @@ std::uint8_t GameState::ResolveRunAndSet(int player) {
     const int i = set.count == 4 ? kNoPosition : SharedPosition(run, set);
     if (i != kNoPosition) {
         switch (run.count) {
-            case 3: action = kDropLighter; break;
-            case 4: action = (i == 0 || i == 3) ? kKeepBoth : kDropLighter; break;
+            case 3:
+                action = kDropLighter;
+                break;
+            case 4:
+                action = (i == 0 || i == 3) ? kKeepBoth : kDropLighter;
+                break;
             case 5:
-                if (i == 1) action = kShorten, a = 2, b = 4;
-                else if (i == 3) action = kShorten, a = 0, b = 2;
-                else if (i == 2) action = kDropLighter;
+                if (i == 1)
+                    action = kShorten, a = 2, b = 4;
+                else if (i == 3)
+                    action = kShorten, a = 0, b = 2;
+                else if (i == 2)
+                    action = kDropLighter;
                 break;
             case 6:
-                if (i == 1) action = kShorten, a = 2, b = 5;
-                else if (i == 4) action = kShorten, a = 0, b = 3;
-                else if (i == 2 || i == 3) action = kDropLighter;
+                if (i == 1)
+                    action = kShorten, a = 2, b = 5;
+                else if (i == 4)
+                    action = kShorten, a = 0, b = 3;
+                else if (i == 2 || i == 3)
+                    action = kDropLighter;
                 break;
             case 7:
-                if (i == 1) action = kShorten, a = 2, b = 6;
-                else if (i == 2) action = kShorten, a = 3, b = 6;
-                else if (i == 4) action = kShorten, a = 0, b = 3;
-                else if (i == 5) action = kShorten, a = 0, b = 4;
+                if (i == 1)
+                    action = kShorten, a = 2, b = 6;
+                else if (i == 2)
+                    action = kShorten, a = 3, b = 6;
+                else if (i == 4)
+                    action = kShorten, a = 0, b = 3;
+                else if (i == 5)
+                    action = kShorten, a = 0, b = 4;
                 break;
             case 8:
-                if (i == 1) action = kShorten, a = 2, b = 7;
-                else if (i == 2) action = kShorten, a = 3, b = 7;
-                else if (i == 5) action = kShorten, a = 0, b = 4;
-                else if (i == 6) action = kShorten, a = 0, b = 5;
+                if (i == 1)
+                    action = kShorten, a = 2, b = 7;
+                else if (i == 2)
+                    action = kShorten, a = 3, b = 7;
+                else if (i == 5)
+                    action = kShorten, a = 0, b = 4;
+                else if (i == 6)
+                    action = kShorten, a = 0, b = 5;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
     const int runPoints = MeldPoints(player, run);
     const int setPoints = MeldPoints(player, set);
     if (action == kDropLighter) {
-        if (runPoints < setPoints) run.kind = MELD_NONE;
-        else set.kind = MELD_NONE;
+        if (runPoints < setPoints)
+            run.kind = MELD_NONE;
+        else
+            set.kind = MELD_NONE;
     } else if (action == kShorten) {
         MeldRecord shorter = run;
         KeepPositions(shorter, a, b);
-        if (setPoints + MeldPoints(player, shorter) >= runPoints) run = shorter;
-        else set.kind = MELD_NONE;
+        if (setPoints + MeldPoints(player, shorter) >= runPoints)
+            run = shorter;
+        else
+            set.kind = MELD_NONE;
     }
     const std::uint8_t result = SumUnmatched(player);
     saved.Restore();

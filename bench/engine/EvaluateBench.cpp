@@ -46,7 +46,8 @@ std::vector<Hand> OverlapHands(int count) {
             }
         };
         for (int r = low; r < low + length; ++r) add(MakeCard(r, suit));
-        for (int s = 0; s < 4 && h.size() < static_cast<std::size_t>(length + 2); ++s) add(MakeCard(shared, s));
+        for (int s = 0; s < 4 && h.size() < static_cast<std::size_t>(length + 2); ++s)
+            add(MakeCard(shared, s));
         while (h.size() < 10) add(static_cast<CardCode>(1 + rng() % 52));
         std::shuffle(h.begin(), h.end(), rng);
         hands.push_back(h);
@@ -94,7 +95,9 @@ const std::vector<Hand>& Overlap() {
     return h;
 }
 
-unsigned Evaluate(GameState& g, int p) { return g.EvaluateHand(p, kNoSlot); }
+unsigned Evaluate(GameState& g, int p) {
+    return g.EvaluateHand(p, kNoSlot);
+}
 
 // The least unmatched points over every arrangement of disjoint legal melds.
 unsigned ExhaustiveMinimum(GameState& g, int p) {
@@ -154,19 +157,32 @@ unsigned ClassicExhaustive(GameState& g, int p) {
     auto search = [&](auto& self, int from, std::uint16_t used, int matched) -> void {
         if (matched > best) best = matched;
         for (int m = from; m < n; ++m)
-            if (!(melds[m] & used)) self(self, m + 1, static_cast<std::uint16_t>(used | melds[m]), matched + meldPoints[m]);
+            if (!(melds[m] & used))
+                self(self, m + 1, static_cast<std::uint16_t>(used | melds[m]), matched + meldPoints[m]);
     };
     search(search, 0, 0, 0);
     return static_cast<unsigned>(total - best);
 }
 
-void BM_EvaluateHand_Random(benchmark::State& s) { RunOver(s, Random(), Evaluate); }
-void BM_EvaluateHand_Overlap(benchmark::State& s) { RunOver(s, Overlap(), Evaluate); }
-void BM_ExhaustiveMinimum_Random(benchmark::State& s) { RunOver(s, Random(), ExhaustiveMinimum); }
-void BM_ExhaustiveMinimum_Overlap(benchmark::State& s) { RunOver(s, Overlap(), ExhaustiveMinimum); }
+void BM_EvaluateHand_Random(benchmark::State& s) {
+    RunOver(s, Random(), Evaluate);
+}
+void BM_EvaluateHand_Overlap(benchmark::State& s) {
+    RunOver(s, Overlap(), Evaluate);
+}
+void BM_ExhaustiveMinimum_Random(benchmark::State& s) {
+    RunOver(s, Random(), ExhaustiveMinimum);
+}
+void BM_ExhaustiveMinimum_Overlap(benchmark::State& s) {
+    RunOver(s, Overlap(), ExhaustiveMinimum);
+}
 
-void BM_ClassicExhaustive_Random(benchmark::State& s) { RunOver(s, Random(), ClassicExhaustive); }
-void BM_ClassicExhaustive_Overlap(benchmark::State& s) { RunOver(s, Overlap(), ClassicExhaustive); }
+void BM_ClassicExhaustive_Random(benchmark::State& s) {
+    RunOver(s, Random(), ClassicExhaustive);
+}
+void BM_ClassicExhaustive_Overlap(benchmark::State& s) {
+    RunOver(s, Overlap(), ClassicExhaustive);
+}
 
 // The expert's counter over the same hands given as masks, against
 // EvaluateHand on hand slots (today's count, the baseline).
@@ -187,8 +203,12 @@ void RunOverMasks(benchmark::State& state, const std::vector<Hand>& hands, Count
     benchmark::DoNotOptimize(sink);
     state.SetItemsProcessed(state.iterations());
 }
-void BM_UnmatchedPoints_Random(benchmark::State& s) { RunOverMasks(s, Random(), UnmatchedPoints); }
-void BM_UnmatchedPoints_Overlap(benchmark::State& s) { RunOverMasks(s, Overlap(), UnmatchedPoints); }
+void BM_UnmatchedPoints_Random(benchmark::State& s) {
+    RunOverMasks(s, Random(), UnmatchedPoints);
+}
+void BM_UnmatchedPoints_Overlap(benchmark::State& s) {
+    RunOverMasks(s, Overlap(), UnmatchedPoints);
+}
 BENCHMARK(BM_UnmatchedPoints_Random);
 BENCHMARK(BM_UnmatchedPoints_Overlap);
 

@@ -186,7 +186,8 @@ class EchoFlood {
         }
         const auto start = std::chrono::steady_clock::now();
         while (!stop_) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const uint64_t due = uint64_t(elapsed * perSecond);
             if (sent_ >= due) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));

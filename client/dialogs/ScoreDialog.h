@@ -26,7 +26,8 @@ class ScoreDialog : public QDialog {
     // Reads the names, scores and score histories of both players: player 0,
     // this side, on the left.
     // A non-empty lastHand is shown below the totals: what the last hand came to.
-    explicit ScoreDialog(const GameState& state, QWidget* parent = nullptr, const QString& lastHand = QString());
+    explicit ScoreDialog(const GameState& state, QWidget* parent = nullptr,
+                         const QString& lastHand = QString());
 
     // The cell of `column` (0 left, 1 right) in `row`: 0 the names, 1 to ROWS
     // the totals.

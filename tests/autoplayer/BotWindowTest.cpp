@@ -17,7 +17,7 @@ using sim::SimEndpoint;
 using sim::SimWorld;
 
 constexpr const char* kThreeRunsAndKing = "AS 2S 3S 4C 5C 6C 7D 8D 9D KH";
-constexpr const char* kNoMelds = "AS 3S 5S 7C 9C JC KD 2D 8D 6H";  // a queen does not help it
+constexpr const char* kNoMelds = "AS 3S 5S 7C 9C JC KD 2D 8D 6H";        // a queen does not help it
 constexpr const char* kServerLowHand = "AH 2H 3H 4D 5D 6D 7S 8S 9S 2C";  // 2 unmatched points
 
 struct Arrival {
@@ -55,8 +55,10 @@ struct BotWindowTest : ::testing::Test {
     void SetUp() override {
         server.SetNotify([this](NotifyCode code) {
             if (code != NOTIFY_FRAME) return;
-            if (server.Incoming().Kind() == FRAME_KEEPALIVE) ++keepAlives;
-            else got.push_back({world.NowMs(), server.Incoming()});
+            if (server.Incoming().Kind() == FRAME_KEEPALIVE)
+                ++keepAlives;
+            else
+                got.push_back({world.NowMs(), server.Incoming()});
             server.AdvanceDelivery();
         });
         ASSERT_TRUE(server.Connect(1, "", CONNECT_SERVE, kGameType));
@@ -266,7 +268,7 @@ TEST_F(BotWindowTest, DiscardWithCardsTheHandDoesNotHoldIsDropped) {
     server.Outgoing() = forged;
     server.SendReliable(1);
     world.RunFor(500);
-    EXPECT_EQ(got.size(), 1u);  // no turn taken
+    EXPECT_EQ(got.size(), 1u);             // no turn taken
     EXPECT_TRUE(bot.discardPile.empty());  // the upcard was taken, nothing discarded
     server.Outgoing() = honest;
     server.SendReliable(1);
@@ -294,7 +296,8 @@ TEST(BotWindowStart, GivesUpWithoutAcceptanceOrWithAnotherModeWord) {
         BotEnd end;
         bool sendsJoin;
     };
-    for (Case c : {Case{"GameServer", BotEnd::NotAccepted, true}, Case{"gameserver", BotEnd::NoJoinMode, false}}) {
+    for (Case c :
+         {Case{"GameServer", BotEnd::NotAccepted, true}, Case{"gameserver", BotEnd::NoJoinMode, false}}) {
         SCOPED_TRACE(c.mode);
         SimWorld world(3);
         SimEndpoint host(world, "10.0.0.2");

@@ -30,13 +30,13 @@ struct Player {
 struct Case {
     const char* what;
     std::uint8_t phase;
-    const char* hand;    // slots 0..9
-    const char* extra;   // phase 2: the drawn card in slot 10; else the upcard
+    const char* hand;   // slots 0..9
+    const char* extra;  // phase 2: the drawn card in slot 10; else the upcard
     std::uint8_t maxKnock;
-    std::uint8_t pile;   // expected decision
+    std::uint8_t pile;  // expected decision
     bool cardGoes;
-    std::uint8_t slot;   // checked when cardGoes
-    std::uint8_t result; // ChooseMove's answer
+    std::uint8_t slot;      // checked when cardGoes
+    std::uint8_t result;    // ChooseMove's answer
     std::uint8_t passKind;  // the pass it sent, 0 for none
 };
 
@@ -44,32 +44,32 @@ struct Case {
 constexpr const char* kThreeRunsAndKing = "AS 2S 3S 4C 5C 6C 7D 8D 9D KH";
 
 const Case kCases[] = {
-    {"an upcard that lowers the count is taken", PhaseDraw, kThreeRunsAndKing, "5H", 10, PILE_UPCARD, false, 0,
-     kPlayMoveNext, 0},
+    {"an upcard that lowers the count is taken", PhaseDraw, kThreeRunsAndKing, "5H", 10, PILE_UPCARD, false,
+     0, kPlayMoveNext, 0},
     {"an upcard that only equals the count is refused for the stock", PhaseDraw, kThreeRunsAndKing, "QH", 10,
      PILE_STOCK, false, 0, kPlayMoveNext, 0},
-    {"first offer refused: pass", PhaseUpcardFirst, kThreeRunsAndKing, "QH", 10, PILE_STOCK, false, 0, kPassSent,
-     MSG_PASS},
+    {"first offer refused: pass", PhaseUpcardFirst, kThreeRunsAndKing, "QH", 10, PILE_STOCK, false, 0,
+     kPassSent, MSG_PASS},
     {"second offer refused: pass again", PhaseUpcardSecond, kThreeRunsAndKing, "QH", 10, PILE_STOCK, false, 0,
      kPassSent, MSG_PASS_AGAIN},
-    {"second offer that helps is taken", PhaseUpcardSecond, kThreeRunsAndKing, "TD", 10, PILE_UPCARD, false, 0,
-     kPlayMoveNext, 0},
+    {"second offer that helps is taken", PhaseUpcardSecond, kThreeRunsAndKing, "TD", 10, PILE_UPCARD, false,
+     0, kPlayMoveNext, 0},
     {"both passed: the stock even when the upcard would help", PhaseStockOnly, kThreeRunsAndKing, "5H", 10,
      PILE_STOCK, false, 0, kPlayMoveNext, 0},
-    {"equal discards: the lower slot goes", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7D 8D KH KC", "QD", 10, PILE_UPCARD,
-     true, 8, kPlayMoveNext, 0},
-    {"the drawn card is kept although it fits nothing", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7D 8D 9D 2H", "KH", 0,
-     PILE_UPCARD, true, 9, kPlayMoveNext, 0},
+    {"equal discards: the lower slot goes", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7D 8D KH KC", "QD", 10,
+     PILE_UPCARD, true, 8, kPlayMoveNext, 0},
+    {"the drawn card is kept although it fits nothing", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7D 8D 9D 2H", "KH",
+     0, PILE_UPCARD, true, 9, kPlayMoveNext, 0},
     {"exactly maxKnock after the discard: knock", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C AD 9H KD", "8C", 10,
      PILE_KNOCK, true, 9, kPlayMoveNext, 0},
-    {"one above maxKnock: discard", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C AD TH KD", "8C", 10, PILE_UPCARD, true, 8,
-     kPlayMoveNext, 0},
-    {"gin-only variation: 10 points discard", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C AD 9H KD", "8C", 0, PILE_UPCARD,
+    {"one above maxKnock: discard", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C AD TH KD", "8C", 10, PILE_UPCARD,
+     true, 8, kPlayMoveNext, 0},
+    {"gin-only variation: 10 points discard", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C AD 9H KD", "8C", 0,
+     PILE_UPCARD, true, 9, kPlayMoveNext, 0},
+    {"gin-only variation: gin knocks", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C 8D 8H KD", "8S", 0, PILE_KNOCK,
      true, 9, kPlayMoveNext, 0},
-    {"gin-only variation: gin knocks", PhaseDiscard, "AS 2S 3S 4C 5C 6C 7C 8D 8H KD", "8S", 0, PILE_KNOCK, true, 9,
-     kPlayMoveNext, 0},
-    {"any other phase chooses a discard", PhaseOpponent, "AS 2S 3S 4C 5C 6C 7C AD 9H KD", "8C", 10, PILE_KNOCK, true,
-     9, kPlayMoveNext, 0},
+    {"any other phase chooses a discard", PhaseOpponent, "AS 2S 3S 4C 5C 6C 7C AD 9H KD", "8C", 10,
+     PILE_KNOCK, true, 9, kPlayMoveNext, 0},
 };
 
 TEST(Strategy, ChooseMoveTable) {
@@ -146,7 +146,7 @@ TEST(Strategy, TakeTurnDrawsThenDiscardsAndKeepsTheDrawnCard) {
     g.phase = PhaseStockOnly;
     s.TakeTurn();
     EXPECT_EQ(io.sent, (std::vector<std::uint8_t>{MSG_TOOK_STOCK, MSG_DISCARD}));
-    EXPECT_EQ(io.frame[1], 8);                  // the discarded slot
+    EXPECT_EQ(io.frame[1], 8);                     // the discarded slot
     EXPECT_EQ(io.frame[2 + 10], ParseCard("QD"));  // the snapshot still holds the drawn card
     EXPECT_EQ(test::HandText(g, 0), "AS 2S 3S 4C 5C 6C 7D 8D KC QD");
     EXPECT_EQ(g.discardPile.back(), ParseCard("KH"));

@@ -126,14 +126,14 @@ TEST(GameState, HitTest) {
         std::uint8_t found, area, index;
     };
     const Row rows[] = {
-        {{152, 281}, FLAG_YES, kHitHand, 0},         // top-left corner of slot 0
-        {{180, 300}, FLAG_YES, kHitHand, 1},         // overlap of slots 0 and 1: the upper card
+        {{152, 281}, FLAG_YES, kHitHand, 0},             // top-left corner of slot 0
+        {{180, 300}, FLAG_YES, kHitHand, 1},             // overlap of slots 0 and 1: the upper card
         {{152 + 225 + 70, 376}, FLAG_YES, kHitHand, 9},  // last pixel of slot 9
-        {{152 + 225 + 71, 300}, FLAG_NO, 0, 0},      // right edge is outside; slot 10 is empty
+        {{152 + 225 + 71, 300}, FLAG_NO, 0, 0},          // right edge is outside; slot 10 is empty
         {{270, 150}, FLAG_YES, kHitPile, PILE_STOCK},
         {{378, 143}, FLAG_YES, kHitPile, PILE_UPCARD},  // empty pile is still hit
         {{152, 200}, FLAG_YES, kHitPile, PILE_KNOCK},
-        {{240, 260}, FLAG_NO, 0, 0},                 // the gap between piles and hand
+        {{240, 260}, FLAG_NO, 0, 0},  // the gap between piles and hand
     };
     for (const Row& r : rows) {
         // Misses leave area and index as they were: seed them with a marker.
@@ -175,10 +175,8 @@ TEST(GameState, MoveCardInHand) {
         const char* after;
     };
     const Row rows[] = {
-        {7, 2, "AS 2S 3S 8S 4S 5S 6S 7S 9S TS"},
-        {2, 7, "AS 2S 4S 5S 6S 7S 8S 3S 9S TS"},
-        {9, 0, "AS TS 2S 3S 4S 5S 6S 7S 8S 9S"},
-        {0, 9, "2S 3S 4S 5S 6S 7S 8S 9S TS AS"},
+        {7, 2, "AS 2S 3S 8S 4S 5S 6S 7S 9S TS"}, {2, 7, "AS 2S 4S 5S 6S 7S 8S 3S 9S TS"},
+        {9, 0, "AS TS 2S 3S 4S 5S 6S 7S 8S 9S"}, {0, 9, "2S 3S 4S 5S 6S 7S 8S 9S TS AS"},
         {4, 4, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS"},
     };
     DeckTable table;

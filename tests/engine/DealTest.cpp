@@ -166,7 +166,8 @@ TEST(Moves, RefillWhenTheStockIsDownToTwo) {
     EXPECT_EQ(g.players[0].slots[10].raised, FLAG_YES);
     ASSERT_EQ(g.stock.size(), 21u);
     EXPECT_EQ(g.stock.front(), last);
-    EXPECT_TRUE(std::equal(oldest.begin(), oldest.end(), g.stock.begin() + 1)) << "oldest first, at the bottom";
+    EXPECT_TRUE(std::equal(oldest.begin(), oldest.end(), g.stock.begin() + 1))
+        << "oldest first, at the bottom";
     EXPECT_EQ(g.discardPile.size(), 10u);
     EXPECT_EQ(g.discardPile.back(), top);
     ExpectEveryCardOnce(g);

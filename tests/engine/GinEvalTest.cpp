@@ -22,8 +22,8 @@ Outcome GinEval(const std::string& mode, const std::string& input) {
                              std::to_string(getpid());
     const std::string in = base + ".in", out = base + ".out", err = base + ".err";
     std::ofstream(in, std::ios::binary) << input;
-    const std::string cmd = std::string("'") + GIN_EVAL_PATH + "' " + mode + " < '" + in + "' > '" + out +
-                            "' 2> '" + err + "'";
+    const std::string cmd =
+        std::string("'") + GIN_EVAL_PATH + "' " + mode + " < '" + in + "' > '" + out + "' 2> '" + err + "'";
     const int raw = std::system(cmd.c_str());
     auto slurp = [](const std::string& path) {
         std::ifstream f(path, std::ios::binary);
@@ -36,23 +36,24 @@ Outcome GinEval(const std::string& mode, const std::string& input) {
 
 TEST(GinEval, EvaluatesHands) {
     const Outcome r = GinEval("eval",
-                          "# a comment\n"
-                          "AS 2S 3S 7H 7D 7C KD QD JD 5C\n"
-                          "\n"
-                          "   \t\n"
-                          "as 2s 3s 4h 5h 6h 7d 8d 9d td\r\n"
-                          "AD 3D 3S 2D AS AC 2S 4H 2H 3H\n"
-                          "2S 3S 4S 5S 6S 7S 4H 4D KC JC");  // no newline at the end
+                              "# a comment\n"
+                              "AS 2S 3S 7H 7D 7C KD QD JD 5C\n"
+                              "\n"
+                              "   \t\n"
+                              "as 2s 3s 4h 5h 6h 7d 8d 9d td\r\n"
+                              "AD 3D 3S 2D AS AC 2S 4H 2H 3H\n"
+                              "2S 3S 4S 5S 6S 7S 4H 4D KC JC");  // no newline at the end
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "5\n0\n1\n28\n");
     EXPECT_EQ(r.err, "");
 }
 
 TEST(GinEval, ScoresHands) {
-    const Outcome r = GinEval("score",
-                          "0 90 40 3 2 100 | AS 2S 3S 5H 6H 7H 9H TH JH 2H | AC 2C 3C 5D 6D 7D KC 4H 2D AD\n"
-                          "1 0 0 0 0 100 | AS 2S 3S 5H 6H 7H 9H TH JH 7S | AC 2C 3C 5D 6D 7D 8D 9D KC 2D\n"
-                          "0 0 0 0 0 100 | AS 2S 3S 5H 6H 7H 9H TH JH 5S | AC 2C 3C 5D 6D 7D 8D 9D TD 5C\n");
+    const Outcome r =
+        GinEval("score",
+                "0 90 40 3 2 100 | AS 2S 3S 5H 6H 7H 9H TH JH 2H | AC 2C 3C 5D 6D 7D KC 4H 2D AD\n"
+                "1 0 0 0 0 100 | AS 2S 3S 5H 6H 7H 9H TH JH 7S | AC 2C 3C 5D 6D 7D 8D 9D KC 2D\n"
+                "0 0 0 0 0 100 | AS 2S 3S 5H 6H 7H 9H TH JH 5S | AC 2C 3C 5D 6D 7D 8D 9D TD 5C\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "0 305 90 4 2\n"

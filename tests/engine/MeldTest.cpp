@@ -15,7 +15,7 @@ using test::Cards;
 using test::SetHand;
 
 class Meld : public testing::Test {
-protected:
+  protected:
     DeckTable table;
     GameState g{GameFlavor::Bot, table};
 
@@ -65,7 +65,7 @@ TEST_F(Meld, SimpleCounts) {
         int unmatched;
     };
     const Row rows[] = {
-        {"AS 2S 3S 4H 5H 6H 7D 8D 9D TD", 0},    // gin
+        {"AS 2S 3S 4H 5H 6H 7D 8D 9D TD", 0},                // gin
         {"QH KH AH 2C 3C 4C 7S 7D 7H 9C", 10 + 10 + 1 + 9},  // Q-K-A is no run: the ace counts 1
         {"AS 3C 5D 7H 9S JC KD 2H 4S 6C", 1 + 3 + 5 + 7 + 9 + 10 + 10 + 2 + 4 + 6},
         {"7S 7C 7D 7H 2S 4D 9C JH KS QD", 2 + 4 + 9 + 30},

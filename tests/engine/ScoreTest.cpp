@@ -22,12 +22,13 @@ constexpr const char* kTwelve1 = "AC 2C 3C 5D 6D 7D 8D 9D KC 2D";
 constexpr const char* kSeventeen1 = "AC 2C 3C 5D 6D 7D KC 4H 2D AD";
 
 class Score : public testing::Test {
-protected:
+  protected:
     DeckTable table;
     GameState g{GameFlavor::Client, table};
 
     // Deals the two hands, checks their counts, and knocks with `knocker`.
-    std::uint8_t Knock(int knocker, const char* hand0, const char* hand1, int u0, int u1, bool server = true) {
+    std::uint8_t Knock(int knocker, const char* hand0, const char* hand1, int u0, int u1,
+                       bool server = true) {
         SetHand(g, 0, hand0);
         SetHand(g, 1, hand1);
         EXPECT_EQ(g.EvaluateHand(0, kNoSlot), u0) << hand0;

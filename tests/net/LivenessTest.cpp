@@ -153,7 +153,8 @@ TEST(Liveness, HeavyLossKeepsQueuesShortAndStillFindsAGonePeer) {
     const uint32_t alreadySent = p.server.link.Attempts(1);
     p.Silence();
     p.client.onNotify = nullptr;
-    ASSERT_TRUE(p.world.RunUntil([&] { return p.server.Count(NOTIFY_CLOSED) > 0; }, 2ull * kLimit * kInterval));
+    ASSERT_TRUE(
+        p.world.RunUntil([&] { return p.server.Count(NOTIFY_CLOSED) > 0; }, 2ull * kLimit * kInterval));
     const uint64_t took = p.server.times.back() - goneAt;
     EXPECT_GT(took, uint64_t(kLimit - alreadySent) * kInterval);
     EXPECT_LE(took, uint64_t(kLimit) * kInterval + kKeepAlive);

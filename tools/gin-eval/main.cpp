@@ -40,11 +40,12 @@ void Usage(std::FILE* to) {
 
 // Reads lines from a FILE* through a large buffer; a line may be of any length.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::FILE* in) : in_(in), buf_(new char[kSize]) {}
     bool Next(std::string_view& line) {
         for (;;) {
-            if (const char* nl = static_cast<const char*>(std::memchr(buf_.get() + pos_, '\n', len_ - pos_))) {
+            if (const char* nl =
+                    static_cast<const char*>(std::memchr(buf_.get() + pos_, '\n', len_ - pos_))) {
                 const char* start = buf_.get() + pos_;
                 const std::size_t n = static_cast<std::size_t>(nl - start);
                 pos_ += n + 1;
@@ -72,7 +73,7 @@ public:
     }
     bool Failed() const { return std::ferror(in_) != 0; }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1 << 16;
     std::FILE* in_;
     std::unique_ptr<char[]> buf_;

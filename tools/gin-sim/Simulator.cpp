@@ -1,15 +1,15 @@
 #include "tools/gin-sim/Simulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
-#include <atomic>
 #include <vector>
 
 #include "autoplayer/BotWindow.h"
@@ -31,7 +31,9 @@ struct CardRow {
         size = static_cast<std::uint8_t>(std::min<std::size_t>(v.size(), kCardCount));
         std::copy_n(v.begin(), size, cards);
     }
-    bool operator==(const CardRow& o) const { return size == o.size && std::equal(cards, cards + size, o.cards); }
+    bool operator==(const CardRow& o) const {
+        return size == o.size && std::equal(cards, cards + size, o.cards);
+    }
     std::vector<CardCode> ToVector() const { return std::vector<CardCode>(cards, cards + size); }
 };
 
@@ -96,21 +98,22 @@ std::string Difference(const Digest& want, const Digest& got) {
     if (want.knockPresent != got.knockPresent || want.knockCard != got.knockCard)
         out << "knock pile: " << CardName(want.knockCard) << " against " << CardName(got.knockCard) << "; ";
     if (!(want.stock == got.stock))
-        out << "stock: [" << CardsText(want.stock.ToVector()) << "] against [" << CardsText(got.stock.ToVector())
-            << "]; ";
+        out << "stock: [" << CardsText(want.stock.ToVector()) << "] against ["
+            << CardsText(got.stock.ToVector()) << "]; ";
     if (!(want.discardPile == got.discardPile))
         out << "discard pile: [" << CardsText(want.discardPile.ToVector()) << "] against ["
             << CardsText(got.discardPile.ToVector()) << "]; ";
     for (int p = 0; p < 2; ++p)
         if (want.scores[p] != got.scores[p])
-            out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p] << " against "
-                << got.scores[p] << "; ";
+            out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p]
+                << " against " << got.scores[p] << "; ";
     return out.str();
 }
 
 // The expert's seed for one side of one match.
 std::uint64_t MatchSeed(std::uint32_t runSeed, std::uint64_t match, int side) {
-    return (std::uint64_t{runSeed} << 32) ^ (match * 2 + static_cast<std::uint64_t>(side) + 1) * 0x9E3779B97F4A7C15ULL;
+    return (std::uint64_t{runSeed} << 32) ^
+           (match * 2 + static_cast<std::uint64_t>(side) + 1) * 0x9E3779B97F4A7C15ULL;
 }
 
 ExpertBudget BudgetOf(const SimOptions& o) {
@@ -119,7 +122,9 @@ ExpertBudget BudgetOf(const SimOptions& o) {
     return b;
 }
 
-bool IsGameKind(std::uint8_t kind) { return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN; }
+bool IsGameKind(std::uint8_t kind) {
+    return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN;
+}
 
 // The shared state of one run: statistics, the first failure, and per
 // direction the sender's digest after each game message it sent.
@@ -163,7 +168,7 @@ struct Run {
 
 // How one side's messages travel: into the in-memory wire or a NetLink.
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     virtual NetFrame& Outgoing() = 0;
     virtual void Transmit() = 0;
@@ -176,7 +181,7 @@ public:
 // digest of each game message it sends is kept for the receiver's
 // comparison, and every message it receives is compared.
 class SideIo : public BotIo {
-public:
+  public:
     SideIo(Run& run, int self, std::deque<Digest>& sent, std::deque<Digest>& received)
         : run_(run), self_(self), sent_(sent), received_(received) {}
     void Attach(const GameState& state, Transport& transport) {
@@ -209,10 +214,10 @@ public:
         if ((kind == MSG_PLAYER_NAME || kind == MSG_NEW_MATCH) && !received_.empty()) received_.pop_front();
     }
 
-protected:
+  protected:
     Run& run_;
 
-private:
+  private:
     int self_;
     std::deque<Digest>& sent_;
     std::deque<Digest>& received_;
@@ -224,10 +229,13 @@ private:
 // for the variations dialog, a seeded shuffle, the greedy strategy for the
 // player, and the statistics taken as each hand is scored.
 class ServerSide : public SideIo {
-public:
+  public:
     ServerSide(Run& run, const DeckTable& table)
-        : SideIo(run, 0, run.toClient, run.toServer), state_(table, GameFlavor::Client),
-          flow_(state_, MatchSide::Server, *this), strategy_(state_, flow_), random_(run.options.seed) {
+        : SideIo(run, 0, run.toClient, run.toServer),
+          state_(table, GameFlavor::Client),
+          flow_(state_, MatchSide::Server, *this),
+          strategy_(state_, flow_),
+          random_(run.options.seed) {
         state_.players[0].name = "Server";
         state_.nextMatchFirst = run.options.firstMatchFirst;
         strategy_.SetPassPause(0);
@@ -272,9 +280,11 @@ public:
         ++s.matchWinsBySeat[result];
         if (result == matchFirst_) ++s.matchWinsOfFirstPlayer;
     }
-    bool AskNewMatch(std::uint8_t) override { return run_.stats.ok && run_.stats.matches < run_.options.matches; }
+    bool AskNewMatch(std::uint8_t) override {
+        return run_.stats.ok && run_.stats.matches < run_.options.matches;
+    }
 
-private:
+  private:
     BotGameState state_;
     MatchFlow flow_;
     Strategy strategy_;
@@ -285,7 +295,7 @@ private:
 
 // The computer opponent's side in memory: its own match flow and strategy.
 class BotSide : public SideIo {
-public:
+  public:
     BotSide(Run& run, const DeckTable& table)
         : SideIo(run, 1, run.toServer, run.toClient), state_(table), player_(state_, *this) {
         player_.GetStrategy().SetPassPause(0);
@@ -296,7 +306,7 @@ public:
     BotGameState& State() { return state_; }
     BotPlayer& Player() { return player_; }
 
-private:
+  private:
     BotGameState state_;
     BotPlayer player_;
 };
@@ -309,12 +319,12 @@ struct Envelope {
 };
 
 class MemoryTransport : public Transport {
-public:
+  public:
     MemoryTransport(std::deque<Envelope>& wire, int self) : wire_(wire), self_(self) {}
     NetFrame& Outgoing() override { return outgoing_; }
     void Transmit() override { wire_.push_back(Envelope{1 - self_, outgoing_}); }
 
-private:
+  private:
     std::deque<Envelope>& wire_;
     int self_;
     NetFrame outgoing_;
@@ -352,13 +362,14 @@ void RunInMemory(Run& run) {
         }
     }
     run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
-    if (run.stats.ok && run.stats.matches < run.options.matches) run.Fail("the match stalled: nothing left to deliver");
+    if (run.stats.ok && run.stats.matches < run.options.matches)
+        run.Fail("the match stalled: nothing left to deliver");
 }
 
 // ---- over the simulated network ---------------------------------------------
 
 class LinkTransport : public Transport {
-public:
+  public:
     LinkTransport(NetLink& link, SimWorld& world, std::uint8_t peerSlot)
         : link_(link), world_(world), peerSlot_(peerSlot) {}
     NetFrame& Outgoing() override { return link_.Outgoing(); }
@@ -367,7 +378,7 @@ public:
     void Advance() override { link_.AdvanceDelivery(); }
     void PumpWait(std::uint32_t ms) override { world_.PumpWait(ms); }
 
-private:
+  private:
     NetLink& link_;
     SimWorld& world_;
     std::uint8_t peerSlot_;
@@ -375,10 +386,12 @@ private:
 
 // The real computer opponent's window, with the comparison points added.
 class SimBotWindow : public BotWindow {
-public:
+  public:
     SimBotWindow(Run& run, NetLink& link, SimWorld& world, BotGameState& state)
         : BotWindow(link, world, world, state, [&run](BotEnd) { run.Fail("the computer opponent closed"); }),
-          run_(run), state_(state), link_(link) {}
+          run_(run),
+          state_(state),
+          link_(link) {}
     void Send() override {
         if (IsGameKind(link_.Outgoing().Kind())) run_.toServer.push_back(DigestOf(state_, false));
         BotWindow::Send();
@@ -395,7 +408,7 @@ public:
                   ")");
     }
 
-private:
+  private:
     Run& run_;
     BotGameState& state_;
     NetLink& link_;
@@ -467,8 +480,10 @@ namespace {
 SimStats RunOne(const SimOptions& options) {
     Run run(options);
     const auto start = std::chrono::steady_clock::now();
-    if (options.net) RunOverNetwork(run);
-    else RunInMemory(run);
+    if (options.net)
+        RunOverNetwork(run);
+    else
+        RunInMemory(run);
     run.stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run.stats;
 }
@@ -513,12 +528,14 @@ SimStats RunMatchByMatch(const SimOptions& options) {
             one.seed = SeedOfMatch(options.seed, m);
             one.firstMatchFirst = static_cast<std::uint8_t>(m & 1);
             results[m] = RunOne(one);
-            if (!results[m].ok) results[m].failure = "match " + std::to_string(m + 1) + " (seed " +
-                                                     std::to_string(one.seed) + "): " + results[m].failure;
+            if (!results[m].ok)
+                results[m].failure = "match " + std::to_string(m + 1) + " (seed " + std::to_string(one.seed) +
+                                     "): " + results[m].failure;
         }
     };
     std::vector<std::thread> threads;
-    const std::uint32_t n = std::max<std::uint32_t>(1, std::min<std::uint64_t>(options.jobs, options.matches));
+    const std::uint32_t n =
+        std::max<std::uint32_t>(1, std::min<std::uint64_t>(options.jobs, options.matches));
     for (std::uint32_t i = 1; i < n; ++i) threads.emplace_back(work);
     work();
     for (std::thread& t : threads) t.join();
@@ -551,7 +568,8 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     put("variation:            %s, play to %d%s", o.maxKnock == 0 ? "gin only" : "max. knock 10", o.playTo,
         o.net ? ", through NetLinks" : ", in memory");
     if (o.serverLevel != BotLevel::Standard || o.computerLevel != BotLevel::Standard)
-        put("levels:               server %s, computer %s", BotLevelName(o.serverLevel), BotLevelName(o.computerLevel));
+        put("levels:               server %s, computer %s", BotLevelName(o.serverLevel),
+            BotLevelName(o.computerLevel));
     put("matches:              %llu", (unsigned long long)s.matches);
     put("hands:                %llu", (unsigned long long)s.hands);
     put("hands per match:      %.2f", s.matches ? double(s.hands) / double(s.matches) : 0.0);

@@ -51,18 +51,18 @@ struct SimStats {
     std::string failure;  // the first disagreement or fault, when !ok
     std::uint64_t matches = 0;
     std::uint64_t hands = 0;
-    std::uint64_t knocks = 0;     // hands ended by a knock with unmatched points
-    std::uint64_t gins = 0;       // hands ended by a knock with none
-    std::uint64_t undercuts = 0;  // hands won by the defender
-    std::uint64_t matchWinsBySeat[2] = {};        // 0 the game server, 1 the computer opponent
+    std::uint64_t knocks = 0;               // hands ended by a knock with unmatched points
+    std::uint64_t gins = 0;                 // hands ended by a knock with none
+    std::uint64_t undercuts = 0;            // hands won by the defender
+    std::uint64_t matchWinsBySeat[2] = {};  // 0 the game server, 1 the computer opponent
     std::uint64_t handWinsBySeat[2] = {};
-    std::uint64_t matchWinsOfFirstPlayer = 0;     // won by the side that played first in the match
-    std::uint64_t handWinsOfFirstPlayer = 0;      // hands won by the side that played first in them
-    std::uint64_t messages = 0;   // game messages delivered
-    std::uint64_t refused = 0;    // messages a side's match flow refused (0 between sound sides)
-    std::uint64_t virtualMs = 0;  // --net: simulated time
-    std::uint64_t largestSendQueue = 0;  // --net: the longest send queue of either NetLink
-    double seconds = 0.0;         // wall-clock time of the run
+    std::uint64_t matchWinsOfFirstPlayer = 0;  // won by the side that played first in the match
+    std::uint64_t handWinsOfFirstPlayer = 0;   // hands won by the side that played first in them
+    std::uint64_t messages = 0;                // game messages delivered
+    std::uint64_t refused = 0;                 // messages a side's match flow refused (0 between sound sides)
+    std::uint64_t virtualMs = 0;               // --net: simulated time
+    std::uint64_t largestSendQueue = 0;        // --net: the longest send queue of either NetLink
+    double seconds = 0.0;                      // wall-clock time of the run
 };
 
 SimStats RunSimulation(const SimOptions& options);

@@ -13,11 +13,13 @@
 namespace {
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: gin-sim [--matches N] [--seed N] [--variation standard|simple] [--play-to 100|150|300|500]\n"
-                 "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level standard|expert]\n"
-                 "               [--jobs N] [--expert-deals N]\n"
-                 "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N]]\n");
+    std::fprintf(
+        stderr,
+        "usage: gin-sim [--matches N] [--seed N] [--variation standard|simple] [--play-to 100|150|300|500]\n"
+        "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level "
+        "standard|expert]\n"
+        "               [--jobs N] [--expert-deals N]\n"
+        "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N]]\n");
 }
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long& out) {

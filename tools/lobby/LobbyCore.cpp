@@ -187,12 +187,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--max-connections-per-address") {
             if (!count(1, 1000000, options.limits.maxPerAddress)) return std::nullopt;
         } else if (arg == "--rate") {
-            if (!decimal(0, 1e9, options.limits.rate)) return std::nullopt;
+            if (!count(1, 1000000, n)) return std::nullopt;
+            options.limits.rate = uint32_t(n);
         } else if (arg == "--burst") {
-            if (!decimal(0, 1e9, options.limits.burst) || options.limits.burst < 1) {
-                error = "--burst takes a number of at least 1";
-                return std::nullopt;
-            }
+            if (!count(1, 1000000, n)) return std::nullopt;
+            options.limits.burst = uint32_t(n);
         } else if (arg == "--redis") {
             if (!value()) return std::nullopt;
             options.redisUrl = v;
@@ -347,29 +346,26 @@ bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, con
     return false;
 }
 
-TokenBuckets::TokenBuckets(double rate, double burst, size_t maxEntries)
+TokenBuckets::TokenBuckets(uint32_t rate, uint32_t burst, size_t maxEntries)
     : rate_(rate), burst_(burst), maxEntries_(maxEntries) {}
+
+uint64_t TokenBuckets::Ms(Time t) {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+}
 
 bool TokenBuckets::Take(const std::string& key, Time now) {
     auto it = buckets_.find(key);
     if (it == buckets_.end()) {
         if (buckets_.size() >= maxEntries_) Prune(now);
         if (buckets_.size() >= maxEntries_) return false;
-        it = buckets_.emplace(key, Bucket{burst_, now}).first;
+        it = buckets_.emplace(key, TokenBucket(rate_, burst_, Ms(now))).first;
     }
-    Bucket& b = it->second;
-    double elapsed = std::chrono::duration<double>(now - b.last).count();
-    if (elapsed > 0) b.tokens = std::min(burst_, b.tokens + elapsed * rate_);
-    b.last = now;
-    if (b.tokens < 1) return false;
-    b.tokens -= 1;
-    return true;
+    return it->second.Take(Ms(now));
 }
 
 void TokenBuckets::Prune(Time now) {
     for (auto it = buckets_.begin(); it != buckets_.end();) {
-        double elapsed = std::chrono::duration<double>(now - it->second.last).count();
-        if (it->second.tokens + elapsed * rate_ >= burst_)
+        if (it->second.Full(Ms(now)))
             it = buckets_.erase(it);
         else
             ++it;

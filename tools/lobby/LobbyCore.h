@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "net/TokenBucket.h"
 #include "tools/lobby/Store.h"
 
 namespace gin::lobby {
@@ -72,24 +73,22 @@ using Frame = std::array<uint8_t, kFrameSize>;
 bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
                       uint16_t port, Frame& reply, std::string& log);
 
-// A token bucket per client address; entries that have filled up again are
-// pruned, and the table never holds more than `maxEntries`.
+// The transport's token bucket, one per client address; entries that have
+// filled up again are pruned, and the table never holds more than
+// `maxEntries`.
 class TokenBuckets {
   public:
     using Time = std::chrono::steady_clock::time_point;
-    TokenBuckets(double rate, double burst, size_t maxEntries = 100000);
+    TokenBuckets(uint32_t rate, uint32_t burst, size_t maxEntries = 100000);
     bool Take(const std::string& key, Time now);
     void Prune(Time now);
     size_t Size() const { return buckets_.size(); }
 
   private:
-    struct Bucket {
-        double tokens;
-        Time last;
-    };
-    double rate_, burst_;
+    static uint64_t Ms(Time t);
+    uint32_t rate_, burst_;
     size_t maxEntries_;
-    std::unordered_map<std::string, Bucket> buckets_;
+    std::unordered_map<std::string, TokenBucket> buckets_;
 };
 
 // Log lines, at most `perSecond` (with a burst) so that a flood of refusals

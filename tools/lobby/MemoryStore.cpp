@@ -7,11 +7,12 @@ namespace gin::lobby {
 bool ValidEntry(const std::string& address, uint16_t port, int type) {
     if (address.empty() || address.size() > kMaxAddressLength || port == 0 || type < 0 || type > 255)
         return false;
-    // Dotted IPv4 or IPv6 text as a socket reports it: never a separator of
-    // the stored records, never a blank or control character.
+    // Dotted IPv4 or IPv6 text as a socket reports it (a link-local one with
+    // its "%scope"): never a separator of the stored records, never a blank
+    // or control character.
     return std::all_of(address.begin(), address.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' ||
-               c == ':' || c == '%';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+               c == ':' || c == '%' || c == '-' || c == '_';
     });
 }
 

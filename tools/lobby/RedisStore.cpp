@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kScript = R"lua(
 local prefix, op, addr, port = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 if type(prefix) ~= 'string' or #prefix > 64 or type(addr) ~= 'string' or #addr < 1 or #addr > 64
-   or string.find(addr, '[^%x%.:%%]') or type(port) ~= 'string'
+   or string.find(addr, '[^%w%.:%%%-_]') or type(port) ~= 'string'
    or not string.match(port, '^%d%d?%d?%d?%d?$') or tonumber(port) < 1 or tonumber(port) > 65535 then
   return redis.error_reply('ERR bad lobby arguments')
 end

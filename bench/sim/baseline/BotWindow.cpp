@@ -35,8 +35,14 @@ BotCommandLine ParseBotCommandLine(std::string_view line) {
     return out;
 }
 
-BotWindow::BotWindow(NetLink& link, Timers& timers, EventLoop& loop, BotGameState& state, CloseHandler onClose)
-    : link_(link), timers_(timers), loop_(loop), state_(state), onClose_(std::move(onClose)), player_(state, *this) {
+BotWindow::BotWindow(NetLink& link, Timers& timers, EventLoop& loop, BotGameState& state,
+                     CloseHandler onClose)
+    : link_(link),
+      timers_(timers),
+      loop_(loop),
+      state_(state),
+      onClose_(std::move(onClose)),
+      player_(state, *this) {
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
 }
 
@@ -62,8 +68,7 @@ void BotWindow::StartTimer(TimerId& id, std::uint32_t ms, void (BotWindow::*hand
 
 void BotWindow::OnJoinTimer() {
     if (closed_) return;
-    if (state_.modeWord == kJoinModeWord &&
-        !link_.Connect(1, state_.serverHost, CONNECT_JOIN, kGameType)) {
+    if (state_.modeWord == kJoinModeWord && !link_.Connect(1, state_.serverHost, CONNECT_JOIN, kGameType)) {
         Close(BotEnd::ConnectFailed);
         return;
     }
@@ -87,21 +92,21 @@ void BotWindow::OnKeepAliveTimer() {
 void BotWindow::OnNetNotify(NotifyCode code) {
     if (closed_) return;
     switch (code) {
-    case NOTIFY_FRAME:
-        HandleFrame();
-        return;
-    case NOTIFY_SERVING:  // the computer opponent never serves
-    case NOTIFY_CLOSED:
-        Close(BotEnd::LinkEnded);
-        return;
-    case NOTIFY_CONNECTED:
-        connected_ = FLAG_YES;
-        ComposePlayerName(Outgoing(), state_.players[0].name);
-        link_.SendReliable(0);
-        StartTimer(timer3_, kKeepAliveMs, &BotWindow::OnKeepAliveTimer);
-        return;
-    default:
-        return;  // sent only to a game server
+        case NOTIFY_FRAME:
+            HandleFrame();
+            return;
+        case NOTIFY_SERVING:  // the computer opponent never serves
+        case NOTIFY_CLOSED:
+            Close(BotEnd::LinkEnded);
+            return;
+        case NOTIFY_CONNECTED:
+            connected_ = FLAG_YES;
+            ComposePlayerName(Outgoing(), state_.players[0].name);
+            link_.SendReliable(0);
+            StartTimer(timer3_, kKeepAliveMs, &BotWindow::OnKeepAliveTimer);
+            return;
+        default:
+            return;  // sent only to a game server
     }
 }
 
@@ -132,4 +137,4 @@ void BotWindow::Close(BotEnd why) {
     if (onClose_) onClose_(why);
 }
 
-}  // namespace gin
+}  // namespace gin::baseline

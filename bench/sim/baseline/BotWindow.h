@@ -29,9 +29,9 @@ struct BotCommandLine {
 BotCommandLine ParseBotCommandLine(std::string_view line);
 
 inline constexpr const char* kJoinModeWord = "GameServer";
-inline constexpr std::uint32_t kJoinDelayMs = 100;       // timer 1
-inline constexpr std::uint32_t kJoinTimeoutMs = 30000;   // timer 2
-inline constexpr std::uint32_t kKeepAliveMs = 10000;     // timer 3
+inline constexpr std::uint32_t kJoinDelayMs = 100;      // timer 1
+inline constexpr std::uint32_t kJoinTimeoutMs = 30000;  // timer 2
+inline constexpr std::uint32_t kKeepAliveMs = 10000;    // timer 3
 inline constexpr std::uint32_t kChatReplyDelayMs = 500;
 inline constexpr std::uint32_t kBotAttemptLimit = 3;
 inline constexpr std::uint32_t kBotResendIntervalMs = 10000;
@@ -45,7 +45,7 @@ enum class BotEnd : std::uint8_t {
 };
 
 class BotWindow : public BotIo {
-public:
+  public:
     using CloseHandler = std::function<void(BotEnd)>;
 
     // The link must already have the computer opponent's attempt limit and
@@ -69,7 +69,7 @@ public:
     void PumpWait(std::uint32_t ms) override { loop_.PumpWait(ms); }
     bool Stopped() const override { return closed_; }
 
-private:
+  private:
     void OnJoinTimer();
     void OnJoinTimeout();
     void OnKeepAliveTimer();
@@ -90,4 +90,4 @@ private:
     TimerId timer3_ = kNoTimer;
 };
 
-}  // namespace gin
+}  // namespace gin::baseline

@@ -62,7 +62,9 @@ void ComposeDeal(FrameBuffer& frame, const GameState& state) {
     WriteField(frame, kDealNameBegin, kDealLength, state.players[0].name, kMaxNameLength);
 }
 
-void ComposeBare(FrameBuffer& frame, std::uint8_t kind) { frame[0] = kind; }
+void ComposeBare(FrameBuffer& frame, std::uint8_t kind) {
+    frame[0] = kind;
+}
 
 HandSnapshot SnapshotOf(const GameState& state, int player) {
     HandSnapshot s{};
@@ -86,7 +88,9 @@ void ComposeChat(FrameBuffer& frame, std::string_view text) {
     WriteField(frame, kChatBegin, kChatEnd, text, kChatEnd - kChatBegin - 1);
 }
 
-std::string ReadPlayerName(const FrameBuffer& frame) { return ReadField(frame, kNameBegin, kNameEnd); }
+std::string ReadPlayerName(const FrameBuffer& frame) {
+    return ReadField(frame, kNameBegin, kNameEnd);
+}
 
 bool ReadDeal(const FrameBuffer& frame, DealMessage& out) {
     if (frame[1] > 1) return false;
@@ -114,7 +118,9 @@ bool ReadHandMove(const FrameBuffer& frame, HandMoveMessage& out) {
     return true;
 }
 
-std::string ReadChat(const FrameBuffer& frame) { return ReadField(frame, kChatBegin, kChatEnd); }
+std::string ReadChat(const FrameBuffer& frame) {
+    return ReadField(frame, kChatBegin, kChatEnd);
+}
 
 void ApplyDeal(GameState& state, const DealMessage& deal) {
     state.nextHandFirst = deal.firstPlayer;
@@ -144,4 +150,4 @@ void ApplySnapshot(GameState& state, const HandSnapshot& snapshot) {
     for (int i = 0; i < kHandSlots; ++i) state.players[1].slots[i].card = snapshot[i];
 }
 
-}  // namespace gin
+}  // namespace gin::baseline

@@ -44,14 +44,14 @@ inline constexpr std::uint8_t kKindKeepAlive = 244;
 inline constexpr std::uint8_t kKindChat = 246;
 
 // Layout positions.
-inline constexpr std::size_t kNameBegin = 1;         // MSG_PLAYER_NAME: bytes 1..19
+inline constexpr std::size_t kNameBegin = 1;  // MSG_PLAYER_NAME: bytes 1..19
 inline constexpr std::size_t kNameEnd = 20;
-inline constexpr std::size_t kDealLength = 80;       // MSG_DEAL writes bytes 0..79
-inline constexpr std::size_t kDealNameBegin = 60;    // the server's name: bytes 60..79
-inline constexpr std::size_t kSnapshotSize = 11;     // one card code per hand slot
-inline constexpr std::size_t kMoveLength = 13;       // MSG_DISCARD / MSG_KNOCK: bytes 0..12
+inline constexpr std::size_t kDealLength = 80;     // MSG_DEAL writes bytes 0..79
+inline constexpr std::size_t kDealNameBegin = 60;  // the server's name: bytes 60..79
+inline constexpr std::size_t kSnapshotSize = 11;   // one card code per hand slot
+inline constexpr std::size_t kMoveLength = 13;     // MSG_DISCARD / MSG_KNOCK: bytes 0..12
 inline constexpr std::size_t kChatBegin = 1;
-inline constexpr std::size_t kChatEnd = 346;         // one past the last payload byte
+inline constexpr std::size_t kChatEnd = 346;  // one past the last payload byte
 
 using HandSnapshot = std::array<CardCode, kSnapshotSize>;
 
@@ -115,4 +115,4 @@ bool SnapshotFitsHand(const GameState& state, const HandSnapshot& snapshot);
 // present and raised marks stay as they are.
 void ApplySnapshot(GameState& state, const HandSnapshot& snapshot);
 
-}  // namespace gin
+}  // namespace gin::baseline

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <random>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/sim/baseline/BotWindow.h"
+#include "bench/sim/baseline/GameCodec.h"
 #include "bench/sim/baseline/Strategy.h"
 #include "cards/CardText.h"
-#include "bench/sim/baseline/GameCodec.h"
 #include "net/NetLink.h"
 #include "platform/sim/SimWorld.h"
 
@@ -35,7 +35,9 @@ struct CardRow {
         size = static_cast<std::uint8_t>(std::min<std::size_t>(v.size(), kCardCount));
         std::copy_n(v.begin(), size, cards);
     }
-    bool operator==(const CardRow& o) const { return size == o.size && std::equal(cards, cards + size, o.cards); }
+    bool operator==(const CardRow& o) const {
+        return size == o.size && std::equal(cards, cards + size, o.cards);
+    }
     std::vector<CardCode> ToVector() const { return std::vector<CardCode>(cards, cards + size); }
 };
 
@@ -100,19 +102,21 @@ std::string Difference(const Digest& want, const Digest& got) {
     if (want.knockPresent != got.knockPresent || want.knockCard != got.knockCard)
         out << "knock pile: " << CardName(want.knockCard) << " against " << CardName(got.knockCard) << "; ";
     if (!(want.stock == got.stock))
-        out << "stock: [" << CardsText(want.stock.ToVector()) << "] against [" << CardsText(got.stock.ToVector())
-            << "]; ";
+        out << "stock: [" << CardsText(want.stock.ToVector()) << "] against ["
+            << CardsText(got.stock.ToVector()) << "]; ";
     if (!(want.discardPile == got.discardPile))
         out << "discard pile: [" << CardsText(want.discardPile.ToVector()) << "] against ["
             << CardsText(got.discardPile.ToVector()) << "]; ";
     for (int p = 0; p < 2; ++p)
         if (want.scores[p] != got.scores[p])
-            out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p] << " against "
-                << got.scores[p] << "; ";
+            out << "score of the " << (p == 0 ? "sender" : "receiver") << ": " << want.scores[p]
+                << " against " << got.scores[p] << "; ";
     return out.str();
 }
 
-bool IsGameKind(std::uint8_t kind) { return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN; }
+bool IsGameKind(std::uint8_t kind) {
+    return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN;
+}
 
 // The shared state of one run: statistics, the first failure, and per
 // direction the sender's digest after each game message it sent.
@@ -157,9 +161,12 @@ struct Run {
 // The game server's side, played as `gin` plays it but with the computer's
 // greedy choices: it chooses the options, shuffles, deals and scores.
 class ServerSide {
-public:
+  public:
     ServerSide(Run& run, const DeckTable& table, BotIo& io)
-        : run_(run), io_(io), state_(table, GameFlavor::Client), strategy_(state_, io, true),
+        : run_(run),
+          io_(io),
+          state_(table, GameFlavor::Client),
+          strategy_(state_, io, true),
           random_(run.options.seed) {
         state_.players[0].name = "Server";
         strategy_.SetPassPause(0);
@@ -180,56 +187,60 @@ public:
 
     void HandleMessage(const FrameBuffer& in) {
         switch (in[0]) {
-        case MSG_PLAYER_NAME:
-            state_.players[1].name = ReadPlayerName(in);
-            LatchStep();
-            break;
-        case MSG_NEW_MATCH:
-            LatchStep();
-            break;
-        case MSG_TOOK_STOCK:
-            if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES) return Bad("take from the stock");
-            state_.TakeFromStock(1);
-            Applied();
-            state_.SetTurnPhase(PhaseOpponent);
-            break;
-        case MSG_TOOK_UPCARD:
-            if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) return Bad("take of the upcard");
-            state_.TakeUpcard(1);
-            Applied();
-            state_.SetTurnPhase(PhaseOpponent);
-            break;
-        case MSG_DISCARD:
-            if (!ApplyHandMove(in, false)) return Bad("discard");
-            Applied();
-            state_.SetTurnPhase(PhaseDraw);
-            strategy_.TakeTurn();
-            break;
-        case MSG_KNOCK: {
-            if (!ApplyHandMove(in, true)) return Bad("knock");
-            const std::uint8_t result = state_.ScoreHand(FLAG_NO, true);
-            Applied();
-            EndOfHand(result, 1);
-            break;
-        }
-        case MSG_PASS:
-            Applied();
-            state_.SetTurnPhase(PhaseUpcardSecond);
-            strategy_.TakeTurn();
-            break;
-        case MSG_PASS_AGAIN:
-            Applied();
-            state_.SetTurnPhase(PhaseStockOnly);
-            strategy_.TakeTurn();
-            break;
-        default:
-            break;
+            case MSG_PLAYER_NAME:
+                state_.players[1].name = ReadPlayerName(in);
+                LatchStep();
+                break;
+            case MSG_NEW_MATCH:
+                LatchStep();
+                break;
+            case MSG_TOOK_STOCK:
+                if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES)
+                    return Bad("take from the stock");
+                state_.TakeFromStock(1);
+                Applied();
+                state_.SetTurnPhase(PhaseOpponent);
+                break;
+            case MSG_TOOK_UPCARD:
+                if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES)
+                    return Bad("take of the upcard");
+                state_.TakeUpcard(1);
+                Applied();
+                state_.SetTurnPhase(PhaseOpponent);
+                break;
+            case MSG_DISCARD:
+                if (!ApplyHandMove(in, false)) return Bad("discard");
+                Applied();
+                state_.SetTurnPhase(PhaseDraw);
+                strategy_.TakeTurn();
+                break;
+            case MSG_KNOCK: {
+                if (!ApplyHandMove(in, true)) return Bad("knock");
+                const std::uint8_t result = state_.ScoreHand(FLAG_NO, true);
+                Applied();
+                EndOfHand(result, 1);
+                break;
+            }
+            case MSG_PASS:
+                Applied();
+                state_.SetTurnPhase(PhaseUpcardSecond);
+                strategy_.TakeTurn();
+                break;
+            case MSG_PASS_AGAIN:
+                Applied();
+                state_.SetTurnPhase(PhaseStockOnly);
+                strategy_.TakeTurn();
+                break;
+            default:
+                break;
         }
         AfterOwnTurns();
     }
 
-private:
-    void Bad(const char* what) { run_.Fail(std::string("the server could not apply the computer's ") + what); }
+  private:
+    void Bad(const char* what) {
+        run_.Fail(std::string("the server could not apply the computer's ") + what);
+    }
     void Applied() { io_.OpponentMoveApplied(); }
 
     bool ApplyHandMove(const FrameBuffer& in, bool knock) {
@@ -238,8 +249,10 @@ private:
             !SnapshotFitsHand(state_, move.snapshot))
             return false;
         ApplySnapshot(state_, move.snapshot);
-        if (knock) state_.LayKnockCard(1, move.slot);
-        else state_.Discard(1, move.slot);
+        if (knock)
+            state_.LayKnockCard(1, move.slot);
+        else
+            state_.Discard(1, move.slot);
         state_.CompactHand(1);
         return true;
     }
@@ -286,8 +299,10 @@ private:
         const int knockerCount = knocker == 0 ? u0 : u1;
         const int winner = u0 == u1 ? 1 - knocker : (u0 < u1 ? 0 : 1);
         ++s.hands;
-        if (knockerCount == 0) ++s.gins;
-        else ++s.knocks;
+        if (knockerCount == 0)
+            ++s.gins;
+        else
+            ++s.knocks;
         if (winner != knocker) ++s.undercuts;
         if (winner == handFirst_) ++s.handWinsOfFirstPlayer;
 
@@ -322,8 +337,9 @@ struct Envelope {
 
 // One side's end of the in-memory wire.
 class MemoryIo : public BotIo {
-public:
-    MemoryIo(Run& run, std::deque<Envelope>& wire, int self, std::deque<Digest>& sent, std::deque<Digest>& received)
+  public:
+    MemoryIo(Run& run, std::deque<Envelope>& wire, int self, std::deque<Digest>& sent,
+             std::deque<Digest>& received)
         : run_(run), wire_(wire), self_(self), sent_(sent), received_(received) {}
     void Attach(const GameState& state) { state_ = &state; }
 
@@ -341,7 +357,7 @@ public:
         run_.Compare(received_, *state_, self_ == 0 ? "to the server" : "to the computer");
     }
 
-private:
+  private:
     Run& run_;
     std::deque<Envelope>& wire_;
     int self_;
@@ -383,13 +399,14 @@ void RunInMemory(Run& run) {
             run.Fail("the computer refused a message of kind " + std::to_string(e.frame[0]));
         }
     }
-    if (run.stats.ok && run.stats.matches < run.options.matches) run.Fail("the match stalled: nothing left to deliver");
+    if (run.stats.ok && run.stats.matches < run.options.matches)
+        run.Fail("the match stalled: nothing left to deliver");
 }
 
 // ---- over the simulated network ---------------------------------------------
 
 class NetServerIo : public BotIo {
-public:
+  public:
     NetServerIo(Run& run, NetLink& link, SimWorld& world) : run_(run), link_(link), world_(world) {}
     void Attach(const GameState& state) { state_ = &state; }
     FrameBuffer& Outgoing() override { return link_.Outgoing().Raw(); }
@@ -404,7 +421,7 @@ public:
     }
     void OpponentMoveApplied() override { run_.Compare(run_.toServer, *state_, "to the server"); }
 
-private:
+  private:
     Run& run_;
     NetLink& link_;
     SimWorld& world_;
@@ -413,10 +430,12 @@ private:
 
 // The real computer opponent's window, with the comparison points added.
 class SimBotWindow : public BotWindow {
-public:
+  public:
     SimBotWindow(Run& run, NetLink& link, SimWorld& world, BotGameState& state)
         : BotWindow(link, world, world, state, [&run](BotEnd) { run.Fail("the computer opponent closed"); }),
-          run_(run), state_(state), link_(link) {}
+          run_(run),
+          state_(state),
+          link_(link) {}
     void Send() override {
         if (IsGameKind(link_.Outgoing().Raw()[0])) run_.toServer.push_back(DigestOf(state_, false));
         BotWindow::Send();
@@ -429,7 +448,7 @@ public:
         run_.Compare(run_.toClient, state_, "to the computer");
     }
 
-private:
+  private:
     Run& run_;
     BotGameState& state_;
     NetLink& link_;
@@ -497,8 +516,10 @@ void RunOverNetwork(Run& run) {
 SimStats RunSimulation(const SimOptions& options) {
     Run run(options);
     const auto start = std::chrono::steady_clock::now();
-    if (options.net) RunOverNetwork(run);
-    else RunInMemory(run);
+    if (options.net)
+        RunOverNetwork(run);
+    else
+        RunInMemory(run);
     run.stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run.stats;
 }
@@ -529,4 +550,4 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     return out.str();
 }
 
-}  // namespace gin::sim
+}  // namespace gin::baseline::sim

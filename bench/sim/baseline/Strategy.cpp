@@ -59,24 +59,24 @@ void Strategy::DiscardChoice() {
 std::uint8_t Strategy::ChooseMove() {
     const std::uint8_t phase = state_.phase;
     switch (phase) {
-    case PhaseUpcardFirst:
-    case PhaseUpcardSecond:
-        UpcardTest();
-        if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
-        io_.PumpWait(passPauseMs_);
-        if (io_.Stopped()) return kPassSent;
-        ComposeBare(io_.Outgoing(), phase == PhaseUpcardFirst ? MSG_PASS : MSG_PASS_AGAIN);
-        io_.Send();
-        return kPassSent;
-    case PhaseDraw:
-        UpcardTest();
-        return kPlayMoveNext;
-    case PhaseStockOnly:
-        Decide(PILE_STOCK, false, 0);
-        return kPlayMoveNext;
-    default:
-        DiscardChoice();
-        return kPlayMoveNext;
+        case PhaseUpcardFirst:
+        case PhaseUpcardSecond:
+            UpcardTest();
+            if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
+            io_.PumpWait(passPauseMs_);
+            if (io_.Stopped()) return kPassSent;
+            ComposeBare(io_.Outgoing(), phase == PhaseUpcardFirst ? MSG_PASS : MSG_PASS_AGAIN);
+            io_.Send();
+            return kPassSent;
+        case PhaseDraw:
+            UpcardTest();
+            return kPlayMoveNext;
+        case PhaseStockOnly:
+            Decide(PILE_STOCK, false, 0);
+            return kPlayMoveNext;
+        default:
+            DiscardChoice();
+            return kPlayMoveNext;
     }
 }
 
@@ -105,7 +105,8 @@ void Strategy::PlayMove() {
         TakeTurn();
         return;
     }
-    if (pile == PILE_UPCARD && (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
+    if (pile == PILE_UPCARD &&
+        (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
         ComposeBare(io_.Outgoing(), MSG_TOOK_UPCARD);
         io_.Send();
         state_.TakeUpcard(0);
@@ -159,68 +160,70 @@ bool BotPlayer::ApplyHandMove(const FrameBuffer& in, bool knock) {
     if (state_.players[1].slots[move.slot].present != FLAG_YES) return false;
     if (!SnapshotFitsHand(state_, move.snapshot)) return false;
     ApplySnapshot(state_, move.snapshot);
-    if (knock) state_.LayKnockCard(1, move.slot);
-    else state_.Discard(1, move.slot);
+    if (knock)
+        state_.LayKnockCard(1, move.slot);
+    else
+        state_.Discard(1, move.slot);
     state_.CompactHand(1);
     return true;
 }
 
 bool BotPlayer::HandleMessage(const FrameBuffer& in) {
     switch (in[0]) {
-    case MSG_DEAL: {
-        DealMessage deal;
-        if (!ReadDeal(in, deal)) return false;
-        state_.ResetHand();
-        ApplyDeal(state_, deal);
-        state_.DealHand();
-        io_.OpponentMoveApplied();
-        if (state_.nextHandFirst == 0) {
-            state_.phase = PhaseUpcardFirst;
-            strategy_.TakeTurn();
-        }
-        return true;
-    }
-    case MSG_TOOK_STOCK:
-        if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
-        state_.TakeFromStock(1);
-        io_.OpponentMoveApplied();
-        return true;
-    case MSG_TOOK_UPCARD:
-        if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
-        state_.TakeUpcard(1);
-        io_.OpponentMoveApplied();
-        return true;
-    case MSG_DISCARD:
-        if (!ApplyHandMove(in, false)) return false;
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseDraw;
-        strategy_.TakeTurn();
-        return true;
-    case MSG_KNOCK: {
-        if (!ApplyHandMove(in, true)) return false;
-        const std::uint8_t result = state_.ScoreHand(FLAG_NO, false);
-        io_.OpponentMoveApplied();
-        if (result != kMatchGoesOn) {
-            state_.ClearMatchScores();
-            ComposeBare(io_.Outgoing(), MSG_NEW_MATCH);
-            io_.Send();
-        } else {
+        case MSG_DEAL: {
+            DealMessage deal;
+            if (!ReadDeal(in, deal)) return false;
             state_.ResetHand();
+            ApplyDeal(state_, deal);
+            state_.DealHand();
+            io_.OpponentMoveApplied();
+            if (state_.nextHandFirst == 0) {
+                state_.phase = PhaseUpcardFirst;
+                strategy_.TakeTurn();
+            }
+            return true;
         }
-        return true;
-    }
-    case MSG_PASS:
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseUpcardSecond;
-        strategy_.TakeTurn();
-        return true;
-    case MSG_PASS_AGAIN:
-        io_.OpponentMoveApplied();
-        state_.phase = PhaseStockOnly;
-        strategy_.TakeTurn();
-        return true;
-    default:
-        return true;  // kinds without an action (name, new match, keep-alive, unknown)
+        case MSG_TOOK_STOCK:
+            if (state_.stock.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
+            state_.TakeFromStock(1);
+            io_.OpponentMoveApplied();
+            return true;
+        case MSG_TOOK_UPCARD:
+            if (state_.discardPile.empty() || state_.players[1].slots[10].present == FLAG_YES) return false;
+            state_.TakeUpcard(1);
+            io_.OpponentMoveApplied();
+            return true;
+        case MSG_DISCARD:
+            if (!ApplyHandMove(in, false)) return false;
+            io_.OpponentMoveApplied();
+            state_.phase = PhaseDraw;
+            strategy_.TakeTurn();
+            return true;
+        case MSG_KNOCK: {
+            if (!ApplyHandMove(in, true)) return false;
+            const std::uint8_t result = state_.ScoreHand(FLAG_NO, false);
+            io_.OpponentMoveApplied();
+            if (result != kMatchGoesOn) {
+                state_.ClearMatchScores();
+                ComposeBare(io_.Outgoing(), MSG_NEW_MATCH);
+                io_.Send();
+            } else {
+                state_.ResetHand();
+            }
+            return true;
+        }
+        case MSG_PASS:
+            io_.OpponentMoveApplied();
+            state_.phase = PhaseUpcardSecond;
+            strategy_.TakeTurn();
+            return true;
+        case MSG_PASS_AGAIN:
+            io_.OpponentMoveApplied();
+            state_.phase = PhaseStockOnly;
+            strategy_.TakeTurn();
+            return true;
+        default:
+            return true;  // kinds without an action (name, new match, keep-alive, unknown)
     }
 }
 
@@ -234,4 +237,4 @@ std::string ChatReplyLine(const std::string& playerName) {
     return line;
 }
 
-}  // namespace gin
+}  // namespace gin::baseline

@@ -16,22 +16,23 @@
 #include <cstdint>
 #include <string>
 
-#include "cards/GameState.h"
 #include "bench/sim/baseline/GameCodec.h"
+#include "cards/GameState.h"
 
 namespace gin::baseline {
 
 // The computer opponent's game record: the shared GameState and, at its
 // end, the two parts of the command line and the table of trial results.
 struct BotGameState : GameState {
-    explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot) : GameState(flavor, table) {}
+    explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot)
+        : GameState(flavor, table) {}
     std::string serverHost;
     std::string modeWord;
     std::uint8_t trialTable[kHandCards] = {};  // entry i: unmatched points when slot i gives way
 };
 
 class BotIo {
-public:
+  public:
     virtual ~BotIo() = default;
     // The frame to compose before Send.
     virtual FrameBuffer& Outgoing() = 0;
@@ -53,7 +54,7 @@ inline constexpr std::uint8_t kPlayMoveNext = 1;  // ChooseMove: PlayMove must f
 inline constexpr std::uint8_t kPassSent = 2;      // ChooseMove: it has sent a pass itself
 
 class Strategy {
-public:
+  public:
     // On the game server the knock's scoring also chooses who plays first in
     // the next hand, and the end of the hand is left to the caller
     // (TakeHandEnd); the computer opponent ends the hand itself.
@@ -74,7 +75,7 @@ public:
     // knock, and the match result of that knock. Reading clears it.
     bool TakeHandEnd(std::uint8_t& matchResult);
 
-private:
+  private:
     void UpcardTest();
     void DiscardChoice();
     void Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot);
@@ -92,7 +93,7 @@ private:
 // the opponent's move to the copy of the match and, when the message makes
 // it the computer's move, plays the whole turn.
 class BotPlayer {
-public:
+  public:
     BotPlayer(BotGameState& state, BotIo& io) : state_(state), io_(io), strategy_(state, io) {}
 
     // Handles one delivered frame (chat excluded). Kinds without an action
@@ -103,7 +104,7 @@ public:
 
     Strategy& GetStrategy() { return strategy_; }
 
-private:
+  private:
     bool ApplyHandMove(const FrameBuffer& in, bool knock);
 
     BotGameState& state_;
@@ -117,4 +118,4 @@ std::string ChatReplyLine(const std::string& playerName);
 // client's default HomePage setting.
 inline constexpr const char* kHomePageAddress = "https://velmora.example/crestwell/";
 
-}  // namespace gin
+}  // namespace gin::baseline

@@ -143,7 +143,8 @@ class BoxesTest : public QObject {
         FillScores(state, {14}, {0}, 14, 0);
         ScoreDialog plain(state);
         QVERIFY(plain.LastHandText().isEmpty());
-        const QString line = "Ann knocked with 5, Bob undercut with 3: Bob scores 27 (2 + 25 undercut bonus).";
+        const QString line =
+            "Ann knocked with 5, Bob undercut with 3: Bob scores 27 (2 + 25 undercut bonus).";
         ScoreDialog dialog(state, nullptr, line);
         QCOMPARE(dialog.LastHandText(), line);
         auto* label = dialog.findChild<QLabel*>("lastHand");

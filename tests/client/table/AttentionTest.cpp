@@ -94,7 +94,7 @@ class AttentionTest : public QObject {
             // opponent has joined and the attention step has run (a slower
             // join lets a run pass unchecked, never fail).
             std::vector<ManagedWindow> windows;
-            QTRY_VERIFY_WITH_TIMEOUT((windows = WindowsOf(gin.processId())).size() >= 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((windows = WindowsOf(gin.processId())).size() >= 2, 30000);
             QTest::qWait(1000);
             windows = WindowsOf(gin.processId());
             QStringList states;

@@ -94,7 +94,9 @@ class TableAutoplayerTest : public QObject {
         QCOMPARE(summary.matchesWon, int(game.players[0].gamesWon));
         QVERIFY(summary.opponents.size() == 1 && summary.opponents[0].computer);
         // The window closed on No and told the opponent, which ends.
-        QVERIFY(bot.waitForFinished(20000));
+        // The event loop keeps running while we wait: the quit frame may still
+        // need its acknowledgement or a resend before it reaches the opponent.
+        QTRY_VERIFY_WITH_TIMEOUT(bot.state() == QProcess::NotRunning, 20000);
         QCOMPARE(bot.exitCode(), 0);
     }
 };

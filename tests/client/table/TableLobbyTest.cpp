@@ -152,13 +152,13 @@ class TableLobbyTest : public QObject {
                 closed = probe.serverPort();
             }
             const QString lobby = QString("http://127.0.0.1:%1").arg(closed);
-            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"), "Anna",
-                                              MODE_LOOKUP, lobby);
+            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"),
+                                              "Anna", MODE_LOOKUP, lobby);
             expected = "Network error.\nThe lobby at " + lobby + " did not answer (connection refused).";
         } else {
             QVERIFY(holder.bind(QHostAddress::AnyIPv4, port));
-            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"), "Anna",
-                                              MODE_SERVE, QString());
+            side = std::make_unique<RealSide>(platform, NetPorts{port, FreePort()}, dir.filePath("a.conf"),
+                                              "Anna", MODE_SERVE, QString());
             expected = QString("Network error.\nUDP port %1 is already in use on this computer.").arg(port);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!side->messages.empty(), 5000);

@@ -85,11 +85,13 @@ class TableMatchTest : public QObject {
         std::vector<Scores> serverScores;
         std::vector<Scores> clientScores;
         connect(&server.window, &TableWindow::HandScored, this, [&] {
-            serverScores.push_back({server.game.players[0].score, server.game.players[1].score,
+            serverScores.push_back({server.game.players[0].score,
+                                    server.game.players[1].score,
                                     {HandOf(server.game, 0), HandOf(server.game, 1)}});
         });
         connect(&client.window, &TableWindow::HandScored, this, [&] {
-            clientScores.push_back({client.game.players[0].score, client.game.players[1].score,
+            clientScores.push_back({client.game.players[0].score,
+                                    client.game.players[1].score,
                                     {HandOf(client.game, 0), HandOf(client.game, 1)}});
         });
 
@@ -146,14 +148,16 @@ class TableMatchTest : public QObject {
         const StatisticsSummary stats = serverStats.Summary();
         QCOMPARE(stats.hands, int(serverScores.size()));
         QCOMPARE(stats.matches, 2);
-        QCOMPARE(stats.matchesWon, int(std::count_if(server.questions.begin(), server.questions.end(),
-                                                      [](const QString& q) { return q.startsWith("Congratulations"); })));
+        QCOMPARE(stats.matchesWon,
+                 int(std::count_if(server.questions.begin(), server.questions.end(),
+                                   [](const QString& q) { return q.startsWith("Congratulations"); })));
         QCOMPARE(stats.opponents.size(), 1);
         QCOMPARE(stats.opponents[0].name, QString("Boris"));
         QCOMPARE(stats.opponents[0].hands, stats.hands);
         QVERIFY(!server.window.LastOutcomeText().isEmpty());
-        const int statisticsMessages = int(std::count_if(client.messages.begin(), client.messages.end(),
-                                                         [](const QString& m) { return m.contains("statistics"); }));
+        const int statisticsMessages =
+            int(std::count_if(client.messages.begin(), client.messages.end(),
+                              [](const QString& m) { return m.contains("statistics"); }));
         QCOMPARE(statisticsMessages, 1);
         QVERIFY(clientStats.Failed());
         // Each side played its start sound.

@@ -132,7 +132,9 @@ class TableScreenTest : public QObject {
         modals.stop();
         QVERIFY(scoreShot && questionShot);
         QVERIFY(!scoreOverHands);
-        QVERIFY(bot.waitForFinished(20000));
+        // The event loop keeps running while we wait: the quit frame may still
+        // need its acknowledgement or a resend before it reaches the opponent.
+        QTRY_VERIFY_WITH_TIMEOUT(bot.state() == QProcess::NotRunning, 20000);
     }
 };
 

@@ -4,13 +4,13 @@
 // sends goes nowhere.
 #include <QAction>
 #include <QActionGroup>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest>
-#include <QMenuBar>
-#include <QLayout>
 #include <QStatusBar>
+#include <QtTest>
 
 #include "TableTestSupport.h"
 #include "client/CommandLine.h"
@@ -53,7 +53,8 @@ bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
 void SaveShot(TableWindow& w, const QString& name) {
     w.Redraw();
     const QPixmap shot = w.grab();
-    const QString ratio = w.devicePixelRatioF() == 1.0 ? QString() : QString("@%1x").arg(w.devicePixelRatioF());
+    const QString ratio =
+        w.devicePixelRatioF() == 1.0 ? QString() : QString("@%1x").arg(w.devicePixelRatioF());
     QVERIFY(shot.save(ScreenshotDir() + "/" + name + ratio + ".png"));
 }
 
@@ -716,7 +717,8 @@ class TableWindowTest : public QObject {
         w.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
         const QString argument = side.launched[0].section(' ', 1);
-        QVERIFY(argument.startsWith('/') && argument.endsWith("/GameServer/expert") && argument.count('/') == 3);
+        QVERIFY(argument.startsWith('/') && argument.endsWith("/GameServer/expert") &&
+                argument.count('/') == 3);
 
         // The stored level is read at the next start; --level overrides it
         // for the run and stores nothing.
@@ -755,8 +757,10 @@ class TableWindowTest : public QObject {
         arguments.prepend("gin");
         const CommandLineResult r = ParseCommandLine(arguments);
         QCOMPARE(r.ok, ok);
-        if (ok) QCOMPARE(r.quick.level, level);
-        else QVERIFY(!r.error.isEmpty());
+        if (ok)
+            QCOMPARE(r.quick.level, level);
+        else
+            QVERIFY(!r.error.isEmpty());
     }
 
     // The opponent joins the waiting server: with the start notice on, the

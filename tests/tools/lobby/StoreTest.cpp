@@ -95,6 +95,9 @@ TEST_P(Store, BusyAndSilentServersAreReplaced) {
     // An address that is not an address never enters the list.
     EXPECT_EQ(s.Seek("10.0.0.1/5000", 1, 9).kind, SeekResult::Unavailable);
     EXPECT_EQ(s.Seek(std::string(65, '1'), 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(s.Seek("10.0.0.1 5000", 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(s.Seek("fe80::1%eth0", 1, 77).kind, SeekResult::Serve);
+    EXPECT_EQ(s.Seek("fe80::2%eth0", 2, 77).server.address, "fe80::1%eth0");
     EXPECT_EQ(Start(s, "10.0.0.10", "9", "5010", "WANT_CONNECT"), "Client/10.0.0.5/5004/6");
 }
 
@@ -186,6 +189,8 @@ TEST(RedisStore, ScriptRefusesBadArgumentsAndRunsNothingFromThem) {
         {p, "seek", "10.0.0.1\r\nFLUSHALL", "5000", "9", "60"},
         {p, "seek", "10.0.0.1') redis.call('FLUSHALL') --", "5000", "9", "60"},
         {p, "seek", "", "5000", "9", "60"},
+        {p, "seek", "10.0.0.1/5000", "5000", "9", "60"},
+        {p, "seek", "10.0.0.1 x", "5000", "9", "60"},
         {p, "seek", std::string(65, '1'), "5000", "9", "60"},
         {p, "seek", "10.0.0.1", "0", "9", "60"},
         {p, "seek", "10.0.0.1", "65536", "9", "60"},
@@ -235,6 +240,29 @@ TEST(RedisStore, UnreachableAtOpenIsAClearError) {
     std::string error;
     EXPECT_FALSE(store.Open(error));
     EXPECT_NE(error.find("cannot use Redis at 127.0.0.1:"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace gin::test
+
+namespace gin::test {
+namespace {
+
+// The per-address budgets: each address its own, the table bounded, and
+// addresses that have filled up again make room.
+TEST(TokenBuckets, PerAddressBoundedAndPruned) {
+    lobby::TokenBuckets buckets(10, 2, 2);
+    auto t = std::chrono::steady_clock::now();
+    EXPECT_TRUE(buckets.Take("a", t));
+    EXPECT_TRUE(buckets.Take("a", t));
+    EXPECT_FALSE(buckets.Take("a", t));  // burst of 2 used
+    EXPECT_TRUE(buckets.Take("b", t));
+    EXPECT_FALSE(buckets.Take("c", t));  // table full, nobody full again
+    t += std::chrono::milliseconds(100);
+    EXPECT_TRUE(buckets.Take("a", t));  // one came back
+    t += std::chrono::milliseconds(300);
+    EXPECT_TRUE(buckets.Take("c", t));  // a and b full again: pruned
+    EXPECT_LE(buckets.Size(), 2u);
 }
 
 }  // namespace
