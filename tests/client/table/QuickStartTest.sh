@@ -6,10 +6,12 @@
 set -eu
 gin=$1
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'rm -rf "$home" || true' EXIT
 port=$(( 20000 + $$ % 20000 ))
-XDG_CONFIG_HOME=$home GIN_GAME_PORT=$port QT_QPA_PLATFORM=xcb \
-  timeout 8 xvfb-run -a "$gin" --serve --name Zed >/dev/null 2>&1 || true
+# The time limit is on gin itself, inside the virtual screen, so that gin
+# (which closes normally on SIGTERM) has ended before the folder is removed.
+XDG_CONFIG_HOME=$home XDG_DATA_HOME=$home/data GIN_GAME_PORT=$port QT_QPA_PLATFORM=xcb \
+  xvfb-run -a timeout -k 5 8 "$gin" --serve --name Zed >/dev/null 2>&1 || true
 conf=$home/Velmora/gin.conf
 grep -qx 'Player=Zed' "$conf" || { echo "name not stored:"; cat "$conf" 2>/dev/null; exit 1; }
 grep -qx 'Mode=0' "$conf" || { echo "mode not stored"; exit 1; }
