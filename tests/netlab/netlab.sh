@@ -221,7 +221,10 @@ scenario_match() {
     loss a1 $prefix.12 10 && loss b1 $prefix.11 10
     wait_exit $tpid 160
     local tstatus=$?
-    wait_exit $bpid 20
+    # The table ends as soon as its quit frame is sent; at 10% loss that frame
+    # is lost now and then, and the autoplayer then finds the link gone by its
+    # attempts (30 x 500 ms after its next keep-alive, at most 10 s away).
+    wait_exit $bpid 45
     local bstatus=$?
     [ $tstatus -eq 0 ] && grep -q ' match ' "$log" ||
         { echo "FAILED: match: the table ended with status $tstatus before the match was over"; return 1; }
