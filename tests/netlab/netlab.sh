@@ -216,8 +216,11 @@ scenario_match() {
     on b1 env GIN_ATTEMPT_LIMIT=30 GIN_RESEND_INTERVAL=500 "$bin/autoplayer" /host-a1/GameServer \
         >"$work/match-b1.log" 2>&1 &
     local bpid=$!
-    # The join handshake is not repeated, so the loss starts once the link stands.
+    # The join handshake is not repeated, so the loss starts once the link
+    # stands on both ends: the table's first move comes after the deal, which
+    # waits for the autoplayer's name, sent once its join was accepted.
     wait_line "$log" ' connected ' 20 || { echo "FAILED: match: the autoplayer did not connect"; return 1; }
+    wait_line "$log" ' move 1$' 30 || { echo "FAILED: match: no deal after the autoplayer joined"; return 1; }
     loss a1 $prefix.12 10 && loss b1 $prefix.11 10
     wait_exit $tpid 160
     local tstatus=$?
