@@ -8,8 +8,9 @@ namespace gin {
 namespace {
 
 TEST(ChatReply, NamesTheHomePageOfTheBuildSetting) {
-    EXPECT_EQ(ChatReplyLine("Tavrik"), std::string("Tavrik:\r\nSorry, I can't talk with you now. Please check ") +
-                                           GIN_OTHER_HOME_PAGE + " for new intellectual computer opponent.\r\n");
+    EXPECT_EQ(ChatReplyLine("Tavrik"),
+              std::string("Tavrik:\r\nSorry, I can't talk with you now. Please check ") +
+                  GIN_OTHER_HOME_PAGE + " for new intellectual computer opponent.\r\n");
 }
 
 }  // namespace
