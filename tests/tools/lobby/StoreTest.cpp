@@ -217,6 +217,123 @@ TEST(RedisStore, ScriptRefusesBadArgumentsAndRunsNothingFromThem) {
     redisFree(c);
 }
 
+// What a call id does in the script itself: the same call again answers as
+// the first time and changes nothing more; "undo" puts back the server a
+// call took, or takes off the seeker it entered, once.
+TEST(RedisStore, ScriptCallIdsRepeatTheirAnswerAndUndoOnce) {
+    redisContext* c = redisConnect("127.0.0.1", SharedRedis().Port());
+    ASSERT_TRUE(c && !c->err);
+    std::string p = UniquePrefix();
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all{"EVAL", RedisStore::Script(), "0", p};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (auto& a : all) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        auto* r =
+            static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data()));
+        std::string text;
+        for (size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+            auto* e = r->element[i];
+            text += (i ? " " : "") + (e->type == REDIS_REPLY_INTEGER ? std::to_string(e->integer)
+                                                                     : std::string(e->str, e->len));
+        }
+        freeReplyObject(r);
+        return text;
+    };
+    auto seek = [&](const std::string& port, const std::string& call) {
+        return run({"seek", "10.0.0.1", port, "9", "60", call, "10000"});
+    };
+    std::string x = seek("5000", "a");
+    ASSERT_EQ(x.substr(0, 2), "2 ");
+    std::string xId = x.substr(2);
+    EXPECT_EQ(seek("5001", "b"), "1 10.0.0.1/5000 " + xId);
+    EXPECT_EQ(seek("5001", "b"), "1 10.0.0.1/5000 " + xId);  // again: the same, nothing more taken
+    EXPECT_EQ(seek("5002", "c").substr(0, 2), "2 ");         // nobody else waited
+    EXPECT_EQ(run({"undo", "b", "10000"}), "1");             // the server goes back...
+    EXPECT_EQ(run({"undo", "b", "10000"}), "0");             // ...once
+    EXPECT_EQ(run({"undo", "c", "10000"}), "1");             // the seeker entered by c is taken off
+    EXPECT_EQ(seek("5003", "d"), "1 10.0.0.1/5000 " + xId);  // X, first in line again
+    EXPECT_EQ(seek("5004", "e").substr(0, 2), "2 ");         // 5002 no longer waits
+    // An undone call that reaches Redis after its undo does nothing.
+    EXPECT_EQ(run({"undo", "f", "10000"}), "0");
+    EXPECT_EQ(seek("5005", "f"), "3");
+    EXPECT_EQ(seek("5006", "g"), "1 10.0.0.1/5004 " + std::to_string(std::stoi(xId) + 2));
+    redisFree(c);
+}
+
+// A Redis that stalls beyond the store's deadline: the call completes as
+// Unavailable while Redis is still stalled, and what Redis does with it when
+// it wakes is undone, so a waiting server is offered again and the seeker
+// who was told 503 does not wait. With a short silence limit the store also
+// gives up the connection during the stall and connects again.
+struct StallCase {
+    const char* name;
+    const char* command;
+    double silentSeconds;
+    bool serverWaits;
+};
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+struct RedisStoreStall : ::testing::TestWithParam<StallCase> {};
+
+TEST_P(RedisStoreStall, LateAnswersAreUndoneAndNobodyIsLost) {
+    const StallCase& c = GetParam();
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    RedisStore::Config config;
+    std::string error;
+    ASSERT_TRUE(lobby::ParseRedisUrl(redis.Url(), config.address, error));
+    config.timeoutSeconds = 0.5;
+    config.silentSeconds = c.silentSeconds;
+    std::mutex logMutex;
+    std::string log;
+    config.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log += line + "\n";
+    };
+    RedisStore store(config);
+    ASSERT_TRUE(store.Open(error)) << error;
+    if (c.serverWaits) {
+        EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    }
+    {
+        RedisStall stall(redis, c.command);
+        EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.2", 5001, 9).kind, SeekResult::Unavailable);
+        EXPECT_TRUE(stall.StillOn()) << "answered only once Redis was back";
+        EXPECT_EQ(lobby::EndAndWait(store, "10.0.0.9", 5009), false);
+        ASSERT_TRUE(stall.WaitUntilOver());
+    }
+    for (int waited = 0; store.Outstanding() > 0 && waited < 15000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.Outstanding(), 0u);
+    if (c.serverWaits) {
+        auto joined = lobby::SeekAndWait(store, "10.0.0.3", 5002, 9);
+        EXPECT_EQ(joined.kind, SeekResult::Join);
+        EXPECT_EQ(joined.server.port, 5000);
+    }
+    // The seeker told 503 is not left waiting.
+    EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.4", 5003, 9).kind, SeekResult::Serve);
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(log.find("Redis did not answer within"), std::string::npos) << log;
+    if (c.silentSeconds < 2) {
+        EXPECT_NE(log.find("Redis lost (silent"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RedisStoreStall,
+                         ::testing::Values(StallCase{"SleepWithServer", "DEBUG SLEEP 3", 10, true},
+                                           StallCase{"SleepNobodyWaits", "DEBUG SLEEP 3", 10, false},
+                                           StallCase{"PauseWithServer", "CLIENT PAUSE 3000 WRITE", 10, true},
+                                           StallCase{"PauseNobodyWaits", "CLIENT PAUSE 3000 WRITE", 10,
+                                                     false},
+                                           StallCase{"SleepPastSilenceLimit", "DEBUG SLEEP 3", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RedisStore, AddressForms) {
     struct Case {
         const char* url;
