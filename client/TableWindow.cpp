@@ -135,6 +135,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_->setFont(TableFont());
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
 
     BuildStatusBar();
     column->addWidget(statusBar());
@@ -694,12 +699,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
-                why = waiting.isEmpty()
-                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
-                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
-                                .arg(waiting)
-                                .arg(link_.WaitingPort())
-                                .arg(waitedSeconds);
+                if (waiting.isEmpty())
+                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                else if (link_.WaitingForMatchmaker())
+                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
+                else
+                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
             }
             break;
     }

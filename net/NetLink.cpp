@@ -256,6 +256,11 @@ void NetLink::Leave() {
     if (usingDispatcher_ && role_ != ROLE_NONE) DispatcherEnd();
 }
 
+void NetLink::Close() {
+    Reset();
+    socket_.reset();
+}
+
 // --- Reliable sending ---------------------------------------------------
 
 bool NetLink::SendReliable(uint8_t slot) {

@@ -128,6 +128,10 @@ class NetLink {
     bool Connect(int expectedClients, const std::string& address, ConnectMode mode, uint8_t gameType);
     // Sends the quit frame to the peer and ends a dispatcher session.
     void Leave();
+    // Gives the session up without a word to the peer (Leave is the word):
+    // timers stopped, the socket closed, no role. Connect opens a new one.
+    // Not to be called from inside NetLink's own notifications.
+    void Close();
     Role GetRole() const { return role_; }
     // What went wrong last while opening the session (kind None when nothing
     // did); cleared by Connect.
@@ -136,6 +140,8 @@ class NetLink {
     // server joined, the matchmaker, or the server the dispatcher named.
     std::string WaitingHost() const;
     uint16_t WaitingPort() const;
+    // True while that is the UDP matchmaker (a lookup it has not answered).
+    bool WaitingForMatchmaker() const { return lookupPort_ != 0; }
 
     // --- Sending ----------------------------------------------------------
     // The frame to compose before SendReliable.
