@@ -619,11 +619,12 @@ void AssetsTest::helpWindowFollowsLinks() {
 }
 
 void AssetsTest::desktopFileAndCredits() {
-    QFile file(QStringLiteral(GIN_RESOURCES_SOURCE_DIR "/gin.desktop"));
+    QFile file(QStringLiteral(GIN_RESOURCES_SOURCE_DIR "/example.velmora.Crestwell.desktop"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
-    for (const char* line : {"Type=Application", "Exec=gin", "Icon=gin", "Categories=Game;CardGame;"}) {
+    for (const char* line :
+         {"Type=Application", "Exec=gin", "Icon=example.velmora.Crestwell", "Categories=Game;CardGame;"}) {
         QVERIFY2(lines.contains(QLatin1String(line)), line);
     }
     const QString credits = QString::fromUtf8(ARTWORK_CREDITS);
