@@ -34,10 +34,10 @@ skip() {
     exit 0
 }
 [ "$(id -u)" -eq 0 ] || skip "not root, so no network namespaces can be made"
-for tool in ip nft vde_switch wirefilter timeout setsid; do
+for tool in ip nft vde_switch wirefilter timeout setsid turnserver; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup installs it)"
 done
-for program in netlab_table autoplayer lobby; do
+for program in netlab_table netlab_flaky autoplayer lobby; do
     [ -x "$bin/$program" ] || skip "$bin/$program is not built"
 done
 
@@ -83,10 +83,11 @@ host() {
     mkdir -p "/etc/netns/$ns"
 }
 
-# delay NAME MS JITTER: the host's link goes through a wirefilter that delays
-# both directions by MS +- JITTER milliseconds.
+# delay NAME MS JITTER [BRIDGE]: the host's link (on BRIDGE, by default br0)
+# goes through a wirefilter that delays both directions by MS +- JITTER
+# milliseconds.
 delay() {
-    local name=$1 dir=$work/vde-$1
+    local name=$1 dir=$work/vde-$1 bridge=${4:-br0}
     mkdir -p "$dir"
     ip -n "$sw" link set "v$name" nomaster
     ip -n "$sw" link add "d$name" type bridge
@@ -94,7 +95,7 @@ delay() {
     ip -n "$sw" tuntap add "tb$name" mode tap
     ip -n "$sw" link set "v$name" master "d$name"
     ip -n "$sw" link set "ta$name" master "d$name"
-    ip -n "$sw" link set "tb$name" master br0
+    ip -n "$sw" link set "tb$name" master "$bridge"
     for dev in "d$name" "ta$name" "tb$name"; do ip -n "$sw" link set "$dev" up; done
     ip netns exec "$sw" vde_switch --daemon --hub --tap "ta$name" --sock "$dir/sw" \
         </dev/null >"$work/vde-$name.log" 2>&1 || return 1
@@ -369,11 +370,16 @@ scenario_partition() {
         "frames sent->received $sa->$rb and $sb->$ra"
 }
 
+# shellcheck source=tests/netlab/grid.sh
+. "$(dirname "$0")/grid.sh"
+
 # ---- run ------------------------------------------------------------------------
 
 start=$(date +%s)
-set_up || { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
-names=(match lobby cable cable_defaults partition)
+set_up && set_up_grid && start_coturn ||
+    { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
+# NETLAB_ONLY="grid lobby" runs only those scenarios.
+read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition grid}"
 for s in "${names[@]}"; do
     ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
     eval "pid_$s=\$!"
