@@ -23,7 +23,8 @@ bool QtRunsGlibDefaultContext(std::string* why) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher) return refuse("Qt has no event loop on this thread");
     if (!dispatcher->inherits("QEventDispatcherGlib"))
-        return refuse(std::string("Qt's event loop is not GLib's here (") + dispatcher->metaObject()->className() +
+        return refuse(std::string("Qt's event loop is not GLib's here (") +
+                      dispatcher->metaObject()->className() +
                       "; is QT_NO_GLIB set?), so the ICE agent would never run");
     return true;
 }
@@ -146,7 +147,8 @@ IceAgent::IceAgent(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 IceAgent::~IceAgent() = default;
 
-std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handlers handlers, std::string* why) {
+std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handlers handlers,
+                                           std::string* why) {
     if (!QtRunsGlibDefaultContext(why)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->handlers = std::move(handlers);
@@ -165,7 +167,8 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
     for (const std::string& text : options.localAddresses) {
         NiceAddress address;
         nice_address_init(&address);
-        if (nice_address_set_from_string(&address, text.c_str())) nice_agent_add_local_address(impl->agent, &address);
+        if (nice_address_set_from_string(&address, text.c_str()))
+            nice_agent_add_local_address(impl->agent, &address);
     }
     impl->stream = nice_agent_add_stream(impl->agent, 1);
     if (impl->stream == 0) {
@@ -173,8 +176,9 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
         return nullptr;
     }
     if (options.turn && !options.turnUser.empty())
-        nice_agent_set_relay_info(impl->agent, impl->stream, 1, options.turn->host.c_str(), options.turn->port,
-                                  options.turnUser.c_str(), options.turnPass.c_str(), NICE_RELAY_TYPE_TURN_UDP);
+        nice_agent_set_relay_info(impl->agent, impl->stream, 1, options.turn->host.c_str(),
+                                  options.turn->port, options.turnUser.c_str(), options.turnPass.c_str(),
+                                  NICE_RELAY_TYPE_TURN_UDP);
     Impl* raw = impl.get();
     g_signal_connect(impl->agent, "candidate-gathering-done", G_CALLBACK(&Impl::OnGathered), raw);
     g_signal_connect(impl->agent, "component-state-changed", G_CALLBACK(&Impl::OnState), raw);
@@ -223,11 +227,13 @@ bool IceAgent::HasLocalCandidate(const std::string& type) const {
 }
 
 bool IceAgent::SetRemote(const IceDescription& remote) {
-    if (!nice_agent_set_remote_credentials(impl_->agent, impl_->stream, remote.ufrag.c_str(), remote.pwd.c_str()))
+    if (!nice_agent_set_remote_credentials(impl_->agent, impl_->stream, remote.ufrag.c_str(),
+                                           remote.pwd.c_str()))
         return false;
     GSList* list = nullptr;
     for (const std::string& line : remote.candidates) {
-        NiceCandidate* candidate = nice_agent_parse_remote_candidate_sdp(impl_->agent, impl_->stream, line.c_str());
+        NiceCandidate* candidate =
+            nice_agent_parse_remote_candidate_sdp(impl_->agent, impl_->stream, line.c_str());
         if (candidate) list = g_slist_append(list, candidate);
     }
     int added = list ? nice_agent_set_remote_candidates(impl_->agent, impl_->stream, 1, list) : 0;
