@@ -195,6 +195,7 @@ struct IceMeeting::Session {
     bool connected = false;
     bool ended = false;
     std::optional<IceDescription> remote;  // server: the client's, until the agent exists
+    std::string desc;                      // this side's, as offered
     std::deque<std::string> held;          // for the peer, until the path is there
     std::deque<std::string> early;         // from the peer, until the path is reported
     uint32_t backoffMs = 250;
@@ -245,6 +246,7 @@ IceMeeting::IceMeeting(HttpClient& http, SocketFactory& sockets, MeetingOptions 
 
 IceMeeting::~IceMeeting() {
     session_.reset();
+    retired_.clear();
     network_.reset();
 }
 
@@ -415,9 +417,17 @@ void IceMeeting::EndSession(bool tellLobby) {
     }
     // Destroyed from the event loop: this may run inside one of its own
     // callbacks (a reply's, the agent's).
-    Session* raw = old.release();
-    QMetaObject::invokeMethod(
-        context_.get(), [raw] { delete raw; }, Qt::QueuedConnection);
+    retired_.push_back(std::move(old));
+    if (retired_.size() == 1)
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                // Taken out first: a session's end may end nothing more, but
+                // the list must not change while it is cleared.
+                auto done = std::move(retired_);
+                retired_.clear();
+            },
+            Qt::QueuedConnection);
 }
 
 void IceMeeting::Request(const std::string& path, uint32_t timeoutMs,
@@ -535,27 +545,28 @@ void IceMeeting::Offer() {
     if (s->offered) return;
     s->offered = true;
     if (s->server) StartChecksDeadline();
-    const std::string desc = Base64UrlEncode(FormatDescription(s->agent->LocalDescription()));
-    auto send = std::make_shared<std::function<void()>>();
-    *send = [this, s, desc, send] {
-        Request("/ice/offer?token=" + s->token + "&desc=" + desc, options_.times.requestMs,
-                [this, s, send](int status, std::optional<std::string> line, std::string error) {
-                    if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
-                        s->backoffMs = 250;
-                        if (!s->server) Poll();
-                        return;
-                    }
-                    if (Transient(status)) {
-                        uint32_t wait = s->backoffMs;
-                        s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 2000);
-                        QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
-                                           [send] { (*send)(); });
-                        return;
-                    }
-                    Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
-                });
-    };
-    (*send)();
+    s->desc = Base64UrlEncode(FormatDescription(s->agent->LocalDescription()));
+    SendOffer();
+}
+
+void IceMeeting::SendOffer() {
+    Session* s = session_.get();
+    Request("/ice/offer?token=" + s->token + "&desc=" + s->desc, options_.times.requestMs,
+            [this, s](int status, std::optional<std::string> line, std::string error) {
+                if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
+                    s->backoffMs = 250;
+                    if (!s->server) Poll();
+                    return;
+                }
+                if (Transient(status)) {
+                    uint32_t wait = s->backoffMs;
+                    s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 2000);
+                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
+                                       [this] { SendOffer(); });
+                    return;
+                }
+                Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
+            });
 }
 
 void IceMeeting::Poll() {

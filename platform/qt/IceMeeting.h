@@ -103,6 +103,7 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     void FetchConfig();
     void OnConfig(const IceServers& servers);
     void Offer();
+    void SendOffer();
     void Poll();
     void OnPeer(const std::string& desc);
     void OnConnected();
@@ -119,6 +120,7 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     std::function<void()> failureHandler_;
     IceSocket* socket_ = nullptr;  // NetLink's socket, the latest made
     std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<Session>> retired_;  // ended, deleted from the event loop
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::string glibProblem_;  // why ICE cannot run here; empty when it can

@@ -88,7 +88,8 @@ class FakeSignalLobby {
         if (!socket) return;
         QByteArray text = QByteArray::fromStdString(body + "\n");
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n" +
-                          "Content-Length: " + QByteArray::number(text.size()) + "\r\nConnection: close\r\n\r\n";
+                          "Content-Length: " + QByteArray::number(text.size()) +
+                          "\r\nConnection: close\r\n\r\n";
         socket->write(head + text);
         socket->disconnectFromHost();
     }
@@ -114,9 +115,12 @@ class FakeSignalLobby {
         QUrl url(QString::fromStdString("http://x" + target));
         QUrlQuery query(url);
         const std::string path = url.path().toStdString();
-        auto value = [&](const char* key) { return query.queryItemValue(key, QUrl::FullyDecoded).toStdString(); };
-        if (path == "/start.asp") return Start(socket, value("mode"), value("port"), value("ID"),
-                                               query.hasQueryItem("ice") && knowsIce, value("invite"));
+        auto value = [&](const char* key) {
+            return query.queryItemValue(key, QUrl::FullyDecoded).toStdString();
+        };
+        if (path == "/start.asp")
+            return Start(socket, value("mode"), value("port"), value("ID"),
+                         query.hasQueryItem("ice") && knowsIce, value("invite"));
         if (path == "/end.asp") return Answer(socket, 200, "OK");
         if (path.rfind("/ice/", 0) != 0) return Answer(socket, 404, "Not found");
         if (every503 && ++signalCount_ % every503 == 0) return Answer(socket, 503, "Busy");
@@ -171,8 +175,8 @@ class FakeSignalLobby {
         }
     }
 
-    void Start(QTcpSocket* socket, const std::string&, const std::string& port, const std::string& id, bool ice,
-               const std::string& invite) {
+    void Start(QTcpSocket* socket, const std::string&, const std::string& port, const std::string& id,
+               bool ice, const std::string& invite) {
         const bool wantsCode = !invite.empty() && invite != "new";
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             if (it->code != (wantsCode ? invite : std::string())) continue;
@@ -183,7 +187,8 @@ class FakeSignalLobby {
             // With the ability the address is only the fallback of a direct
             // probe; it names a port nobody serves, so that whatever reaches
             // the server came over the agents' path.
-            std::string line = "Client/127.0.0.1/" + (ice ? std::string("9") : it->port) + "/" + (id.empty() ? "7" : id);
+            std::string line =
+                "Client/127.0.0.1/" + (ice ? std::string("9") : it->port) + "/" + (id.empty() ? "7" : id);
             if (ice) line += "/ice/" + token;
             waiting_.erase(it);
             WakePolls();
@@ -244,7 +249,8 @@ class ThreadedLobby {
     }
     // Runs `f` on the lobby's thread and waits for it.
     void Run(const std::function<void(FakeSignalLobby*&)>& f) {
-        QMetaObject::invokeMethod(&anchor_, [&] { f(lobby_); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor_, [&] { f(lobby_); }, Qt::BlockingQueuedConnection);
     }
     template <typename T>
     T Get(const std::function<T(FakeSignalLobby&)>& f) {

@@ -152,7 +152,8 @@ struct HandSeat {
         token = answer.token;
     }
     void Offer(const std::string& text) {
-        EXPECT_EQ(http.GetFirstLine(base + "/ice/offer?token=" + token + "&desc=" + Base64UrlEncode(text)), "OK");
+        EXPECT_EQ(http.GetFirstLine(base + "/ice/offer?token=" + token + "&desc=" + Base64UrlEncode(text)),
+                  "OK");
     }
     void End() { http.GetFirstLine(base + "/ice/end?token=" + token); }
     qt::CurlHttp http;
