@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSourceFolders[] = {"cards", "rules", "net",   "match", "platform",
+const char* const kSourceFolders[] = {"cards",      "rules",  "net",   "match", "platform",
                                       "autoplayer", "client", "tools", "sides"};
 
 struct Row {
@@ -61,11 +61,12 @@ bool Matches(const std::string& pattern, const std::string& path) {
 // The library an outside header belongs to: "std", "Qt", "POSIX", ... or "".
 std::string LibraryOf(const std::string& header) {
     static const std::set<std::string> cHeaders = {
-        "assert.h", "ctype.h",  "errno.h",  "float.h",  "inttypes.h", "limits.h", "locale.h", "math.h",
-        "setjmp.h", "signal.h", "stdarg.h", "stddef.h", "stdint.h",   "stdio.h",  "stdlib.h", "string.h",
-        "time.h"};
-    static const std::set<std::string> posix = {"unistd.h", "fcntl.h",  "poll.h",    "pthread.h", "malloc.h",
-                                                "netdb.h",  "ifaddrs.h", "dirent.h", "pwd.h",     "termios.h"};
+        "assert.h", "ctype.h", "errno.h",  "float.h",  "inttypes.h", "limits.h",
+        "locale.h", "math.h",  "setjmp.h", "signal.h", "stdarg.h",   "stddef.h",
+        "stdint.h", "stdio.h", "stdlib.h", "string.h", "time.h"};
+    static const std::set<std::string> posix = {"unistd.h", "fcntl.h",  "poll.h",    "pthread.h",
+                                                "malloc.h", "netdb.h",  "ifaddrs.h", "dirent.h",
+                                                "pwd.h",    "termios.h"};
     auto startsWith = [&](const char* prefix) { return header.rfind(prefix, 0) == 0; };
     if (header.find('/') == std::string::npos && header.find('.') == std::string::npos && header[0] != 'Q')
         return "std";
@@ -108,7 +109,8 @@ std::vector<Row> ReadTable(const fs::path& doc, std::string& error) {
         const std::string second = line.substr(middle + 1);
         Row row;
         row.line = number;
-        for (auto it = std::sregex_iterator(first.begin(), first.end(), tick); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(first.begin(), first.end(), tick); it != std::sregex_iterator();
+             ++it)
             row.files.push_back((*it)[1]);
         if (row.files.empty()) continue;  // the heading and the rule under it
         for (auto it = std::sregex_iterator(second.begin(), second.end(), tick); it != std::sregex_iterator();
@@ -116,7 +118,8 @@ std::vector<Row> ReadTable(const fs::path& doc, std::string& error) {
             row.allowed.push_back((*it)[1]);
         // Library names outside the backticks.
         const std::string plain = std::regex_replace(second, tick, " ");
-        for (auto it = std::sregex_iterator(plain.begin(), plain.end(), word); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(plain.begin(), plain.end(), word); it != std::sregex_iterator();
+             ++it)
             row.libraries.insert((*it)[1]);
         rows.push_back(row);
     }
@@ -177,9 +180,9 @@ int main(int argc, char** argv) {
             if (m[1] == "<") {
                 const std::string library = LibraryOf(header);
                 if (library == "std" || rule->libraries.count(library)) continue;
-                std::printf("%s:%d: <%s> (%s) is not allowed by the include table (line %d)\n", source.c_str(),
-                            number, header.c_str(), library.empty() ? "no known library" : library.c_str(),
-                            rule->line);
+                std::printf("%s:%d: <%s> (%s) is not allowed by the include table (line %d)\n",
+                            source.c_str(), number, header.c_str(),
+                            library.empty() ? "no known library" : library.c_str(), rule->line);
                 ++faults;
                 continue;
             }
@@ -192,8 +195,9 @@ int main(int argc, char** argv) {
                 const auto [first, last] = byName.equal_range(fs::path(header).filename().string());
                 if (first != last && std::next(first) == last) target = first->second;
             }
-            const bool allowed = std::any_of(rule->allowed.begin(), rule->allowed.end(),
-                                             [&](const std::string& pattern) { return Matches(pattern, target); });
+            const bool allowed =
+                std::any_of(rule->allowed.begin(), rule->allowed.end(),
+                            [&](const std::string& pattern) { return Matches(pattern, target); });
             if (!allowed) {
                 std::printf("%s:%d: \"%s\" is not allowed by the include table (line %d)\n", source.c_str(),
                             number, target.c_str(), rule->line);
