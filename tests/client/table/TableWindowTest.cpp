@@ -442,8 +442,8 @@ class TableWindowTest : public QObject {
             {CMD_ANIM_NORMAL, "Normal animation"},
             {CMD_ANIM_FAST, "Fast animation"},
             {CMD_SOUND, "Enable or disable the sound effects"},
-            {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
-            {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
+            {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
+            {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
             {CMD_CARD_BACKS, "Choose card back"},
             {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
             {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
@@ -849,6 +849,26 @@ class TableWindowTest : public QObject {
             side_.reset();
         }
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+    }
+
+    // A level chosen while a computer opponent started by this program
+    // plays: the status bar says that it applies to the next one.
+    void levelChangeDuringAComputerMatchIsExplained() {
+        Side& side = *side_;
+        TableWindow& w = side.window;
+        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        world_->RunFor(150);
+        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        w.RunCommand(CMD_LEVEL_STANDARD);
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        w.RunCommand(CMD_COMPUTER);
+        QCOMPARE(side.launched.size(), std::size_t(1));
+        w.RunCommand(CMD_LEVEL_EXPERT);
+        QCOMPARE(w.PaneText(0), QString("The expert level applies to the next computer opponent (F2)."));
+        QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
+        w.RunCommand(CMD_LEVEL_STANDARD);  // back to the level it plays at: nothing to say
+        world_->RunFor(TableWindow::kRefusalMs + 10);
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
     }
 
     void levelOnCommandLine_data() {
