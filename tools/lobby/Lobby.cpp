@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,7 @@ struct Lobby::Front {
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     udp::socket udpSocket{ioc};
+    net::strand<net::io_context::executor_type> udpStrand{ioc.get_executor()};
     net::steady_timer acceptPause{ioc};
     net::steady_timer pruneTimer{ioc};
     std::array<uint8_t, kFrameSize + 1> datagram{};
@@ -154,18 +156,22 @@ class Session : public std::enable_shared_from_this<Session> {
             front_.log.Line("http " + remote_ + " refused: too many requests");
             return Reply(429, "Too Many Requests", nullptr, version, keepAlive, head);
         }
-        HttpAnswer answer;
+        auto method = request.method_string();
+        auto target = request.target();
+        auto answered = [self = shared_from_this(), version, keepAlive, head](HttpAnswer answer) {
+            // The store may complete on a thread of its own.
+            net::dispatch(self->stream_.get_executor(),
+                          [self, answer = std::move(answer), version, keepAlive, head] {
+                              if (!answer.log.empty()) self->front_.log.Line(answer.log);
+                              self->Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
+                          });
+        };
         try {
-            auto method = request.method_string();
-            auto target = request.target();
-            answer = Dispatch(front_.store, std::string_view(method.data(), method.size()),
-                              std::string_view(target.data(), target.size()), remote_);
+            Dispatch(front_.store, std::string_view(method.data(), method.size()),
+                     std::string_view(target.data(), target.size()), remote_, std::move(answered));
         } catch (const std::exception&) {
-            answer.status = 500;
-            answer.body = "Internal Server Error";
+            Reply(500, "Internal Server Error", nullptr, version, keepAlive, head);
         }
-        if (!answer.log.empty()) front_.log.Line(answer.log);
-        Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
     }
 
     void Reply(int status, const std::string& text, const char* allow, unsigned version, bool keepAlive,
@@ -262,24 +268,29 @@ void Lobby::Front::OnAccept(beast::error_code ec, tcp::socket socket) {
 }
 
 void Lobby::Front::Receive() {
-    udpSocket.async_receive_from(net::buffer(datagram), datagramFrom, [this](beast::error_code ec, size_t n) {
-        if (ec == net::error::operation_aborted) return;
-        if (!ec && n == kFrameSize) {
-            std::string remote = datagramFrom.address().to_string();
-            if (!TakeToken(udpBuckets, remote)) {
-                log.Line("udp " + remote + " refused: too many lookups");
-            } else {
-                Frame reply;
-                std::string line;
-                if (MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(), reply, line)) {
-                    beast::error_code ignored;
-                    udpSocket.send_to(net::buffer(reply), datagramFrom, 0, ignored);
+    udpSocket.async_receive_from(
+        net::buffer(datagram), datagramFrom,
+        net::bind_executor(udpStrand, [this](beast::error_code ec, size_t n) {
+            if (ec == net::error::operation_aborted) return;
+            if (!ec && n == kFrameSize) {
+                std::string remote = datagramFrom.address().to_string();
+                if (!TakeToken(udpBuckets, remote)) {
+                    log.Line("udp " + remote + " refused: too many lookups");
+                } else {
+                    MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(),
+                                     [this, to = datagramFrom](bool answered, const Frame& reply,
+                                                               const std::string& line) {
+                                         if (!line.empty()) log.Line(line);
+                                         if (!answered) return;
+                                         net::dispatch(udpStrand, [this, to, reply] {
+                                             beast::error_code ignored;
+                                             udpSocket.send_to(net::buffer(reply), to, 0, ignored);
+                                         });
+                                     });
                 }
-                if (!line.empty()) log.Line(line);
             }
-        }
-        Receive();
-    });
+            Receive();
+        }));
 }
 
 void Lobby::Front::Prune() {
@@ -304,15 +315,18 @@ Lobby::~Lobby() {
 
 std::string Lobby::HandleStart(const std::string& remote, const std::string& type, const std::string& port,
                                const std::string& mode, const std::string& id) {
-    int status = 0;
-    std::string line;
-    return StartAnswer(*store_, remote, type, port, mode, id, status, line);
+    std::promise<HttpAnswer> answer;
+    auto future = answer.get_future();
+    StartAnswer(*store_, remote, type, port, mode, id,
+                [&answer](HttpAnswer a) { answer.set_value(std::move(a)); });
+    return future.get().body;
 }
 
 std::string Lobby::HandleEnd(const std::string& remote, const std::string& port, const std::string& mode) {
-    int status = 0;
-    std::string line;
-    return EndAnswer(*store_, remote, port, mode, status, line);
+    std::promise<HttpAnswer> answer;
+    auto future = answer.get_future();
+    EndAnswer(*store_, remote, port, mode, [&answer](HttpAnswer a) { answer.set_value(std::move(a)); });
+    return future.get().body;
 }
 
 bool Lobby::Start(const Options& options, std::string& error) {
@@ -326,7 +340,7 @@ bool Lobby::Start(const Options& options, std::string& error) {
         if (!ParseRedisUrl(options.redisUrl, config.address, error)) return false;
         config.prefix = options.keyPrefix;
         config.ttlSeconds = options.ttlSeconds;
-        config.connections = options.threads;
+        config.timeoutSeconds = options.redisTimeoutSeconds;
         RateLimitedLog* log = log_.get();
         config.log = [log](const std::string& line) { log->Always(line); };
         auto redis = std::make_unique<RedisStore>(config);
@@ -388,6 +402,9 @@ void Lobby::Stop() {
     if (!front_) return;
     front_->ioc.stop();
     for (auto& t : front_->threads) t.join();
+    // The store first: completions it still holds keep connections alive,
+    // and those end with the event loop.
+    store_ = std::make_unique<MemoryStore>();
     front_.reset();
 }
 

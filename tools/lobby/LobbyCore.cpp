@@ -111,6 +111,9 @@ const char* Usage() {
            "                        several lobbies (default gin:lobby:)\n"
            "  --ttl S               seconds after which a waiting server that never ended\n"
            "                        is forgotten; asking again starts it anew (default 1800)\n"
+           "  --redis-timeout S     seconds Redis may take for one pairing step before the\n"
+           "                        request is answered 503 (default 2); what Redis does\n"
+           "                        with it later is undone\n"
            "  -h, --help            this text\n"
            "\n"
            "GET /health answers 200 \"OK\" while the waiting list can be reached, else 503.\n"
@@ -203,6 +206,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             options.keyPrefix = v;
+        } else if (arg == "--redis-timeout") {
+            if (!decimal(0, 60, options.redisTimeoutSeconds)) return std::nullopt;
         } else if (arg == "--ttl") {
             if (!count(1, 30 * 86400, n)) return std::nullopt;
             options.ttlSeconds = int(n);
@@ -233,50 +238,69 @@ std::string LogSafe(std::string_view text, size_t max) {
     return out;
 }
 
-std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
-                        const std::string& port, const std::string& mode, const std::string& id, int& status,
-                        std::string& log) {
-    status = 200;
+void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                 const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
     uint64_t gameType = 0;
     uint16_t gamePort = 0;
-    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0) return "Error";
-    if (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") return "Error";
+    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
+        (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE")) {
+        HttpAnswer a;
+        a.body = "Error";
+        return done(std::move(a));
+    }
     std::string why = id.empty() ? mode : mode + " about session " + LogSafe(id);
-    SeekResult answer = store.Seek(remote, gamePort, int(gameType));
-    switch (answer.kind) {
-        case SeekResult::Serve:
-            log = "http " + remote + ":" + port + " waits as server (session " + answer.server.id + ", " +
-                  why + ")";
-            return "Server";
-        case SeekResult::Join:
-            log = "http " + remote + ":" + port + " paired with server " + answer.server.address + ":" +
-                  std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why + ")";
-            return "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
-                   answer.server.id;
-        case SeekResult::Unavailable:
-            break;
-    }
-    status = 503;
-    return "Service Unavailable";
+    store.Seek(remote, gamePort, int(gameType),
+               [remote, port, why = std::move(why), done = std::move(done)](SeekResult answer) {
+                   HttpAnswer a;
+                   switch (answer.kind) {
+                       case SeekResult::Serve:
+                           a.log = "http " + remote + ":" + port + " waits as server (session " +
+                                   answer.server.id + ", " + why + ")";
+                           a.body = "Server";
+                           break;
+                       case SeekResult::Join:
+                           a.log = "http " + remote + ":" + port + " paired with server " +
+                                   answer.server.address + ":" + std::to_string(answer.server.port) +
+                                   " (session " + answer.server.id + ", " + why + ")";
+                           a.body = "Client/" + answer.server.address + "/" +
+                                    std::to_string(answer.server.port) + "/" + answer.server.id;
+                           break;
+                       case SeekResult::Unavailable:
+                           a.status = 503;
+                           a.body = "Service Unavailable";
+                           break;
+                   }
+                   done(std::move(a));
+               });
 }
 
-std::string EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
-                      const std::string& mode, int& status, std::string& log) {
-    status = 200;
+void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
+               const std::string& mode, AnswerDone done) {
+    HttpAnswer a;
     uint16_t gamePort = 0;
-    if (!ParsePort(port, gamePort)) return "Error";
-    if (mode == "Server") {
-        if (!store.End(remote, gamePort)) {
-            status = 503;
-            return "Service Unavailable";
-        }
-        log = "http " + remote + ":" + port + " ended its session as server";
+    if (!ParsePort(port, gamePort)) {
+        a.body = "Error";
+        return done(std::move(a));
     }
-    return "OK";
+    if (mode != "Server") {
+        a.body = "OK";
+        return done(std::move(a));
+    }
+    store.End(remote, gamePort, [remote, port, done = std::move(done)](bool ok) {
+        HttpAnswer a;
+        if (ok) {
+            a.body = "OK";
+            a.log = "http " + remote + ":" + port + " ended its session as server";
+        } else {
+            a.status = 503;
+            a.body = "Service Unavailable";
+        }
+        done(std::move(a));
+    });
 }
 
-HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-                    const std::string& remote) {
+void Dispatch(PairingStore& store, std::string_view method, std::string_view target,
+              const std::string& remote, AnswerDone done) {
     HttpAnswer a;
     size_t q = target.find('?');
     std::string_view path = target.substr(0, q);
@@ -288,62 +312,60 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
             a.status = 405;
             a.allow = "GET, HEAD";
             a.body = "Method Not Allowed";
-            return a;
+            return done(std::move(a));
         }
         bool up = store.Reachable();
         a.status = up ? 200 : 503;
         a.body = up ? "OK" : "Service Unavailable";
-        return a;
+        return done(std::move(a));
     }
     if (!start && !end) {
         a.status = 404;
         a.body = "Not Found";
-        return a;
+        return done(std::move(a));
     }
     if (method != "GET") {
         a.status = 405;
         a.allow = "GET";
         a.body = "Method Not Allowed";
         a.log = "http " + remote + " refused: " + LogSafe(method, 16) + " " + LogSafe(path);
-        return a;
+        return done(std::move(a));
     }
     if (start) {
-        a.body = StartAnswer(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
-                             QueryValue(query, "mode"), QueryValue(query, "ID"), a.status, a.log);
+        StartAnswer(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
+                    QueryValue(query, "mode"), QueryValue(query, "ID"), std::move(done));
     } else {
-        a.body =
-            EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), a.status, a.log);
+        EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), std::move(done));
     }
-    return a;
 }
 
-bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
-                      uint16_t port, Frame& reply, std::string& log) {
-    if (size != kFrameSize || data[0] != kLookup || port == 0) return false;
-    SeekResult answer = store.Seek(remote, port, data[1]);
-    reply.fill(0);
-    std::string from = "udp " + remote + ":" + std::to_string(port);
-    switch (answer.kind) {
-        case SeekResult::Serve:
-            reply[0] = kBecomeServer;
-            log = from + " waits as server (session " + answer.server.id + ")";
-            return true;
-        case SeekResult::Join: {
-            reply[0] = kRedirect;
-            uint32_t p = answer.server.port;
-            for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
-            // Bytes 5 to 345, NUL-terminated; an address is far shorter.
-            std::string a = answer.server.address.substr(0, kMaxAddressLength);
-            std::memcpy(reply.data() + 5, a.data(), a.size());
-            log = from + " paired with server " + answer.server.address + ":" + std::to_string(p) +
-                  " (session " + answer.server.id + ")";
-            return true;
+void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
+                      uint16_t port, FrameDone done) {
+    static const Frame kNone{};
+    if (size != kFrameSize || data[0] != kLookup || port == 0) return done(false, kNone, std::string());
+    store.Seek(remote, port, data[1], [remote, port, done = std::move(done)](SeekResult answer) {
+        Frame reply{};
+        std::string from = "udp " + remote + ":" + std::to_string(port);
+        switch (answer.kind) {
+            case SeekResult::Serve:
+                reply[0] = kBecomeServer;
+                return done(true, reply, from + " waits as server (session " + answer.server.id + ")");
+            case SeekResult::Join: {
+                reply[0] = kRedirect;
+                uint32_t p = answer.server.port;
+                for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
+                // Bytes 5 to 345, NUL-terminated; an address is far shorter.
+                std::string a = answer.server.address.substr(0, kMaxAddressLength);
+                std::memcpy(reply.data() + 5, a.data(), a.size());
+                return done(true, reply,
+                            from + " paired with server " + answer.server.address + ":" + std::to_string(p) +
+                                " (session " + answer.server.id + ")");
+            }
+            case SeekResult::Unavailable:
+                break;
         }
-        case SeekResult::Unavailable:
-            break;
-    }
-    log = from + " not answered: waiting list unreachable";
-    return false;
+        done(false, reply, from + " not answered: waiting list unreachable");
+    });
 }
 
 TokenBuckets::TokenBuckets(uint32_t rate, uint32_t burst, size_t maxEntries)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 
 #include "tools/lobby/Store.h"
 
@@ -30,7 +31,25 @@ void MemoryStore::ExpireLocked(std::chrono::steady_clock::time_point now) {
     while (!waiting_.empty() && now - waiting_.front().since >= ttl_) waiting_.pop_front();
 }
 
-SeekResult MemoryStore::Seek(const std::string& address, uint16_t port, int type) {
+SeekResult SeekAndWait(PairingStore& store, const std::string& address, uint16_t port, int type) {
+    std::promise<SeekResult> result;
+    auto future = result.get_future();
+    store.Seek(address, port, type, [&result](SeekResult r) { result.set_value(std::move(r)); });
+    return future.get();
+}
+
+bool EndAndWait(PairingStore& store, const std::string& address, uint16_t port) {
+    std::promise<bool> result;
+    auto future = result.get_future();
+    store.End(address, port, [&result](bool ok) { result.set_value(ok); });
+    return future.get();
+}
+
+void MemoryStore::Seek(const std::string& address, uint16_t port, int type, SeekDone done) {
+    done(SeekNow(address, port, type));
+}
+
+SeekResult MemoryStore::SeekNow(const std::string& address, uint16_t port, int type) {
     SeekResult result;
     if (!ValidEntry(address, port, type)) return result;
     std::lock_guard lock(mutex_);
@@ -51,10 +70,12 @@ SeekResult MemoryStore::Seek(const std::string& address, uint16_t port, int type
     return result;
 }
 
-bool MemoryStore::End(const std::string& address, uint16_t port) {
-    std::lock_guard lock(mutex_);
-    ForgetLocked(address, port);
-    return true;
+void MemoryStore::End(const std::string& address, uint16_t port, EndDone done) {
+    {
+        std::lock_guard lock(mutex_);
+        ForgetLocked(address, port);
+    }
+    done(true);
 }
 
 size_t MemoryStore::WaitingCount() {

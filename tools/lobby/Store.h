@@ -10,6 +10,14 @@
 // next one, or made a server. A waiting server is forgotten when it ends its
 // session or after a time to live. So at most one server of each game type
 // waits at any time.
+//
+// Every call is asynchronous and never blocks its caller: it returns at once
+// and its completion runs exactly once, within the store's deadline (an
+// answer of Unavailable when the store could not be asked in time). The
+// memory store completes inside the call; a remote store completes on a
+// thread of its own, so the caller moves the result to its own executor
+// (Lobby.cpp posts it to the connection's strand). A completion must not
+// block either.
 
 #include <chrono>
 #include <cstdint>
@@ -38,13 +46,21 @@ bool ValidEntry(const std::string& address, uint16_t port, int type);
 
 class PairingStore {
   public:
+    using SeekDone = std::function<void(SeekResult)>;
+    using EndDone = std::function<void(bool)>;  // false: the store cannot be reached
+
     virtual ~PairingStore() = default;
-    virtual SeekResult Seek(const std::string& address, uint16_t port, int type) = 0;
-    // The server at (address, port) ended its session. False when the store
-    // cannot be reached.
-    virtual bool End(const std::string& address, uint16_t port) = 0;
+    virtual void Seek(const std::string& address, uint16_t port, int type, SeekDone done) = 0;
+    // The server at (address, port) ended its session.
+    virtual void End(const std::string& address, uint16_t port, EndDone done) = 0;
+    // Whether the store answers, as last seen: never waits for it.
     virtual bool Reachable() = 0;
 };
+
+// The calls above, waiting for their completion: for tests and tools only,
+// never on an event loop's thread.
+SeekResult SeekAndWait(PairingStore& store, const std::string& address, uint16_t port, int type);
+bool EndAndWait(PairingStore& store, const std::string& address, uint16_t port);
 
 class MemoryStore : public PairingStore {
   public:
@@ -52,9 +68,10 @@ class MemoryStore : public PairingStore {
     explicit MemoryStore(
         std::chrono::milliseconds ttl = std::chrono::minutes(30),
         Clock clock = [] { return std::chrono::steady_clock::now(); });
-    SeekResult Seek(const std::string& address, uint16_t port, int type) override;
-    bool End(const std::string& address, uint16_t port) override;
+    void Seek(const std::string& address, uint16_t port, int type, SeekDone done) override;
+    void End(const std::string& address, uint16_t port, EndDone done) override;
     bool Reachable() override { return true; }
+    SeekResult SeekNow(const std::string& address, uint16_t port, int type);
     size_t WaitingCount();
 
   private:
