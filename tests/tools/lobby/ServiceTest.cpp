@@ -479,6 +479,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, LobbyRedisStall,
                          ::testing::Values("DEBUG SLEEP 3", "CLIENT PAUSE 3000 WRITE"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Sleep" : "Pause"); });
 
+// After Redis went away, came back and stalled, the lobby still ends
+// cleanly on SIGTERM: exit code 0 and, in a sanitizer build, no leak report.
+TEST(LobbyRedis, EndsCleanlyAfterRedisFaults) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    Lobby l({"--redis", redis.Url(), "--redis-timeout", "0.5"});
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.Get(StartTarget(6400)), "Server");
+    redis.Stop();
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", StartTarget(6401)).status, 503);
+    ASSERT_TRUE(redis.Restart());
+    ASSERT_TRUE(WaitForHealth(l, "OK"));
+    {
+        RedisStall stall(redis, "DEBUG SLEEP 3");
+        EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", StartTarget(6402)).status, 503);
+        // Ends while the stalled call is still awaited.
+        l.lobby.process.Signal(SIGTERM);
+        EXPECT_EQ(l.lobby.process.Wait(15000), 0) << l.lobby.process.Output();
+    }
+    EXPECT_EQ(l.lobby.process.Output().find("LeakSanitizer"), std::string::npos) << l.lobby.process.Output();
+}
+
 TEST(LobbyRedis, AppendOnlyRedisKeepsTheListOverARestart) {
     RedisServer redis(true);
     ASSERT_TRUE(redis.Start());
