@@ -294,7 +294,7 @@ scenario_lobby() {
 
 # cable_case A B ATTEMPTS INTERVAL: a table on A (attempt limit and resend
 # interval as given, keep-alive every 15 s) against the autoplayer on B (its
-# own 3 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
+# own 5 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
 cable_case() {
     local a=$1 b=$2 attempts=$3 interval=$4 log=$work/cable-$1.log
     table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 --limit 120
@@ -305,7 +305,7 @@ cable_case() {
     wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start on $a"; return 1; }
     local pulled=$(now_ms)
     sever "$a" "${address[$b]}" && sever "$b" "${address[$a]}"
-    wait_exit $bpid 60
+    wait_exit $bpid 75
     local bstatus=$?
     local bot_ms=$(($(now_ms) - pulled))
     wait_exit $tpid 80
@@ -314,14 +314,14 @@ cable_case() {
     [ -n "$lost" ] || { echo "FAILED: cable: the table on $a reported no lost link (status $tstatus)"; return 1; }
     local gin_ms=$((lost - pulled)) limit=$((attempts * interval))
     echo "cable: the table reported the lost link after $gin_ms ms ($attempts x $interval ms, keep-alive 15000 ms)," \
-        "the autoplayer ended after $bot_ms ms (3 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
+        "the autoplayer ended after $bot_ms ms (5 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
     # Each side finds the loss attempt limit times resend interval after the
     # first transmission of a frame that got no answer: one in flight at the
     # pull, or the next keep-alive.
     local ok=1
     [ $tstatus -eq 0 ] && [ $bstatus -eq 0 ] || ok=0
     [ $gin_ms -ge $((limit - 500)) ] && [ $gin_ms -le $((limit + 15000 + 2500)) ] || ok=0
-    [ $bot_ms -ge 29500 ] && [ $bot_ms -le 42000 ] || ok=0
+    [ $bot_ms -ge 49500 ] && [ $bot_ms -le 62000 ] || ok=0
     [ $ok -eq 1 ] || { echo "FAILED: cable: times or exit status out of bounds"; return 1; }
 }
 

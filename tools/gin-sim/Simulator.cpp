@@ -18,6 +18,7 @@
 #include "net/GameCodec.h"
 #include "net/NetLink.h"
 #include "platform/sim/SimWorld.h"
+#include "rules/HandOutcome.h"
 
 namespace gin::sim {
 
@@ -266,7 +267,7 @@ class ServerSide : public SideIo {
         const int u0 = state_.EvaluateHand(0, kNoSlot);
         const int u1 = state_.EvaluateHand(1, kNoSlot);
         const int knockerCount = knocker == 0 ? u0 : u1;
-        const int winner = u0 == u1 ? 1 - knocker : (u0 < u1 ? 0 : 1);
+        const int winner = WinOfHand(u0, u1, knocker).winner;
         ++s.hands;
         if (knockerCount == 0)
             ++s.gins;
@@ -427,7 +428,7 @@ void RunOverNetwork(Run& run) {
     DeckTable table;
 
     NetLink serverLink(serverHost.platform);
-    serverLink.SetAttemptLimit(o.attemptLimit);
+    if (o.attemptLimit != 0) serverLink.SetAttemptLimit(o.attemptLimit);
     LinkTransport serverWire(serverLink, world, 1);
     ServerSide server(run, table);
     server.Attach(server.State(), serverWire);
@@ -448,7 +449,7 @@ void RunOverNetwork(Run& run) {
     server.Flow().ChooseVariation();
 
     NetLink botLink(botHost.platform);
-    botLink.SetAttemptLimit(o.attemptLimit);
+    botLink.SetAttemptLimit(o.attemptLimit != 0 ? o.attemptLimit : kBotAttemptLimit);
     botLink.SetResendInterval(kBotResendIntervalMs);
     BotGameState botState(table);
     botState.serverHost = "10.0.0.1";
