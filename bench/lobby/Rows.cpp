@@ -23,8 +23,8 @@
 #include <map>
 #include <sstream>
 
-#include "tests/tools/lobby/LobbyTestSupport.h"
 #include <hiredis/hiredis.h>
+#include "tests/tools/lobby/LobbyTestSupport.h"
 
 #include "tools/lobby/RedisStore.h"
 
@@ -43,7 +43,8 @@ struct Settings {
 Settings settings;
 
 std::string Cpus(int first, int count) {
-    return count == 1 ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(first + count - 1);
+    return count == 1 ? std::to_string(first)
+                      : std::to_string(first) + "-" + std::to_string(first + count - 1);
 }
 
 std::string Run(const std::string& command) {
@@ -97,11 +98,12 @@ Load Wrk(uint16_t port, int connections, pid_t server) {
     std::string script = settings.dir + "/pairs.lua";
     double cpu0 = CpuSeconds(server);
     std::string out = Run("taskset -c " + Cpus(settings.cpu + 4, 4) + " wrk --latency -t4 -c" +
-                          std::to_string(connections) + " -d" + std::to_string(settings.seconds) + "s -s " + script +
-                          " http://127.0.0.1:" + std::to_string(port) + "/ 2>&1");
+                          std::to_string(connections) + " -d" + std::to_string(settings.seconds) + "s -s " +
+                          script + " http://127.0.0.1:" + std::to_string(port) + "/ 2>&1");
     Load l;
     l.cpuSeconds = CpuSeconds(server) - cpu0;
-    if (auto at = out.find("Requests/sec:"); at != std::string::npos) l.rps = std::atof(out.c_str() + at + 13);
+    if (auto at = out.find("Requests/sec:"); at != std::string::npos)
+        l.rps = std::atof(out.c_str() + at + 13);
     if (auto at = out.find(" 99%"); at != std::string::npos) {
         const char* p = out.c_str() + at + 4;
         char* end = nullptr;
@@ -110,7 +112,8 @@ Load Wrk(uint16_t port, int connections, pid_t server) {
         l.p99ms = unit == "us" ? v / 1000 : unit == "ms" ? v : unit[0] == 's' ? v * 1000 : v;
     }
     for (const char* key : {"Non-2xx or 3xx responses:", "Socket errors:"})
-        if (auto at = out.find(key); at != std::string::npos) l.errors += size_t(std::atol(out.c_str() + at + std::strlen(key)));
+        if (auto at = out.find(key); at != std::string::npos)
+            l.errors += size_t(std::atol(out.c_str() + at + std::strlen(key)));
     if (l.rps == 0) std::fprintf(stderr, "wrk said:\n%s\n", out.c_str());
     return l;
 }
@@ -143,9 +146,10 @@ struct Nginx {
     uint16_t port = 0;
 };
 
-std::vector<std::string> RaisedOptions(const std::string& program, int threads, std::vector<std::string> extra = {}) {
-    std::vector<std::string> o{"--threads", std::to_string(threads), "--rate", "1000000", "--burst", "1000000",
-                               "--max-connections-per-address", "100000"};
+std::vector<std::string> RaisedOptions(const std::string& program, int threads,
+                                       std::vector<std::string> extra = {}) {
+    std::vector<std::string> o{"--threads", std::to_string(threads),         "--rate", "1000000", "--burst",
+                               "1000000",   "--max-connections-per-address", "100000"};
     if (Supports(program, "--max-connections-per-network"))
         o.insert(o.end(), {"--max-connections-per-network", "100000"});
     o.insert(o.end(), extra.begin(), extra.end());
@@ -221,8 +225,8 @@ void RowMemory() {
         double anchor = best["nginx"].rps;
         for (auto& [name, l] : best) {
             std::printf("  %5d connections  %-13s %9.0f req/s  CPU %5.1f us/req  p99 %7.2f ms  errors %zu",
-                        connections, name.c_str(), l.rps, l.rps > 0 ? 1e6 * l.cpuSeconds / (l.rps * settings.seconds) : 0,
-                        l.p99ms, l.errors);
+                        connections, name.c_str(), l.rps,
+                        l.rps > 0 ? 1e6 * l.cpuSeconds / (l.rps * settings.seconds) : 0, l.p99ms, l.errors);
             if (name != "nginx" && anchor > 0) std::printf("  = %.2f of nginx", l.rps / anchor);
             std::printf("\n");
         }
@@ -238,15 +242,17 @@ void RowThreads() {
         for (auto& [name, l] : best) {
             double perCpu = l.cpuSeconds > 0 ? l.rps * settings.seconds / l.cpuSeconds : 0;
             if (threads == 1) one[name] = perCpu;
-            std::printf("  %d threads  %-13s %9.0f req/s  %8.0f req per CPU-second  = %.2f of its one thread's\n",
-                        threads, name.c_str(), l.rps, perCpu, one[name] > 0 ? perCpu / one[name] : 0);
+            std::printf(
+                "  %d threads  %-13s %9.0f req/s  %8.0f req per CPU-second  = %.2f of its one thread's\n",
+                threads, name.c_str(), l.rps, perCpu, one[name] > 0 ? perCpu / one[name] : 0);
         }
         std::fflush(stdout);
     }
 }
 
 void RowRedis() {
-    std::printf("row: lobby, Redis store, 100 connections (anchor: redis-benchmark running the pairing script)\n");
+    std::printf(
+        "row: lobby, Redis store, 100 connections (anchor: redis-benchmark running the pairing script)\n");
     RedisServer redis;
     if (!redis.Start()) {
         std::fprintf(stderr, "lobby_bench: redis-server did not start\n");
@@ -278,8 +284,9 @@ void RowRedis() {
     for (int threads : {1, 2}) {
         auto best = Interleaved(Subjects(false), threads, 100, {"--redis", redis.Url()});
         for (auto& [name, l] : best)
-            std::printf("  %d threads  %-13s %9.0f req/s  p99 %7.2f ms  errors %zu  = %.2f of redis-benchmark\n",
-                        threads, name.c_str(), l.rps, l.p99ms, l.errors, anchor > 0 ? l.rps / anchor : 0);
+            std::printf(
+                "  %d threads  %-13s %9.0f req/s  p99 %7.2f ms  errors %zu  = %.2f of redis-benchmark\n",
+                threads, name.c_str(), l.rps, l.p99ms, l.errors, anchor > 0 ? l.rps / anchor : 0);
         std::fflush(stdout);
     }
 }
@@ -291,11 +298,16 @@ int RunRow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--row") row = next();
-        else if (a == "--before") settings.before = next();
-        else if (a == "--seconds") settings.seconds = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--rounds") settings.rounds = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--cpu") settings.cpu = std::max(0, std::atoi(next().c_str()));
+        if (a == "--row")
+            row = next();
+        else if (a == "--before")
+            settings.before = next();
+        else if (a == "--seconds")
+            settings.seconds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--rounds")
+            settings.rounds = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--cpu")
+            settings.cpu = std::max(0, std::atoi(next().c_str()));
     }
     char pattern[] = "/tmp/gin-lobby-rows-XXXXXX";
     settings.dir = ::mkdtemp(pattern);
@@ -314,10 +326,14 @@ function request()
   return wrk.format("GET", "/end.asp?port=" .. port .. "&mode=Server")
 end
 )lua";
-    if (row == "memory") RowMemory();
-    else if (row == "threads") RowThreads();
-    else if (row == "redis") RowRedis();
-    else std::fprintf(stderr, "lobby_bench: --row memory, threads or redis\n");
+    if (row == "memory")
+        RowMemory();
+    else if (row == "threads")
+        RowThreads();
+    else if (row == "redis")
+        RowRedis();
+    else
+        std::fprintf(stderr, "lobby_bench: --row memory, threads or redis\n");
     std::error_code ignored;
     std::filesystem::remove_all(settings.dir, ignored);
     return row == "memory" || row == "threads" || row == "redis" ? 0 : 2;
