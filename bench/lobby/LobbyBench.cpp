@@ -68,8 +68,15 @@ Figures Load(const std::vector<uint16_t>& ports, size_t clients, size_t pairsEac
 }
 
 std::vector<std::string> Raised(std::vector<std::string> extra = {}) {
-    std::vector<std::string> o{"--rate", "1000000", "--burst", "1000000", "--max-connections-per-address",
-                               "100000"};
+    std::vector<std::string> o{"--rate",
+                               "1000000",
+                               "--burst",
+                               "1000000",
+                               "--max-connections-per-address",
+                               "100000",
+                               "--no-probe",
+                               "--max-waiting-per-prefix",
+                               "0"};
     o.insert(o.end(), extra.begin(), extra.end());
     return o;
 }

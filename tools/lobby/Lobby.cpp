@@ -15,7 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/Probe.h"
 #include "tools/lobby/RedisStore.h"
+#include "tools/lobby/TurnCredentials.h"
 
 namespace gin::lobby {
 
@@ -34,16 +37,19 @@ std::chrono::steady_clock::duration Seconds(double s) {
 }  // namespace
 
 struct Lobby::Front {
-    Front(const Options& o, PairingStore& s, RateLimitedLog& l)
+    Front(const Options& o, PairingStore& s, RateLimitedLog& l, IceConfig i)
         : options(o),
           store(s),
           log(l),
+          ice(std::move(i)),
           httpBuckets(o.limits.rate, o.limits.burst),
           udpBuckets(o.limits.rate, o.limits.burst) {}
 
     const Options options;
     PairingStore& store;
     RateLimitedLog& log;
+    const IceConfig ice;
+    InviteBudget invites;
 
     // Shared by every connection; declared before the event loop, whose
     // destruction ends the connections that are still open.
@@ -61,6 +67,24 @@ struct Lobby::Front {
     std::array<uint8_t, kFrameSize + 1> datagram{};
     udp::endpoint datagramFrom;
     std::vector<std::thread> threads;
+    Prober prober{ioc, [this](const WaitingServer& server) { Verified(server); }};
+
+    DispatchContext Context(bool mayHold) {
+        DispatchContext c;
+        c.ice = &ice;
+        c.invites = &invites;
+        c.mayHold = mayHold;
+        return c;
+    }
+    void Probe(const std::optional<WaitingServer>& server) {
+        if (server && options.probe) prober.Probe(*server);
+    }
+    void Verified(const WaitingServer& server) {
+        try {
+            store.Verify(server.address, server.port, server.id);
+        } catch (const std::exception&) {
+        }
+    }
 
     bool Admit(const std::string& remote) {
         std::lock_guard lock(mutex);
@@ -98,7 +122,10 @@ namespace {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(tcp::socket socket, Lobby::Front& front, std::string remote)
-        : stream_(std::move(socket)), front_(front), remote_(std::move(remote)) {}
+        : stream_(std::move(socket)),
+          hold_(stream_.get_executor()),
+          front_(front),
+          remote_(std::move(remote)) {}
     ~Session() { Front().Closed(remote_); }
     void Run() { ReadRequest(); }
 
@@ -154,18 +181,40 @@ class Session : public std::enable_shared_from_this<Session> {
             front_.log.Line("http " + remote_ + " refused: too many requests");
             return Reply(429, "Too Many Requests", nullptr, version, keepAlive, head);
         }
+        method_ = std::string(request.method_string());
+        target_ = std::string(request.target());
+        version_ = version;
+        keepAliveRequest_ = keepAlive;
+        head_ = head;
+        holdUntil_.reset();
+        Answer();
+    }
+
+    // Answers the request read last, or, for a long poll or a held seeker,
+    // asks again a moment later until the hold's deadline.
+    void Answer() {
+        auto now = std::chrono::steady_clock::now();
+        bool mayHold = !holdUntil_ || now < *holdUntil_;
         HttpAnswer answer;
         try {
-            auto method = request.method_string();
-            auto target = request.target();
-            answer = Dispatch(front_.store, std::string_view(method.data(), method.size()),
-                              std::string_view(target.data(), target.size()), remote_);
+            answer = Dispatch(front_.store, method_, target_, remote_, front_.Context(mayHold));
         } catch (const std::exception&) {
             answer.status = 500;
             answer.body = "Internal Server Error";
         }
+        front_.Probe(answer.probe);
+        if (answer.againMs > 0 && mayHold) {
+            if (!holdUntil_) holdUntil_ = now + std::chrono::milliseconds(answer.holdMs);
+            auto at = std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs));
+            hold_.expires_at(at);
+            hold_.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->Close();
+                self->Answer();
+            });
+            return;
+        }
         if (!answer.log.empty()) front_.log.Line(answer.log);
-        Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
+        Reply(answer.status, answer.body, answer.allow, version_, keepAliveRequest_, head_);
     }
 
     void Reply(int status, const std::string& text, const char* allow, unsigned version, bool keepAlive,
@@ -212,6 +261,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     beast::tcp_stream stream_;
+    net::steady_timer hold_;
+    std::string method_, target_;
+    unsigned version_ = 11;
+    bool keepAliveRequest_ = false, head_ = false;
+    std::optional<std::chrono::steady_clock::time_point> holdUntil_;
     Lobby::Front& front_;
     std::string remote_;
     beast::flat_buffer buffer_{64 * 1024};
@@ -271,10 +325,13 @@ void Lobby::Front::Receive() {
             } else {
                 Frame reply;
                 std::string line;
-                if (MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(), reply, line)) {
+                std::optional<WaitingServer> entry;
+                if (MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(), reply, line,
+                                     &entry)) {
                     beast::error_code ignored;
                     udpSocket.send_to(net::buffer(reply), datagramFrom, 0, ignored);
                 }
+                Probe(entry);
                 if (!line.empty()) log.Line(line);
             }
         }
@@ -333,6 +390,18 @@ bool Lobby::Start(const Options& options, std::string& error) {
         if (!redis->Open(error)) return false;
         store_ = std::move(redis);
     }
+    PairingRules rules;
+    rules.verify = options.probe;
+    rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
+    rules.session = std::chrono::seconds(options.sessionSeconds);
+    store_->SetRules(rules);
+
+    IceConfig ice;
+    ice.stun = options.stun;
+    ice.turn = options.turn;
+    ice.turnCredentialSeconds = options.turnCredentialSeconds;
+    if (!options.turnSecretFile.empty() && !ReadSecretFile(options.turnSecretFile, ice.turnSecret, error))
+        return false;
 
     // Room for every connection the limits allow.
     rlimit files{};
@@ -344,13 +413,14 @@ bool Lobby::Start(const Options& options, std::string& error) {
         }
     }
 
-    auto front = std::make_unique<Front>(options, *store_, *log_);
     beast::error_code ec;
     auto address = net::ip::make_address(options.listenAddress, ec);
     if (ec) {
         error = "not an IP address: " + options.listenAddress;
         return false;
     }
+    ice.allowLoopback = address.is_loopback();
+    auto front = std::make_unique<Front>(options, *store_, *log_, std::move(ice));
     tcp::endpoint httpEnd(address, options.httpPort);
     front->acceptor.open(httpEnd.protocol(), ec);
     if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/Signalling.h"
+#include "tools/lobby/TurnCredentials.h"
 
 namespace gin::lobby {
 
@@ -111,6 +116,22 @@ const char* Usage() {
            "                        several lobbies (default gin:lobby:)\n"
            "  --ttl S               seconds after which a waiting server that never ended\n"
            "                        is forgotten; asking again starts it anew (default 1800)\n"
+           "\n"
+           "Meeting across home routers (ICE; docs/SIGNALLING.md):\n"
+           "  --stun HOST:PORT      STUN server the clients are told to use\n"
+           "  --turn HOST:PORT      TURN server the clients are told to use, with\n"
+           "  --turn-secret-file FILE\n"
+           "                        the secret shared with it (coturn's use-auth-secret);\n"
+           "                        each seat gets its own time-limited credential\n"
+           "  --turn-credential-ttl S\n"
+           "                        seconds a TURN credential stays valid (default 21600)\n"
+           "  --session-ttl S       seconds a signalling session lives after its pairing\n"
+           "                        (default 120)\n"
+           "  --no-probe            offer waiting servers at once, without first checking\n"
+           "                        with a UDP echo that they receive at their address\n"
+           "  --max-waiting-per-prefix N\n"
+           "                        waiting servers of one IPv4 /24 or IPv6 /64 at once\n"
+           "                        (default 8; 0 for no limit)\n"
            "  -h, --help            this text\n"
            "\n"
            "GET /health answers 200 \"OK\" while the waiting list can be reached, else 503.\n"
@@ -206,10 +227,34 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--ttl") {
             if (!count(1, 30 * 86400, n)) return std::nullopt;
             options.ttlSeconds = int(n);
+        } else if (arg == "--stun" || arg == "--turn") {
+            if (!value()) return std::nullopt;
+            if (!ValidHostPort(v)) {
+                error = arg + " takes HOST:PORT (an IPv6 address in brackets)";
+                return std::nullopt;
+            }
+            (arg == "--stun" ? options.stun : options.turn) = v;
+        } else if (arg == "--turn-secret-file") {
+            if (!value()) return std::nullopt;
+            options.turnSecretFile = v;
+        } else if (arg == "--turn-credential-ttl") {
+            if (!count(60, 7 * 86400, n)) return std::nullopt;
+            options.turnCredentialSeconds = int(n);
+        } else if (arg == "--session-ttl") {
+            if (!count(10, 3600, n)) return std::nullopt;
+            options.sessionSeconds = int(n);
+        } else if (arg == "--no-probe") {
+            options.probe = false;
+        } else if (arg == "--max-waiting-per-prefix") {
+            if (!count(0, 1000000, options.maxWaitingPerPrefix)) return std::nullopt;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
         }
+    }
+    if (options.turn.empty() != options.turnSecretFile.empty()) {
+        error = "--turn and --turn-secret-file go together";
+        return std::nullopt;
     }
     return options;
 }
@@ -233,31 +278,193 @@ std::string LogSafe(std::string_view text, size_t max) {
     return out;
 }
 
-std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
-                        const std::string& port, const std::string& mode, const std::string& id, int& status,
-                        std::string& log) {
-    status = 200;
+namespace {
+
+constexpr int kPeerPollMs = 25000;  // the long poll of /ice/peer
+
+HttpAnswer Refuse(int status, const char* body, std::string log = {}) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = body;
+    a.log = std::move(log);
+    return a;
+}
+
+HttpAnswer StartCore(PairingStore& store, const std::string& remote, const std::string& type,
+                     const std::string& port, const std::string& mode, const std::string& id,
+                     const std::string& ice, const std::string& invite, const DispatchContext& context) {
+    HttpAnswer a;
     uint64_t gameType = 0;
     uint16_t gamePort = 0;
-    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0) return "Error";
-    if (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") return "Error";
+    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
+        (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") ||
+        (!ice.empty() && ice != "1")) {
+        a.body = "Error";
+        return a;
+    }
+    SeekRequest request;
+    request.address = remote;
+    request.port = gamePort;
+    request.type = int(gameType);
+    request.holdIfPending = context.mayHold;
+    std::string token;
+    if (ice == "1") {
+        token = NewToken();
+        if (token.empty()) return Refuse(503, "Service Unavailable", "no random bytes for a token");
+        request.ice = true;
+        request.seat = SeatKey(token);
+    }
+    const std::string from = "http " + remote + ":" + port;
+    if (invite == "new") {
+        request.invite = SeekRequest::Invite::New;
+    } else if (!invite.empty()) {
+        request.invite = SeekRequest::Invite::Code;
+        if (context.invites && !context.invites->Take(remote, std::chrono::steady_clock::now()))
+            return Refuse(429, "Invite limit", from + " refused: too many invite codes tried");
+        request.code = NormalizeInviteCode(invite);
+        if (request.code.empty())
+            return Refuse(404, "Invite unknown", from + " tried a malformed invite code");
+    }
     std::string why = id.empty() ? mode : mode + " about session " + LogSafe(id);
-    SeekResult answer = store.Seek(remote, gamePort, int(gameType));
+    SeekResult answer;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (request.invite == SeekRequest::Invite::New) request.code = NewInviteCode();
+        answer = store.Seek(request);
+        if (answer.kind != SeekResult::CodeTaken) break;
+    }
+    std::string seat = request.ice ? "/ice/" + token : "";
     switch (answer.kind) {
         case SeekResult::Serve:
-            log = "http " + remote + ":" + port + " waits as server (session " + answer.server.id + ", " +
-                  why + ")";
-            return "Server";
+            a.log = from + " waits as server (session " + answer.server.id + ", " + why +
+                    (answer.code.empty() ? "" : ", with an invite code") + (request.ice ? ", ice" : "") + ")";
+            a.body = "Server" + seat + (answer.code.empty() ? "" : "/" + answer.code);
+            if (answer.code.empty()) a.probe = answer.server;
+            return a;
         case SeekResult::Join:
-            log = "http " + remote + ":" + port + " paired with server " + answer.server.address + ":" +
-                  std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why + ")";
-            return "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
-                   answer.server.id;
+            a.log = from + " paired with server " + answer.server.address + ":" +
+                    std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why +
+                    (request.invite == SeekRequest::Invite::Code ? ", by invite code" : "") +
+                    (answer.server.ice && request.ice ? ", ice" : "") + ")";
+            a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
+                     answer.server.id + (answer.server.ice && request.ice ? seat : "");
+            return a;
+        case SeekResult::InviteUnknown:
+            return Refuse(404, "Invite unknown", from + " gave an invite code that no server waits with");
+        case SeekResult::Pending:
+            a.againMs = 100;
+            a.holdMs = int(store.Rules().pending.count());
+            a.body = "Wait";
+            return a;
+        case SeekResult::PrefixFull:
+            return Refuse(429, "Too Many Requests",
+                          from + " refused: its address prefix has the most waiting servers");
+        case SeekResult::CodeTaken:
         case SeekResult::Unavailable:
             break;
     }
-    status = 503;
-    return "Service Unavailable";
+    return Refuse(503, "Service Unavailable");
+}
+
+}  // namespace
+
+std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                        const std::string& port, const std::string& mode, const std::string& id, int& status,
+                        std::string& log) {
+    HttpAnswer a = StartCore(store, remote, type, port, mode, id, "", "", {});
+    status = a.status;
+    log = a.log;
+    return a.body;
+}
+
+HttpAnswer StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                       const DispatchContext& context) {
+    return StartCore(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
+                     QueryValue(query, "mode"), QueryValue(query, "ID"), QueryValue(query, "ice"),
+                     QueryValue(query, "invite"), context);
+}
+
+HttpAnswer IceAnswer(PairingStore& store, const std::string& remote, std::string_view page,
+                     std::string_view query, const DispatchContext& context) {
+    const std::string from = "http " + remote + " ice " + std::string(page);
+    std::string token = QueryValue(query, "token");
+    if (!ValidToken(token)) return Refuse(400, "Bad Request", from + " refused: malformed token");
+    const std::string seat = SeatKey(token);
+    auto unavailable = [] { return Refuse(503, "Service Unavailable"); };
+    auto unknown = [&] { return Refuse(403, "Forbidden", from + " refused: unknown or expired token"); };
+    HttpAnswer a;
+    if (page == "offer") {
+        std::string desc = QueryValue(query, "desc");
+        DescriptionCheck check = CheckEncodedDescription(desc, context.ice && context.ice->allowLoopback);
+        if (!check.ok)
+            return check.tooLarge ? Refuse(413, "Payload Too Large", from + " refused: " + check.why)
+                                  : Refuse(400, "Bad Request", from + " refused: " + check.why);
+        switch (store.Offer(seat, desc)) {
+            case SeatStatus::Ok:
+                a.body = "OK";
+                return a;
+            case SeatStatus::Conflict:
+                return Refuse(409, "Conflict", from + " refused: the seat has offered already");
+            case SeatStatus::Unknown:
+                return unknown();
+            case SeatStatus::Unavailable:
+                break;
+        }
+        return unavailable();
+    }
+    if (page == "peer") {
+        PeerState p = store.Peer(seat);
+        switch (p.kind) {
+            case PeerState::Desc:
+                a.body = "Peer desc=" + PercentEncode(p.desc);
+                return a;
+            case PeerState::Wait:
+                a.body = "Wait";
+                if (context.mayHold) {
+                    a.againMs = 100;
+                    a.holdMs = kPeerPollMs;
+                }
+                return a;
+            case PeerState::Gone:
+                return Refuse(410, "Gone");
+            case PeerState::Unknown:
+                return unknown();
+            case PeerState::Unavailable:
+                break;
+        }
+        return unavailable();
+    }
+    if (page == "end") {
+        switch (store.EndSeat(seat)) {
+            case SeatStatus::Ok:
+                a.body = "OK";
+                return a;
+            case SeatStatus::Unknown:
+                return unknown();
+            default:
+                break;
+        }
+        return unavailable();
+    }
+    if (page == "config") {
+        SeatInfo info = store.Seat(seat);
+        if (info.status == SeatStatus::Unknown) return unknown();
+        if (info.status != SeatStatus::Ok) return unavailable();
+        a.body = "Ice";
+        const IceConfig* ice = context.ice;
+        if (ice && !ice->stun.empty()) a.body += " stun=" + PercentEncode(ice->stun, true);
+        if (ice && !ice->turn.empty()) {
+            a.body += " turn=" + PercentEncode(ice->turn, true);
+            if (!ice->turnSecret.empty()) {
+                int64_t now = ice->wallClock ? ice->wallClock() : int64_t(std::time(nullptr));
+                TurnCredential c =
+                    MakeTurnCredential(ice->turnSecret, info.name, now + ice->turnCredentialSeconds);
+                a.body += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
+                          " expires=" + std::to_string(c.expires);
+            }
+        }
+        return a;
+    }
+    return Refuse(404, "Not Found");
 }
 
 std::string EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
@@ -272,11 +479,16 @@ std::string EndAnswer(PairingStore& store, const std::string& remote, const std:
         }
         log = "http " + remote + ":" + port + " ended its session as server";
     }
+    if (gamePort != 0 && !store.EndSeatsOf(remote, gamePort)) {
+        status = 503;
+        return "Service Unavailable";
+    }
     return "OK";
 }
 
 HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-                    const std::string& remote) {
+                    const std::string& from, const DispatchContext& context) {
+    const std::string remote = PlainAddress(from);
     HttpAnswer a;
     size_t q = target.find('?');
     std::string_view path = target.substr(0, q);
@@ -295,6 +507,19 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
         a.body = up ? "OK" : "Service Unavailable";
         return a;
     }
+    static constexpr std::string_view kIcePages[] = {"config", "offer", "peer", "end"};
+    std::string_view icePage;
+    for (auto page : kIcePages)
+        if (IsPage(path, "/ice/" + std::string(page))) icePage = page;
+    if (!icePage.empty()) {
+        if (method != "GET") {
+            a.status = 405;
+            a.allow = "GET";
+            a.body = "Method Not Allowed";
+            return a;
+        }
+        return IceAnswer(store, remote, icePage, query, context);
+    }
     if (!start && !end) {
         a.status = 404;
         a.body = "Not Found";
@@ -308,8 +533,7 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
         return a;
     }
     if (start) {
-        a.body = StartAnswer(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
-                             QueryValue(query, "mode"), QueryValue(query, "ID"), a.status, a.log);
+        return StartAnswer(store, remote, query, context);
     } else {
         a.body =
             EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), a.status, a.log);
@@ -317,16 +541,18 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
     return a;
 }
 
-bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
-                      uint16_t port, Frame& reply, std::string& log) {
+bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& from,
+                      uint16_t port, Frame& reply, std::string& log, std::optional<WaitingServer>* probe) {
     if (size != kFrameSize || data[0] != kLookup || port == 0) return false;
+    const std::string remote = PlainAddress(from);
     SeekResult answer = store.Seek(remote, port, data[1]);
     reply.fill(0);
-    std::string from = "udp " + remote + ":" + std::to_string(port);
+    std::string who = "udp " + remote + ":" + std::to_string(port);
     switch (answer.kind) {
         case SeekResult::Serve:
             reply[0] = kBecomeServer;
-            log = from + " waits as server (session " + answer.server.id + ")";
+            log = who + " waits as server (session " + answer.server.id + ")";
+            if (probe) *probe = answer.server;
             return true;
         case SeekResult::Join: {
             reply[0] = kRedirect;
@@ -335,14 +561,17 @@ bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, con
             // Bytes 5 to 345, NUL-terminated; an address is far shorter.
             std::string a = answer.server.address.substr(0, kMaxAddressLength);
             std::memcpy(reply.data() + 5, a.data(), a.size());
-            log = from + " paired with server " + answer.server.address + ":" + std::to_string(p) +
+            log = who + " paired with server " + answer.server.address + ":" + std::to_string(p) +
                   " (session " + answer.server.id + ")";
             return true;
         }
-        case SeekResult::Unavailable:
+        case SeekResult::PrefixFull:
+            log = who + " not answered: its address prefix has the most waiting servers";
+            return false;
+        default:
             break;
     }
-    log = from + " not answered: waiting list unreachable";
+    log = who + " not answered: waiting list unreachable";
     return false;
 }
 

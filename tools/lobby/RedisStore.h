@@ -5,9 +5,9 @@
 // that finds none is entered in the same step. Values reach the script only
 // as arguments, never as script text.
 //
-// Keys (P the prefix): P q:<type> a sorted set of "address/port" by the time
-// of entry; P s:<address>/<port> "type/id" with the time to live; P id the
-// counter of session ids.
+// Keys: see the script (RedisStore.cpp); the signalling sessions live beside
+// the waiting list, under the same prefix, so that a pairing and its seats
+// are made in one step.
 //
 // When Redis cannot be reached the store answers Unavailable at once, and a
 // thread of its own connects again with growing pauses; each change between
@@ -47,9 +47,16 @@ class RedisStore : public PairingStore {
     // Connects; false with `error` set when Redis cannot be reached.
     bool Open(std::string& error);
 
-    SeekResult Seek(const std::string& address, uint16_t port, int type) override;
+    using PairingStore::Seek;
+    SeekResult Seek(const SeekRequest& request) override;
     bool End(const std::string& address, uint16_t port) override;
     bool Reachable() override;
+    bool Verify(const std::string& address, uint16_t port, const std::string& id) override;
+    SeatStatus Offer(const std::string& seat, const std::string& desc) override;
+    PeerState Peer(const std::string& seat) override;
+    SeatStatus EndSeat(const std::string& seat) override;
+    SeatInfo Seat(const std::string& seat) override;
+    bool EndSeatsOf(const std::string& address, uint16_t port) override;
 
     static const char* Script();
 

@@ -8,8 +8,17 @@
 // that asks again is first taken off the list (it is not waiting any more),
 // so a seeker that reports its offered server busy or silent is offered the
 // next one, or made a server. A waiting server is forgotten when it ends its
-// session or after a time to live. So at most one server of each game type
-// waits at any time.
+// session or after a time to live.
+//
+// Additions (docs/SIGNALLING.md), all off unless asked for: a seeker that can
+// do ICE gets a signalling seat (one session of two seats per pairing); a
+// server may wait for one friend with an invite code instead of the next
+// seeker; an entry from an IPv6 address, or one that can do ICE, is offered
+// only to a seeker that can do ICE. With `PairingRules::verify` an entry is
+// offered only after it proved that it receives at its address (the lobby's
+// probe answered, or, for ICE, its seat's description), and each address
+// prefix may hold only so many waiting entries. So several servers of one
+// game type may wait at once (with codes, unproven, or of other abilities).
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +26,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace gin::lobby {
 
@@ -25,11 +36,54 @@ struct WaitingServer {
     uint16_t port = 0;
     int type = 0;
     std::string id;
+    bool ice = false;  // has a signalling seat
+};
+
+struct SeekRequest {
+    std::string address;
+    uint16_t port = 0;
+    int type = 0;
+    bool ice = false;  // can do ICE and reads IPv6 literals
+    std::string seat;  // ice: this side's seat key (SeatKey of its token)
+    enum class Invite { None, New, Code } invite = Invite::None;
+    std::string code;  // New: the code to give this entry; Code: the code to find
+    // Answer Pending rather than Serve while an entry that would do is still
+    // unproven, so that the caller may ask again in a moment.
+    bool holdIfPending = false;
 };
 
 struct SeekResult {
-    enum Kind { Serve, Join, Unavailable } kind = Unavailable;
-    WaitingServer server;  // Join: the server to join; Serve: this side, with its id
+    enum Kind {
+        Serve,          // wait; `server` is this side, with its id (and `code`)
+        Join,           // `server` is the server to join
+        Unavailable,    // the store cannot be reached
+        InviteUnknown,  // no waiting server has that code
+        CodeTaken,      // invite=new: the code is in use; ask again with another
+        Pending,        // only unproven entries would do: ask again soon
+        PrefixFull,     // this address prefix has its most waiting entries
+    } kind = Unavailable;
+    WaitingServer server;
+    std::string code;
+};
+
+// The rules of the additions, the same for every store.
+struct PairingRules {
+    bool verify = false;                      // offer only entries that proved their address
+    size_t maxWaitingPerPrefix = 0;           // 0: no limit; IPv4 /24, IPv6 /64
+    std::chrono::seconds session{120};        // a signalling session after its pairing
+    std::chrono::seconds inviteMax{600};      // an entry with a code waits at most this
+    std::chrono::milliseconds pending{2000};  // an unproven entry may hold seekers this long
+};
+
+// Signalling seats.
+enum class SeatStatus { Ok, Unknown, Conflict, Unavailable };
+struct PeerState {
+    enum Kind { Desc, Wait, Gone, Unknown, Unavailable } kind = Unavailable;
+    std::string desc;
+};
+struct SeatInfo {
+    SeatStatus status = SeatStatus::Unavailable;  // Ok or Unknown when reachable
+    std::string name;                             // not secret: session id and seat letter
 };
 
 // Limits of input that goes into the list (and into Redis keys).
@@ -39,11 +93,36 @@ bool ValidEntry(const std::string& address, uint16_t port, int type);
 class PairingStore {
   public:
     virtual ~PairingStore() = default;
-    virtual SeekResult Seek(const std::string& address, uint16_t port, int type) = 0;
+    virtual SeekResult Seek(const SeekRequest& request) = 0;
+    SeekResult Seek(const std::string& address, uint16_t port, int type) {
+        SeekRequest r;
+        r.address = address;
+        r.port = port;
+        r.type = type;
+        return Seek(r);
+    }
     // The server at (address, port) ended its session. False when the store
     // cannot be reached.
     virtual bool End(const std::string& address, uint16_t port) = 0;
     virtual bool Reachable() = 0;
+
+    // The entry (address, port) with this id answered the lobby's probe.
+    virtual bool Verify(const std::string& address, uint16_t port, const std::string& id) = 0;
+    // A seat's own description, once.
+    virtual SeatStatus Offer(const std::string& seat, const std::string& desc) = 0;
+    // The other seat's description, if it has offered.
+    virtual PeerState Peer(const std::string& seat) = 0;
+    // The seat leaves; a waiting server's entry goes with it.
+    virtual SeatStatus EndSeat(const std::string& seat) = 0;
+    virtual SeatInfo Seat(const std::string& seat) = 0;
+    // end.asp: the seats that (address, port) holds end.
+    virtual bool EndSeatsOf(const std::string& address, uint16_t port) = 0;
+
+    void SetRules(const PairingRules& rules) { rules_ = rules; }
+    const PairingRules& Rules() const { return rules_; }
+
+  protected:
+    PairingRules rules_;
 };
 
 class MemoryStore : public PairingStore {
@@ -52,24 +131,52 @@ class MemoryStore : public PairingStore {
     explicit MemoryStore(
         std::chrono::milliseconds ttl = std::chrono::minutes(30),
         Clock clock = [] { return std::chrono::steady_clock::now(); });
-    SeekResult Seek(const std::string& address, uint16_t port, int type) override;
+    using PairingStore::Seek;
+    SeekResult Seek(const SeekRequest& request) override;
     bool End(const std::string& address, uint16_t port) override;
     bool Reachable() override { return true; }
+    bool Verify(const std::string& address, uint16_t port, const std::string& id) override;
+    SeatStatus Offer(const std::string& seat, const std::string& desc) override;
+    PeerState Peer(const std::string& seat) override;
+    SeatStatus EndSeat(const std::string& seat) override;
+    SeatInfo Seat(const std::string& seat) override;
+    bool EndSeatsOf(const std::string& address, uint16_t port) override;
     size_t WaitingCount();
+    size_t SessionCount();
 
   private:
+    using Time = std::chrono::steady_clock::time_point;
     struct Entry {
         WaitingServer server;
-        std::chrono::steady_clock::time_point since;
+        Time since;
+        Time expires;
+        bool verified = false;
+        std::string code;
+        std::string prefix;
+        std::string session;  // ice: the session of its seat
+    };
+    struct Session {
+        std::string seats[2];  // seat keys: server, client ("" until paired)
+        std::string desc[2];
+        bool ended[2] = {false, false};
+        std::string where[2];  // "address/port" of each seat, for end.asp
+        Time expires;          // then Gone for a minute, then forgotten
+        bool waiting = true;   // the server's entry still waits
     };
     void ForgetLocked(const std::string& address, uint16_t port);
-    void ExpireLocked(std::chrono::steady_clock::time_point now);
+    void ExpireLocked(Time now);
+    void DropSessionLocked(const std::string& id);
+    Session* SessionOfLocked(const std::string& seat, int& index, Time now);
 
     std::mutex mutex_;
     std::chrono::milliseconds ttl_;
     Clock clock_;
     std::deque<Entry> waiting_;  // oldest first
+    std::unordered_map<std::string, Session> sessions_;
+    std::unordered_map<std::string, std::pair<std::string, int>> seats_;  // seat key -> session, index
+    std::unordered_map<std::string, std::vector<std::string>> seatsAt_;   // "address/port" -> seat keys
     uint64_t nextId_ = 1;
+    Time nextSweep_{};
 };
 
 }  // namespace gin::lobby
