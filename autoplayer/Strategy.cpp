@@ -52,22 +52,6 @@ void Strategy::DiscardChoice() {
     Decide(best <= state_.maxKnock ? PILE_KNOCK : PILE_UPCARD, true, choice);
 }
 
-bool ParseBotLevel(std::string_view word, BotLevel& level) {
-    if (word == "standard") {
-        level = BotLevel::Standard;
-        return true;
-    }
-    if (word == "expert") {
-        level = BotLevel::Expert;
-        return true;
-    }
-    return false;
-}
-
-const char* BotLevelName(BotLevel level) {
-    return level == BotLevel::Expert ? "expert" : "standard";
-}
-
 bool Strategy::ExpertChoice() {
     PlayerView view = MakePlayerView(state_, 0);
     // As in the greedy choice, every phase but the offers and the draw is a discard.
@@ -164,16 +148,6 @@ void Strategy::PlayMove() {
 
 void Strategy::TakeTurn() {
     if (ChooseMove() == kPlayMoveNext) PlayMove();
-}
-
-std::string ChatReplyLine(const std::string& playerName) {
-    std::string line = playerName;
-    line += ":\r\n";
-    line += "Sorry, I can't talk with you now. Please check ";
-    line += kHomePageAddress;
-    line += " for new intellectual computer opponent.";
-    line += "\r\n";
-    return line;
 }
 
 }  // namespace gin

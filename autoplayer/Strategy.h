@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "autoplayer/BotLevel.h"
+#include "autoplayer/ChatReply.h"
 #include "autoplayer/Expert.h"
 
 #include "cards/GameState.h"
@@ -37,14 +39,6 @@ using BotIo = MatchObserver;
 inline constexpr std::uint32_t kPassPauseMs = 1000;
 inline constexpr std::uint8_t kPlayMoveNext = 1;  // ChooseMove: PlayMove must follow
 inline constexpr std::uint8_t kPassSent = 2;      // ChooseMove: it has sent a pass itself
-
-// How the computer opponent plays: the greedy one-card choice, or the
-// expert's search over what it has seen.
-enum class BotLevel : std::uint8_t { Standard = 0, Expert = 1 };
-
-// "standard" or "expert"; anything else is not a level.
-bool ParseBotLevel(std::string_view word, BotLevel& level);
-const char* BotLevelName(BotLevel level);
 
 class Strategy : public MovePlayer {
   public:
@@ -113,11 +107,5 @@ class BotPlayer {
     MatchFlow flow_;
     Strategy strategy_;
 };
-
-// The chat line the computer opponent answers every chat message with.
-std::string ChatReplyLine(const std::string& playerName);
-// The maker's home page, named in the chat reply; the same address as the
-// client's default HomePage setting.
-inline constexpr const char* kHomePageAddress = "https://velmora.example/crestwell/";
 
 }  // namespace gin

@@ -57,10 +57,9 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(level)) {
         const QString word = parser.value(level);
-        if (word == QLatin1String("standard")) {
-            r.quick.level = LEVEL_STANDARD;
-        } else if (word == QLatin1String("expert")) {
-            r.quick.level = LEVEL_EXPERT;
+        BotLevel chosen = BotLevel::Standard;
+        if (ParseBotLevel(word.toStdString(), chosen)) {
+            r.quick.level = static_cast<int>(chosen);
         } else {
             r.ok = false;
             r.error = QStringLiteral("--level takes standard or expert, not ") + word;

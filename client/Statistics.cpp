@@ -11,23 +11,73 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace gin {
 
 namespace {
 
-// The steps that bring a file from version i to i + 1 (index i).
+// The steps that bring a file from version i to i + 1 (index i). Each step
+// can run again on a file that already has what it makes: a file restored
+// from a dump has the tables but version 0.
 const char* const kMigrations[][4] = {
-    {"CREATE TABLE hands (id INTEGER PRIMARY KEY, played_at TEXT NOT NULL, opponent TEXT NOT NULL,"
-     " opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL, play_to INTEGER NOT NULL,"
-     " knocker INTEGER NOT NULL, gin INTEGER NOT NULL, undercut INTEGER NOT NULL, winner INTEGER NOT NULL,"
-     " points INTEGER NOT NULL, my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL)",
-     "CREATE TABLE matches (id INTEGER PRIMARY KEY, finished_at TEXT NOT NULL, opponent TEXT NOT NULL,"
-     " opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL, play_to INTEGER NOT NULL,"
-     " my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL, winner INTEGER NOT NULL,"
-     " hands INTEGER NOT NULL, hands_won INTEGER NOT NULL)",
-     "CREATE INDEX matches_by_time ON matches (finished_at)", nullptr},
+    {"CREATE TABLE IF NOT EXISTS hands (id INTEGER PRIMARY KEY, played_at TEXT NOT NULL,"
+     " opponent TEXT NOT NULL, opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL,"
+     " play_to INTEGER NOT NULL, knocker INTEGER NOT NULL, gin INTEGER NOT NULL, undercut INTEGER NOT NULL,"
+     " winner INTEGER NOT NULL, points INTEGER NOT NULL, my_score INTEGER NOT NULL,"
+     " opponent_score INTEGER NOT NULL)",
+     "CREATE TABLE IF NOT EXISTS matches (id INTEGER PRIMARY KEY, finished_at TEXT NOT NULL,"
+     " opponent TEXT NOT NULL, opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL,"
+     " play_to INTEGER NOT NULL, my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL,"
+     " winner INTEGER NOT NULL, hands INTEGER NOT NULL, hands_won INTEGER NOT NULL)",
+     "CREATE INDEX IF NOT EXISTS matches_by_time ON matches (finished_at)", nullptr},
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == Statistics::kSchemaVersion);
+
+// The columns the writes and the summary use, with the definition a column
+// gets when a file lacks it (an older copy of a table, a hand-made restore).
+struct Column {
+    const char* name;
+    const char* definition;
+};
+const Column kHandColumns[] = {
+    {"played_at", "TEXT NOT NULL DEFAULT ''"},
+    {"opponent", "TEXT NOT NULL DEFAULT ''"},
+    {"opponent_computer", "INTEGER"},
+    {"opponent_level", "TEXT"},
+    {"max_knock", "INTEGER NOT NULL DEFAULT 10"},
+    {"play_to", "INTEGER NOT NULL DEFAULT 100"},
+    {"knocker", "INTEGER NOT NULL DEFAULT 0"},
+    {"gin", "INTEGER NOT NULL DEFAULT 0"},
+    {"undercut", "INTEGER NOT NULL DEFAULT 0"},
+    {"winner", "INTEGER NOT NULL DEFAULT 0"},
+    {"points", "INTEGER NOT NULL DEFAULT 0"},
+    {"my_score", "INTEGER NOT NULL DEFAULT 0"},
+    {"opponent_score", "INTEGER NOT NULL DEFAULT 0"},
+};
+const Column kMatchColumns[] = {
+    {"finished_at", "TEXT NOT NULL DEFAULT ''"},
+    {"opponent", "TEXT NOT NULL DEFAULT ''"},
+    {"opponent_computer", "INTEGER"},
+    {"opponent_level", "TEXT"},
+    {"max_knock", "INTEGER NOT NULL DEFAULT 10"},
+    {"play_to", "INTEGER NOT NULL DEFAULT 100"},
+    {"my_score", "INTEGER NOT NULL DEFAULT 0"},
+    {"opponent_score", "INTEGER NOT NULL DEFAULT 0"},
+    {"winner", "INTEGER NOT NULL DEFAULT 0"},
+    {"hands", "INTEGER NOT NULL DEFAULT 0"},
+    {"hands_won", "INTEGER NOT NULL DEFAULT 0"},
+};
+struct Table {
+    const char* name;
+    const Column* columns;
+    size_t count;
+};
+const Table kTables[] = {
+    {"hands", kHandColumns, sizeof(kHandColumns) / sizeof(kHandColumns[0])},
+    {"matches", kMatchColumns, sizeof(kMatchColumns) / sizeof(kMatchColumns[0])},
+};
 
 // SQLite's result codes that mean the file is not a sound database.
 bool IsDamage(const QSqlError& error) {
@@ -82,13 +132,41 @@ void Statistics::Close() {
     open_ = false;
 }
 
-bool Statistics::SetAside() {
+namespace {
+
+// True when path is missing, or is a regular file of this user with no other
+// name: what the game may open and write. A link (also one that points
+// nowhere, which SQLite would follow and create a file at), a device, a
+// folder, another user's file or a second name of some other file is not.
+bool IsOwnFileOrMissing(const QString& path) {
+    struct stat st {};
+    // Missing (or not to be looked at, which the opening then reports).
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+bool Exists(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+}  // namespace
+
+bool Statistics::SetAside(const char* why) {
     const QString path = FilePath();
-    const QString aside = path + QStringLiteral(".damaged-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(path, aside)) return false;
-    for (const char* suffix : {"-wal", "-shm"})
-        if (QFile::exists(path + suffix)) QFile::rename(path + suffix, aside + suffix);
+    const QString stem = path + QLatin1Char('.') + QLatin1String(why) + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; Exists(QFile::encodeName(aside)) && n < 100; ++n)
+        aside = stem + QStringLiteral("-%1").arg(n);
+    // rename(2) moves a link itself, never what it points to.
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return false;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray from = QFile::encodeName(path + QLatin1String(suffix));
+        if (Exists(from))
+            ::rename(from.constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData());
+    }
     setAside_ = aside;
     return true;
 }
@@ -106,13 +184,19 @@ bool Statistics::Open() {
                  .arg(QDir::toNativeSeparators(folder_)));
         return false;
     }
-    enum class Check { Sound, Damaged, Unreadable, CannotOpen };
+    enum class Check { Sound, Damaged, Foreign, Unreadable, CannotOpen };
     for (int attempt = 0; attempt < 2; ++attempt) {
         Check state = Check::CannotOpen;
         QString text;
-        {
+        // Only a file of the game's own is opened; the journal files too,
+        // since SQLite writes them beside it.
+        const QString path = FilePath();
+        if (!IsOwnFileOrMissing(path) || !IsOwnFileOrMissing(path + QStringLiteral("-wal")) ||
+            !IsOwnFileOrMissing(path + QStringLiteral("-shm")))
+            state = Check::Foreign;
+        if (state != Check::Foreign) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-            db.setDatabaseName(FilePath());
+            db.setDatabaseName(path);
             // A file another program holds locked is waited for only briefly.
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
             if (db.open()) {
@@ -131,15 +215,22 @@ bool Statistics::Open() {
         }
         if (state == Check::Sound) {
             open_ = true;
-            if (Migrate()) return true;
-            Close();
-            return false;
+            switch (Migrate()) {
+                case Migration::Done:
+                    return true;
+                case Migration::Failed:
+                    Close();
+                    return false;
+                case Migration::Damaged:
+                    state = Check::Damaged;
+                    break;
+            }
         }
         Close();
         switch (state) {
             case Check::Damaged:
                 // Not a database, or a damaged one: kept aside, and a new file started.
-                if (attempt == 0 && SetAside()) {
+                if (attempt == 0 && SetAside("damaged")) {
                     Fail(QStringLiteral("Your statistics file was damaged. It was kept as %1 and a new one "
                                         "was started.")
                              .arg(QDir::toNativeSeparators(setAside_)));
@@ -147,6 +238,18 @@ bool Statistics::Open() {
                 }
                 Fail(QStringLiteral("Your statistics file %1 is damaged and cannot be replaced. The game "
                                     "goes on without statistics.")
+                         .arg(QDir::toNativeSeparators(FilePath())));
+                return false;
+            case Check::Foreign:
+                // Whatever it leads to is left untouched: the name is moved aside.
+                if (attempt == 0 && SetAside("not-own")) {
+                    Fail(QStringLiteral("Your statistics file was a link or not a file of your own. It was "
+                                        "kept as %1, left unchanged, and a new one was started.")
+                             .arg(QDir::toNativeSeparators(setAside_)));
+                    continue;
+                }
+                Fail(QStringLiteral("Your statistics file %1 is a link or not a file of your own and cannot "
+                                    "be replaced. The game goes on without statistics.")
                          .arg(QDir::toNativeSeparators(FilePath())));
                 return false;
             case Check::Unreadable:
@@ -161,51 +264,72 @@ bool Statistics::Open() {
     return false;
 }
 
-bool Statistics::Migrate() {
+Statistics::Migration Statistics::Migrate() {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     // The queries end before the caller may close the connection.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
         Fail(QStringLiteral("Your statistics cannot be read (%1). The game goes on.")
                  .arg(q.lastError().text()));
-        return false;
+        return Migration::Failed;
     }
     const int version = q.value(0).toInt();
     q.finish();
+    // The game never writes a version below 0.
+    if (version < 0) return Migration::Damaged;
     if (version > kSchemaVersion) {
         Fail(
             QStringLiteral("Your statistics file was written by a newer version of the game and is left "
                            "alone. The game goes on."));
-        return false;
+        return Migration::Failed;
     }
     // Write-ahead logging makes a commit cheap and lets a reader in meanwhile.
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     q.finish();
-    for (int v = version; v < kSchemaVersion; ++v) {
-        if (!db.transaction()) {
-            Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.")
-                     .arg(db.lastError().text()));
-            return false;
+    auto failed = [&](const QString& text) {
+        db.rollback();
+        Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.").arg(text));
+        return Migration::Failed;
+    };
+    auto errorText = [&] { return q.lastError().isValid() ? q.lastError().text() : db.lastError().text(); };
+    auto runSteps = [&](int v) {
+        for (const char* step : kMigrations[v])
+            if (step && !q.exec(QString::fromLatin1(step))) return false;
+        return true;
+    };
+    for (int v = version; v >= 0 && v < kSchemaVersion; ++v) {
+        if (!db.transaction()) return failed(db.lastError().text());
+        if (!runSteps(v) || !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1)) || !db.commit())
+            return failed(errorText());
+    }
+    // Every table and column the game uses is there, whatever the version
+    // says; what is missing is made.
+    if (!db.transaction()) return failed(db.lastError().text());
+    for (const Table& table : kTables) {
+        QStringList present;
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table.name))))
+            return failed(errorText());
+        while (q.next()) present << q.value(1).toString().toLower();
+        q.finish();
+        if (present.isEmpty()) {
+            // Every step can run again, so a missing table is made by all of them.
+            for (int v = 0; v < kSchemaVersion; ++v)
+                if (!runSteps(v)) return failed(errorText());
+            continue;
         }
-        bool ok = true;
-        for (const char* step : kMigrations[v]) {
-            if (!step) break;
-            if (!q.exec(QString::fromLatin1(step))) {
-                ok = false;
-                break;
-            }
-        }
-        ok = ok && q.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
-        if (!ok || !db.commit()) {
-            const QString text = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
-            db.rollback();
-            Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.").arg(text));
-            return false;
+        for (size_t i = 0; i < table.count; ++i) {
+            const Column& column = table.columns[i];
+            if (present.contains(QLatin1String(column.name))) continue;
+            if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                            .arg(QLatin1String(table.name), QLatin1String(column.name),
+                                 QLatin1String(column.definition))))
+                return failed(errorText());
         }
     }
-    return true;
+    if (!db.commit()) return failed(db.lastError().text());
+    return Migration::Done;
 }
 
 void Statistics::RecordHand(const HandRecord& hand) {
@@ -224,34 +348,53 @@ bool Statistics::Flush() {
     if (matches_.size() > kMaxQueued) matches_.remove(0, matches_.size() - kMaxQueued);
     if (!Open()) return false;
     QSqlError error;
-    if (WriteQueued(error)) {
-        hands_.clear();
-        matches_.clear();
-        return true;
-    }
+    if (WriteQueued(error)) return true;
     Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.").arg(error.text()));
     if (IsDamage(error)) Close();  // checked again on the next opening
     return false;
 }
 
 bool Statistics::WriteQueued(QSqlError& error) {
+    // Each table in a transaction of its own: a table that cannot take its
+    // records keeps only them queued, and the other's are written.
+    const bool handsWritten = hands_.isEmpty() || WriteHands(error);
+    if (handsWritten) hands_.clear();
+    QSqlError matchError;
+    const bool matchesWritten = matches_.isEmpty() || (!IsDamage(error) && WriteMatches(matchError));
+    if (matchesWritten) matches_.clear();
+    if (handsWritten && !matchesWritten) error = matchError;
+    return handsWritten && matchesWritten;
+}
+
+bool Statistics::WriteRecords(const QString& sql, int count, const std::function<void(QSqlQuery&, int)>& bind,
+                              QSqlError& error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery hand(db);
-    QSqlQuery match(db);
+    QSqlQuery insert(db);
     auto failed = [&](const QSqlError& e) {
         error = e;
-        hand.finish();
-        match.finish();
+        insert.finish();
         db.rollback();
         return false;
     };
     if (!db.transaction()) return failed(db.lastError());
-    if (!hands_.isEmpty()) {
-        hand.prepare(QStringLiteral(
-            "INSERT INTO hands (played_at, opponent, opponent_computer, opponent_level, max_knock, play_to, "
-            "knocker,"
-            " gin, undercut, winner, points, my_score, opponent_score) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        for (const HandRecord& h : hands_) {
+    if (!insert.prepare(sql)) return failed(insert.lastError());
+    for (int i = 0; i < count; ++i) {
+        bind(insert, i);
+        if (!insert.exec()) return failed(insert.lastError());
+    }
+    insert.finish();
+    if (!db.commit()) return failed(db.lastError());
+    return true;
+}
+
+bool Statistics::WriteHands(QSqlError& error) {
+    return WriteRecords(
+        QStringLiteral("INSERT INTO hands (played_at, opponent, opponent_computer, opponent_level, max_knock,"
+                       " play_to, knocker, gin, undercut, winner, points, my_score, opponent_score)"
+                       " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        hands_.size(),
+        [this](QSqlQuery& insert, int i) {
+            const HandRecord& h = hands_[i];
             const QVariant values[] = {TimeText(h.time),
                                        h.opponent,
                                        Nullable(h.opponentComputer),
@@ -265,16 +408,19 @@ bool Statistics::WriteQueued(QSqlError& error) {
                                        h.points,
                                        h.myScore,
                                        h.opponentScore};
-            for (int i = 0; i < 13; ++i) hand.bindValue(i, values[i]);
-            if (!hand.exec()) return failed(hand.lastError());
-        }
-    }
-    if (!matches_.isEmpty()) {
-        match.prepare(QStringLiteral(
-            "INSERT INTO matches (finished_at, opponent, opponent_computer, opponent_level, max_knock, "
-            "play_to,"
-            " my_score, opponent_score, winner, hands, hands_won) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-        for (const MatchRecord& m : matches_) {
+            for (int v = 0; v < 13; ++v) insert.bindValue(v, values[v]);
+        },
+        error);
+}
+
+bool Statistics::WriteMatches(QSqlError& error) {
+    return WriteRecords(
+        QStringLiteral("INSERT INTO matches (finished_at, opponent, opponent_computer, opponent_level,"
+                       " max_knock, play_to, my_score, opponent_score, winner, hands, hands_won)"
+                       " VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+        matches_.size(),
+        [this](QSqlQuery& insert, int i) {
+            const MatchRecord& m = matches_[i];
             const QVariant values[] = {TimeText(m.time),
                                        m.opponent,
                                        Nullable(m.opponentComputer),
@@ -286,14 +432,9 @@ bool Statistics::WriteQueued(QSqlError& error) {
                                        m.winner,
                                        m.hands,
                                        m.handsWon};
-            for (int i = 0; i < 11; ++i) match.bindValue(i, values[i]);
-            if (!match.exec()) return failed(match.lastError());
-        }
-    }
-    hand.finish();
-    match.finish();
-    if (!db.commit()) return failed(db.lastError());
-    return true;
+            for (int v = 0; v < 11; ++v) insert.bindValue(v, values[v]);
+        },
+        error);
 }
 
 StatisticsSummary Statistics::Summary() {

@@ -1,16 +1,21 @@
 // The player's record of finished hands and matches, kept in an SQLite file
 // (statistics.sqlite in the application's data folder) through Qt SQL.
 //
-// Records are queued by RecordHand and RecordMatch and written together by
-// Flush, in one transaction: the window flushes once per hand, from the event
+// Records are queued by RecordHand and RecordMatch and written by Flush, one
+// transaction per table: the window flushes once per hand, from the event
 // loop, never while it paints. The file carries its schema version
 // (PRAGMA user_version) and is brought up to date by the migrations on
-// opening.
+// opening; the migrations can run again on a file that has their tables (a
+// restored dump has version 0), and the columns are checked whatever the
+// version says.
 //
 // A missing, locked, read-only or damaged file never stops play: the first
-// failure is reported once through the failure function, the queued records
-// stay queued for the next attempt, and a file that is not a database is
-// renamed aside (never deleted) and a new one started.
+// failure is reported once through the failure function, the records that
+// could not be written stay queued for the next attempt (those of the other
+// table are written), and a file that is not a database, has a version below
+// 0, or is not a regular file of this user (a link, also a dangling one) is
+// renamed aside (never deleted, a link's target never touched) and a new one
+// started.
 #pragma once
 
 #include <QDateTime>
@@ -21,6 +26,7 @@
 #include <memory>
 
 class QSqlError;
+class QSqlQuery;
 
 namespace gin {
 
@@ -112,9 +118,15 @@ class Statistics {
   private:
     bool Open();
     void Close();
-    bool Migrate();
+    enum class Migration { Done, Failed, Damaged };
+    Migration Migrate();
     bool WriteQueued(QSqlError& error);
-    bool SetAside();
+    bool WriteRecords(const QString& sql, int count, const std::function<void(QSqlQuery&, int)>& bind,
+                      QSqlError& error);
+    bool WriteHands(QSqlError& error);
+    bool WriteMatches(QSqlError& error);
+    // Moves the file (or the link) and its journal files aside, named by why.
+    bool SetAside(const char* why);
     void Fail(const QString& what);
 
     QString folder_;

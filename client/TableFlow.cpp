@@ -504,7 +504,7 @@ void TableWindow::LaunchComputerOpponent() {
     // The level goes as a fourth part, and only when it is not the standard
     // one: the standard line is the one every computer opponent understands.
     QString line = "/" + host + "/GameServer";
-    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/expert");
+    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/") + QLatin1String(BotLevelName(BotLevel::Expert));
     if (prompts_.startProgram) prompts_.startProgram(program, {line});
 }
 

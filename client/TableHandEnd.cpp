@@ -81,9 +81,10 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
     // plays against a person's game server; otherwise nobody knows.
     const int computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
     // The level it was started with.
-    const QString level = !launchedComputer_               ? QString()
-                          : launchedLevel_ == LEVEL_EXPERT ? QStringLiteral("expert")
-                                                           : QStringLiteral("standard");
+    const QString level =
+        !launchedComputer_ ? QString()
+                           : QLatin1String(BotLevelName(launchedLevel_ == LEVEL_EXPERT ? BotLevel::Expert
+                                                                                       : BotLevel::Standard));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     HandRecord hand;
     hand.time = now;

@@ -62,8 +62,10 @@ struct Match;
 
 struct Side : MatchObserver {
     Side(const DeckTable& table, MatchSide side, GameFlavor flavor, bool presents)
-        : game(flavor, table), flow(game, side, *this), presents_(presents) {}
+        : presents_(presents), game(flavor, table), flow(game, side, *this) {}
 
+    // Set before the flow is built, which it reads.
+    bool presents_;
     GameState game;
     MatchFlow flow;
     Side* peer = nullptr;
@@ -75,7 +77,6 @@ struct Side : MatchObserver {
     std::uint32_t seed = 0;
     std::uint8_t maxKnock = 10;
     std::int32_t playTo = 100;
-    bool presents_;
 
     NetFrame& Outgoing() override { return out; }
     void Send() override { peer->inbox.push_back(out); }

@@ -69,7 +69,7 @@ void MatchFlow::GateAdvance() {
 // ---------------------------------------------------------------------------
 
 MatchFlow::MatchFlow(GameState& game, MatchSide side, MatchObserver& observer)
-    : game_(game), side_(side), observer_(observer), presents_(observer.Presents()) {}
+    : game_(game), side_(side), observer_(observer) {}
 
 void MatchFlow::SetPhase(std::uint8_t phase) {
     observer_.PhaseShown(phase);
@@ -95,20 +95,20 @@ bool MatchFlow::Refuse(std::uint8_t kind, Refusal why) {
 // Movements
 
 void MatchFlow::AnimateTake(int pile, int player) {
-    if (presents_) game_.TogglePileMark(pile);
+    if (Presents()) game_.TogglePileMark(pile);
     observer_.Step(false);
     if (pile == PILE_STOCK)
         game_.TakeFromStock(player);
     else
         game_.TakeUpcard(player);
     observer_.Step(true);
-    if (presents_) game_.ToggleRaised(player, 10);
+    if (Presents()) game_.ToggleRaised(player, 10);
     observer_.Step(false);
 }
 
 void MatchFlow::AnimateLayDown(int player, int slot, bool knock) {
     if (player == 1) {
-        if (presents_) game_.ToggleRaised(1, slot);
+        if (Presents()) game_.ToggleRaised(1, slot);
         observer_.Step(false);
     }
     if (knock)
@@ -117,7 +117,7 @@ void MatchFlow::AnimateLayDown(int player, int slot, bool knock) {
         game_.Discard(player, slot);
     observer_.Step(true);
     game_.CompactHand(player);
-    if (presents_) game_.TogglePileMark(knock ? PILE_KNOCK : PILE_UPCARD);
+    if (Presents()) game_.TogglePileMark(knock ? PILE_KNOCK : PILE_UPCARD);
     observer_.Step(false);
 }
 
@@ -157,7 +157,7 @@ void MatchFlow::StartLatchStep() {
 // the last hand ended would otherwise come back selected in its slot.
 void MatchFlow::ResetHandState() {
     game_.ResetHand();
-    if (!presents_) return;
+    if (!Presents()) return;
     for (PlayerRecord& player : game_.players)
         for (HandSlot& slot : player.slots) slot.raised = FLAG_NO;
     for (HandSlot& pile : game_.piles) pile.raised = FLAG_NO;
@@ -485,7 +485,7 @@ bool MatchFlow::Discard(std::uint8_t slot) {
     observer_.Send();
     BusyToken busy = Hold();
     AnimateLayDown(0, slot, false);
-    if (presents_) observer_.Unmatched(game_.EvaluateHand(0, kNoSlot));
+    if (Presents()) observer_.Unmatched(game_.EvaluateHand(0, kNoSlot));
     observer_.OwnMoveApplied();
     busy.Release();
     SetPhase(PhaseOpponent);

@@ -206,12 +206,14 @@ class MatchFlow {
     void ToMove();
     bool OpponentToMove() const;
     void SendBare(std::uint8_t kind);
+    // Asked at each use, never in the constructor: the observer is often the
+    // object that owns this flow and is not yet built when it is.
+    bool Presents() const { return observer_.Presents(); }
 
     GameState& game_;
     MatchSide side_;
     MatchObserver& observer_;
     MovePlayer* player_ = nullptr;
-    bool presents_;
 
     std::uint8_t busy_ = FLAG_YES;
     std::uint8_t startLatch_ = FLAG_NO;

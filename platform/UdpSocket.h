@@ -1,5 +1,6 @@
 #pragma once
-// UDP socket on IPv4, and the factory that makes sockets.
+// UDP socket (IPv4 and, where the system has it, IPv6 on the same socket),
+// and the factory that makes sockets.
 //
 // Readiness: the handler set with SetReadyHandler is called from the event
 // loop when datagrams are waiting. It should read while HasPending() is true;
@@ -26,15 +27,16 @@ class UdpSocket {
     virtual void SetReadyHandler(std::function<void()> handler) = 0;
     virtual bool HasPending() const = 0;
 
-    // Sends `size` bytes to `host`, a dotted IPv4 address or a host name that
-    // is looked up now (blocking). Returns the number of bytes sent, or -1
-    // when the name cannot be resolved or the send fails.
+    // Sends `size` bytes to `host`, a dotted IPv4 address, an IPv6 literal or
+    // a host name that is looked up now (blocking; its IPv4 address first). Returns the number of bytes sent,
+    // or -1 when the name cannot be resolved or the send fails.
     virtual long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) = 0;
 
     // Takes the next waiting datagram. Copies at most `capacity` bytes into
     // `buffer` and returns the datagram's real length (which may be larger
-    // than `capacity`; the rest is lost), with its source as dotted text and
-    // port. Returns -1 when the read fails; the failed datagram is consumed
+    // than `capacity`; the rest is lost), with its source as text (IPv4
+    // dotted, also for IPv4 that came over IPv6 as mapped; IPv6 as Qt writes
+    // it) and port. Returns -1 when the read fails; the failed datagram is consumed
     // and `buffer` and the source are then unspecified.
     virtual long ReceiveFrom(uint8_t* buffer, size_t capacity, std::string& sourceAddress,
                              uint16_t& sourcePort) = 0;

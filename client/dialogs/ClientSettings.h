@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include "autoplayer/BotLevel.h"
+
 class QSettings;
 
 namespace gin {
@@ -36,9 +38,9 @@ inline constexpr const char* SETTING_SCORE_GAME = "ScoreGame";
 inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
 inline constexpr const char* SETTING_LEVEL = "Level";
 
-// Levels of the computer opponent (setting Level).
-inline constexpr int LEVEL_STANDARD = 0;
-inline constexpr int LEVEL_EXPERT = 1;
+// Levels of the computer opponent (setting Level): the BotLevel values.
+inline constexpr int LEVEL_STANDARD = static_cast<int>(BotLevel::Standard);
+inline constexpr int LEVEL_EXPERT = static_cast<int>(BotLevel::Expert);
 
 // Start modes (setting Mode), in the order of the start dialog's buttons.
 inline constexpr int MODE_SERVE = 0;   // "As the Game Server"

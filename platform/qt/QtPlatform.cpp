@@ -82,6 +82,34 @@ void QtEventLoop::PumpWait(uint32_t ms) {
     loop.exec();
 }
 
+QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6) {
+    const QString text = QString::fromStdString(host);
+    QHostAddress address;
+    if (address.setAddress(text)) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) return address;
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped) return QHostAddress(v4);
+        return ipv6 ? address : QHostAddress();
+    }
+    // A name: its IPv4 address as before, else (a name with only an IPv6
+    // address) its first IPv6 address.
+    const QHostInfo info = QHostInfo::fromName(text);
+    QHostAddress six;
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
+        if (six.isNull() && a.protocol() == QAbstractSocket::IPv6Protocol) six = a;
+    }
+    return ipv6 ? six : QHostAddress();
+}
+
+std::string DatagramSourceText(const QHostAddress& from) {
+    bool mapped = false;
+    const quint32 v4 = from.toIPv4Address(&mapped);
+    if (mapped) return QHostAddress(v4).toString().toStdString();
+    return from.toString().toStdString();
+}
+
 namespace {
 
 class QtUdpSocket : public UdpSocket {
@@ -95,7 +123,15 @@ class QtUdpSocket : public UdpSocket {
     }
 
     bool Bind(uint16_t port) override {
-        // DontShareAddress: a second server on a taken port must fail.
+        // Both families on one socket where the system has IPv6, IPv4 alone
+        // where it has not. DontShareAddress: a second server on a taken port
+        // must fail, whichever family took it.
+        if (socket_.bind(QHostAddress::Any, port, QAbstractSocket::DontShareAddress)) {
+            dualStack_ = true;
+            return true;
+        }
+        if (socket_.error() == QAbstractSocket::AddressInUseError) return false;
+        socket_.abort();
         return socket_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
     }
     uint16_t LocalPort() const override { return socket_.localPort(); }
@@ -106,19 +142,8 @@ class QtUdpSocket : public UdpSocket {
     bool HasPending() const override { return !inbox_.empty(); }
 
     long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
-        QHostAddress address;
-        if (!address.setAddress(QString::fromStdString(host)) ||
-            address.protocol() != QAbstractSocket::IPv4Protocol) {
-            address = QHostAddress();
-            QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
-            for (const QHostAddress& a : info.addresses()) {
-                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
-                    address = a;
-                    break;
-                }
-            }
-            if (address.isNull()) return -1;
-        }
+        QHostAddress address = ResolveDatagramAddress(host, dualStack_);
+        if (address.isNull()) return -1;
         qint64 sent = socket_.writeDatagram(reinterpret_cast<const char*>(data), static_cast<qint64>(size),
                                             address, port);
         return static_cast<long>(sent);
@@ -157,7 +182,7 @@ class QtUdpSocket : public UdpSocket {
             if (got >= 0) {
                 d.bytes.resize(int(std::min(got, kKeep)));
                 d.size = long(std::max(size, got));
-                d.from = from.toString().toStdString();
+                d.from = DatagramSourceText(from);
                 d.port = fromPort;
             } else if (size < 0) {
                 break;  // nothing was there after all
@@ -190,6 +215,7 @@ class QtUdpSocket : public UdpSocket {
     std::function<void()> ready_;
     std::deque<Datagram> inbox_;
     bool posted_ = false;
+    bool dualStack_ = false;
 };
 
 }  // namespace

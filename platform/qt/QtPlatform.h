@@ -5,8 +5,11 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/Platform.h"
+
+class QHostAddress;
 
 namespace gin::qt {
 
@@ -36,6 +39,16 @@ class QtEventLoop : public EventLoop {
   public:
     void PumpWait(uint32_t ms) override;
 };
+
+// The address a datagram for `host` goes to: an IPv4 literal, an IPv4-mapped
+// IPv6 literal as its IPv4 address, other IPv6 literals when `ipv6`; a name
+// by its IPv4 address, else (when `ipv6`) its IPv6 one. Null when there is
+// none. Looks names up now (blocking).
+QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6);
+// A datagram's source as NetLink compares it: IPv4 (also when it came
+// IPv4-mapped through a socket of both families) dotted, IPv6 in its text
+// form, with its scope where it has one.
+std::string DatagramSourceText(const QHostAddress& from);
 
 class QtSocketFactory : public SocketFactory {
   public:

@@ -360,5 +360,25 @@ TEST(MatchFlow, FirstPlayerAlternatesFromMatchToMatch) {
     EXPECT_EQ(p.server.game.players[1].gamesWon, p.client.game.players[0].gamesWon);
 }
 
+// The observer is often the object that holds the flow as a member and is
+// only partly built while the flow's constructor runs: the constructor must
+// not ask it anything.
+TEST(MatchFlow, ConstructorLeavesTheObserverAlone) {
+    struct Counting : MatchObserver {
+        NetFrame out;
+        mutable int asked = 0;
+        NetFrame& Outgoing() override { return out; }
+        void Send() override {}
+        bool Presents() const override {
+            ++asked;
+            return true;
+        }
+    } observer;
+    DeckTable table;
+    GameState game(GameFlavor::Client, table);
+    MatchFlow flow(game, MatchSide::Server, observer);
+    EXPECT_EQ(observer.asked, 0);
+}
+
 }  // namespace
 }  // namespace gin

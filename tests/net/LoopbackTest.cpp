@@ -56,6 +56,26 @@ void ExchangeAndQuit(RealSide& server, RealSide& client) {
     EXPECT_EQ(server.link.Incoming().Kind(), FRAME_QUIT);
 }
 
+// The sockets hold both families: a join to the IPv6 loopback address
+// reaches a server that serves on all addresses, and an IPv4 join to the
+// same server is still seen with its dotted address.
+TEST(Loopback, DirectJoinOverIpv6AndIpv4OnOneServer) {
+    RealSide server;
+    ASSERT_TRUE(server.link.Connect(2, "", CONNECT_SERVE, kGameType));
+    RealSide six{NetPorts{server.link.LocalPort(), 0}};
+    ASSERT_TRUE(six.link.Connect(1, "::1", CONNECT_JOIN, kGameType));
+    ASSERT_TRUE(WaitFor([&] { return six.link.GetRole() == ROLE_CLIENT; }));
+    EXPECT_EQ(six.link.PeerAddress(0), "::1");
+    EXPECT_EQ(server.link.PeerAddress(1), "::1");
+    six.link.SendChat("over six");
+    ASSERT_TRUE(WaitFor([&] { return server.frames.size() == 1; }));
+    EXPECT_EQ(server.frames[0].ReadText(1), "over six");
+    RealSide four{NetPorts{server.link.LocalPort(), 0}};
+    ASSERT_TRUE(four.link.Connect(1, "127.0.0.1", CONNECT_JOIN, kGameType));
+    ASSERT_TRUE(WaitFor([&] { return four.link.GetRole() == ROLE_CLIENT; }));
+    EXPECT_EQ(server.link.PeerAddress(2), "127.0.0.1");
+}
+
 TEST(Loopback, DirectJoinByNameEchoAndQuit) {
     RealSide server;
     ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));

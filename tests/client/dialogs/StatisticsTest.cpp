@@ -1,14 +1,19 @@
 // The statistics store in a real SQLite file in a temporary folder: records,
 // summary and the dialog; a damaged file, a locked one, a folder it cannot
-// write to, and files of other schema versions.
+// write to, files of other schema versions, a restored dump, a table that
+// refuses its records, and names that are not a file of the player's own.
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include "DialogTestSupport.h"
 #include "client/Statistics.h"
@@ -57,6 +62,36 @@ QVariant Scalar(const QString& file, const QString& sql) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("probe"));
     return value;
+}
+
+// Runs statements on the file through a connection of the test's own.
+bool Exec(const QString& file, const QStringList& statements) {
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exec"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& sql : statements) {
+            if (!ok) break;
+            ok = q.exec(sql);
+            if (!ok) qWarning() << sql << q.lastError().text();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exec"));
+    return ok;
+}
+
+QByteArray Contents(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool IsLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // A folder this process cannot create files in, also when it runs as root.
@@ -256,6 +291,203 @@ class StatisticsTest : public QObject {
         QVERIFY(reports[0].contains("newer"));
         QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM hands").toInt(), 0);
         QCOMPARE(Scalar(file, "PRAGMA user_version").toInt(), 99);
+    }
+
+    // A version below 0 is a damaged file: kept aside, and a new one started
+    // (the migrations are never indexed by it).
+    void negativeVersionIsDamage_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("lowest") << INT_MIN;
+    }
+    void negativeVersionIsDamage() {
+        QFETCH(int, version);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("statistics.sqlite"));
+        {
+            Statistics first(dir.path());
+            first.RecordHand(Hand("Tavrik", 0));
+            QVERIFY(first.Flush());
+        }
+        QVERIFY(Exec(file, {QStringLiteral("PRAGMA user_version = %1").arg(version)}));
+        Statistics stats(dir.path());
+        QStringList reports;
+        stats.SetFailureReport([&](const QString& text) { reports << text; });
+        stats.RecordHand(Hand("Anna", 1));
+        QVERIFY(stats.Flush());
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains("damaged"), qPrintable(reports[0]));
+        QCOMPARE(Scalar(stats.SetAsideFile(), "PRAGMA user_version").toInt(), version);
+        QCOMPARE(Scalar(stats.SetAsideFile(), "SELECT opponent FROM hands").toString(),
+                 QStringLiteral("Tavrik"));
+        QCOMPARE(Scalar(file, "PRAGMA user_version").toInt(), Statistics::kSchemaVersion);
+        QCOMPARE(Scalar(file, "SELECT opponent FROM hands").toString(), QStringLiteral("Anna"));
+    }
+
+    // A file restored from a dump has the tables and version 0; one restored
+    // by hand may lack columns. Both keep working, start after start.
+    void restoredFileKeepsWorking_data() {
+        QTest::addColumn<QStringList>("restore");
+        const QString hands = QStringLiteral(
+            "CREATE TABLE hands (id INTEGER PRIMARY KEY, played_at TEXT NOT NULL, opponent TEXT NOT NULL,"
+            " opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL, play_to INTEGER "
+            "NOT "
+            "NULL, knocker INTEGER NOT NULL, gin INTEGER NOT NULL, undercut INTEGER NOT NULL, winner INTEGER "
+            "NOT "
+            "NULL, points INTEGER NOT NULL, my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL)");
+        const QString matches = QStringLiteral(
+            "CREATE TABLE matches (id INTEGER PRIMARY KEY, finished_at TEXT NOT NULL, opponent TEXT NOT NULL,"
+            " opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL, play_to INTEGER "
+            "NOT "
+            "NULL, my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL, winner INTEGER NOT NULL,"
+            " hands INTEGER NOT NULL, hands_won INTEGER NOT NULL)");
+        const QString index = QStringLiteral("CREATE INDEX matches_by_time ON matches (finished_at)");
+        const QString row = QStringLiteral(
+            "INSERT INTO hands (played_at, opponent, max_knock, play_to, knocker, gin, undercut, winner, "
+            "points,"
+            " my_score, opponent_score) VALUES ('2026-12-01T10:00:00.000Z', 'Old', 10, 100, 0, 0, 0, 0, 5, "
+            "5, 0)");
+        QTest::newRow("dump") << QStringList{hands, matches, index, row};
+        QTest::newRow("no index") << QStringList{hands, matches, row};
+        QTest::newRow("hands only") << QStringList{hands, row};
+        QTest::newRow("version 1, hands only")
+            << QStringList{hands, row, QStringLiteral("PRAGMA user_version = 1")};
+        QTest::newRow("columns missing") << QStringList{
+            QStringLiteral("CREATE TABLE hands (id INTEGER PRIMARY KEY, played_at TEXT NOT NULL,"
+                           " opponent TEXT NOT NULL, max_knock INTEGER NOT NULL, play_to INTEGER "
+                           "NOT NULL, knocker INTEGER NOT NULL, gin INTEGER NOT NULL, undercut "
+                           "INTEGER NOT NULL, winner INTEGER NOT NULL, points INTEGER NOT NULL,"
+                           " my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE matches (id INTEGER PRIMARY KEY, finished_at TEXT, "
+                           "opponent TEXT, my_score INTEGER, opponent_score INTEGER, winner "
+                           "INTEGER)"),
+            row};
+    }
+    void restoredFileKeepsWorking() {
+        QFETCH(QStringList, restore);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("statistics.sqlite"));
+        QVERIFY(Exec(file, restore));
+        for (int start = 1; start <= 2; ++start) {
+            Statistics stats(dir.path());
+            QStringList reports;
+            stats.SetFailureReport([&](const QString& text) { reports << text; });
+            HandRecord hand = Hand("Anna", 0);
+            hand.opponentLevel = QStringLiteral("expert");
+            stats.RecordHand(hand);
+            stats.RecordMatch(Match("Anna", 0, 120, start));
+            QVERIFY2(stats.Flush(), qPrintable(stats.LastError()));
+            QVERIFY2(reports.isEmpty(), qPrintable(reports.join('\n')));
+            QCOMPARE(stats.Summary().hands, 1 + start);
+            QCOMPARE(stats.Summary().matches, start);
+            QVERIFY(stats.SetAsideFile().isEmpty());
+        }
+        QCOMPARE(Scalar(file, "PRAGMA user_version").toInt(), Statistics::kSchemaVersion);
+        QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM hands WHERE opponent_level = 'expert'").toInt(), 2);
+        QCOMPARE(Scalar(file, "SELECT opponent FROM hands ORDER BY id").toString(), QStringLiteral("Old"));
+    }
+
+    // When one table refuses its records, the other's are written and only
+    // the refused ones stay queued until the table takes them.
+    void oneUnusableTableKeepsOnlyItsRecords_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("matches") << QStringLiteral("matches");
+        QTest::newRow("hands") << QStringLiteral("hands");
+    }
+    void oneUnusableTableKeepsOnlyItsRecords() {
+        QFETCH(QString, table);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("statistics.sqlite"));
+        Statistics stats(dir.path());
+        QStringList reports;
+        stats.SetFailureReport([&](const QString& text) { reports << text; });
+        stats.RecordHand(Hand("Tavrik", 0));
+        QVERIFY(stats.Flush());
+        QVERIFY(Exec(file, {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1"
+                                           " BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                .arg(table)}));
+        const QString other =
+            table == QLatin1String("hands") ? QStringLiteral("matches") : QStringLiteral("hands");
+        const int otherBefore = Scalar(file, "SELECT COUNT(*) FROM " + other).toInt();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // The match's last hand and the match itself, as the window queues them.
+            stats.RecordHand(Hand("Tavrik", 0));
+            stats.RecordMatch(Match("Tavrik", 0, 110, attempt));
+            QVERIFY(!stats.Flush());
+            QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM " + other).toInt(), otherBefore + 1 + attempt);
+            QCOMPARE(stats.Pending(), 1 + attempt);
+        }
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains("refused by test"), qPrintable(reports[0]));
+        QVERIFY(Exec(file, {QStringLiteral("DROP TRIGGER refuse")}));
+        QVERIFY(stats.Flush());
+        QCOMPARE(stats.Pending(), 0);
+        QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM hands").toInt(), 3);
+        QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM matches").toInt(), 2);
+    }
+
+    // Only a regular file of this user is opened. A link (to another
+    // program's database, or to nowhere) or a file of somebody else is moved
+    // aside untouched, and a new file is started.
+    void onlyOwnFileIsOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a database") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("journal link") << QStringLiteral("journal");
+        QTest::newRow("second name") << QStringLiteral("hard link");
+        QTest::newRow("other user's file") << QStringLiteral("other user");
+    }
+    void onlyOwnFileIsOpened() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("gin"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/statistics.sqlite");
+        // Another program's database, in its rollback journal mode.
+        const QString victim = dir.filePath(QStringLiteral("other.db"));
+        QVERIFY(Exec(victim, {QStringLiteral("CREATE TABLE notes (text TEXT)"),
+                              QStringLiteral("INSERT INTO notes VALUES ('keep me')")}));
+        const QByteArray before = Contents(victim);
+        const QString nowhere = dir.filePath(QStringLiteral("nowhere/statistics.sqlite"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, file));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("nowhere"))));
+            QVERIFY(QFile::link(nowhere, file));
+        } else if (kind == QLatin1String("journal")) {
+            QVERIFY(Exec(file, {QStringLiteral("CREATE TABLE mine (x)")}));
+            QVERIFY(QFile::link(victim, file + QStringLiteral("-wal")));
+        } else if (kind == QLatin1String("hard link")) {
+            QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()), 0);
+        } else {
+            if (::geteuid() != 0) QSKIP("needs root to give a file to another user");
+            QVERIFY(QFile::copy(victim, file));
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        }
+        Statistics stats(folder);
+        QStringList reports;
+        stats.SetFailureReport([&](const QString& text) { reports << text; });
+        stats.RecordHand(Hand("Tavrik", 0));
+        QVERIFY(stats.Flush());
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains("not a file of your own"), qPrintable(reports[0]));
+        QVERIFY2(reports[0].contains(stats.SetAsideFile()), qPrintable(reports[0]));
+        // The other program's file is as it was; the dangling link made nothing.
+        QCOMPARE(Contents(victim), before);
+        QVERIFY(!QFile::exists(nowhere));
+        if (kind.contains(QLatin1String("link")) && kind != QLatin1String("hard link"))
+            QVERIFY(IsLink(stats.SetAsideFile()));
+        if (kind == QLatin1String("journal")) {
+            QVERIFY(IsLink(stats.SetAsideFile() + QStringLiteral("-wal")));
+            QCOMPARE(Scalar(stats.SetAsideFile(), "SELECT COUNT(*) FROM mine").toInt(), 0);
+        }
+        // The game's new file is a regular one with the record.
+        QVERIFY(!IsLink(file));
+        QVERIFY(!IsLink(file + QStringLiteral("-wal")));
+        QCOMPARE(Scalar(file, "SELECT COUNT(*) FROM hands").toInt(), 1);
+        stats.RecordHand(Hand("Tavrik", 1));
+        QVERIFY(stats.Flush());
+        QCOMPARE(reports.size(), 1);
     }
 };
 
