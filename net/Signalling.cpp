@@ -352,8 +352,8 @@ std::string CheckCandidateLine(std::string_view line) {
     auto address = [](std::string_view a) {
         std::array<uint8_t, 4> b{};
         if (IsIpv4(a, &b)) {
-            if (b[0] == 0) return false;                                        // unspecified
-            if (b[0] >= 224) return false;                                      // multicast, reserved, broadcast
+            if (b[0] == 0) return false;    // unspecified
+            if (b[0] >= 224) return false;  // multicast, reserved, broadcast
             return true;
         }
         unsigned first = 0;

@@ -24,11 +24,15 @@ TEST(Signalling, StartAnswers) {
         {"Server/ice/" + kToken + "/k7x2qf", StartAnswerKind::Server, true, "Server", "K7X-2QF"},
         // A token of the wrong form, or trailing fields: no ability, the line stays for the old reader.
         {"Server/ice/0123", StartAnswerKind::Server, false, "Server/ice/0123", ""},
-        {"Server/ice/" + kToken + "/K7X-2QF/x", StartAnswerKind::Server, false, "Server/ice/" + kToken + "/K7X-2QF/x", ""},
-        {"Server/ice/" + kToken + "/K7?", StartAnswerKind::Server, false, "Server/ice/" + kToken + "/K7?", ""},
+        {"Server/ice/" + kToken + "/K7X-2QF/x", StartAnswerKind::Server, false,
+         "Server/ice/" + kToken + "/K7X-2QF/x", ""},
+        {"Server/ice/" + kToken + "/K7?", StartAnswerKind::Server, false, "Server/ice/" + kToken + "/K7?",
+         ""},
         {"Client/10.0.0.5/4000/77", StartAnswerKind::Client, false, "Client/10.0.0.5/4000/77", ""},
-        {"Client/10.0.0.5/4000/77/ice/" + kToken, StartAnswerKind::Client, true, "Client/10.0.0.5/4000/77", ""},
-        {"Client/2001:db8::5/4000/77/ice/" + kToken, StartAnswerKind::Client, true, "Client/2001:db8::5/4000/77", ""},
+        {"Client/10.0.0.5/4000/77/ice/" + kToken, StartAnswerKind::Client, true, "Client/10.0.0.5/4000/77",
+         ""},
+        {"Client/2001:db8::5/4000/77/ice/" + kToken, StartAnswerKind::Client, true,
+         "Client/2001:db8::5/4000/77", ""},
         {"Client/10.0.0.5/4000/77/ice/" + kToken + "0", StartAnswerKind::Client, false,
          "Client/10.0.0.5/4000/77/ice/" + kToken + "0", ""},
         {"Client/10.0.0.5/4000/77/ICE/" + kToken, StartAnswerKind::Client, false,
@@ -180,7 +184,8 @@ TEST(Signalling, HostPorts) {
     auto name = ParseHostPort("turn.example.org:3478");
     ASSERT_TRUE(name);
     EXPECT_EQ(FormatHostPort(*name), "turn.example.org:3478");
-    for (const char* bad : {"2001:db8::5:3478", "[2001:db8::5]", "[2001:db8::5]x3478", ":3478", "a b:1", "[x]:1"}) {
+    for (const char* bad :
+         {"2001:db8::5:3478", "[2001:db8::5]", "[2001:db8::5]x3478", ":3478", "a b:1", "[x]:1"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseHostPort(bad));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "net/Signalling.h"
 #include "tools/lobby/Signalling.h"
 
 namespace gin::lobby {
@@ -24,19 +25,12 @@ std::string NewInviteCode() {
 }
 
 std::string NormalizeInviteCode(std::string_view typed) {
-    while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
-    while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-    if (typed.size() > 16) return {};
-    std::string letters;
-    for (size_t i = 0; i < typed.size(); ++i) {
-        char c = typed[i];
-        if (c == '-' && i == 3 && letters.size() == 3) continue;
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (kInviteAlphabet.find(c) == std::string_view::npos) return {};
-        letters += c;
-    }
-    if (letters.size() != kInviteLength) return {};
-    return letters.substr(0, 3) + "-" + letters.substr(3);
+    // The clients' own reading of a typed code, then this lobby's alphabet.
+    auto code = gin::NormalizeInviteCode(typed);
+    if (!code || code->size() != kInviteLength + 1) return {};
+    for (size_t i = 0; i < code->size(); ++i)
+        if (i != 3 && kInviteAlphabet.find((*code)[i]) == std::string_view::npos) return {};
+    return *code;
 }
 
 }  // namespace gin::lobby

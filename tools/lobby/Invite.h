@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -22,7 +22,8 @@ constexpr int kInviteSeconds = 600;
 // no random bytes.
 std::string NewInviteCode();
 // The written form of what a user typed (any case, with or without the
-// dash, blanks around it); empty when it is not a code.
+// dash, blanks; read as the clients read it); empty when it is not a code
+// of this alphabet.
 std::string NormalizeInviteCode(std::string_view typed);
 
 }  // namespace gin::lobby

@@ -49,7 +49,7 @@ class OneProbe : public std::enable_shared_from_this<OneProbe> {
         udp::endpoint to(address, server_.port);
         socket_.open(to.protocol(), ec);
         if (!ec) socket_.bind(udp::endpoint(to.protocol(), 0), ec);  // a port at random
-        if (!ec) socket_.connect(to, ec);                           // answers from the server only
+        if (!ec) socket_.connect(to, ec);                            // answers from the server only
         if (ec) return false;
         frame_.fill(0);
         frame_[0] = kEcho;

@@ -1,5 +1,7 @@
 #include "tools/lobby/Signalling.h"
 
+#include "net/Signalling.h"
+
 #include <arpa/inet.h>
 #include <openssl/sha.h>
 #include <sys/random.h>
@@ -27,23 +29,6 @@ std::string Hex(const uint8_t* bytes, size_t n) {
     return out;
 }
 
-int Base64UrlValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
-
-bool IceChars(std::string_view s, size_t min, size_t max) {
-    if (s.size() < min || s.size() > max) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-               c == '/';
-    });
-}
-
 bool Digits(std::string_view s, size_t maxLength, uint64_t max, uint64_t& value) {
     if (s.empty() || s.size() > maxLength) return false;
     uint64_t v = 0;
@@ -54,24 +39,6 @@ bool Digits(std::string_view s, size_t maxLength, uint64_t max, uint64_t& value)
     if (v > max) return false;
     value = v;
     return true;
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t at = 0;
-    while (at < line.size() && out.size() < 32) {
-        size_t space = line.find(' ', at);
-        if (space == std::string_view::npos) space = line.size();
-        out.push_back(line.substr(at, space - at));  // an empty word for a double blank
-        at = space + 1;
-    }
-    return out;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 DescriptionCheck Fail(const char* why) {
@@ -103,52 +70,13 @@ std::string NewToken() {
 }
 
 bool ValidToken(std::string_view token) {
-    return token.size() == 32 && std::all_of(token.begin(), token.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return gin::IsSignalToken(token);
 }
 
 std::string SeatKey(std::string_view token) {
     std::array<uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(reinterpret_cast<const uint8_t*>(token.data()), token.size(), digest.data());
     return Hex(digest.data(), digest.size());
-}
-
-bool DecodeBase64Url(std::string_view text, std::string& out) {
-    if (text.size() % 4 == 1) return false;
-    out.clear();
-    out.reserve(text.size() * 3 / 4);
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = Base64UrlValue(c);
-        if (v < 0) return false;
-        bits = (bits << 6) | uint32_t(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += char((bits >> count) & 0xff);
-        }
-    }
-    // The bits left over must be zero, so that each text has one meaning.
-    return (bits & ((1u << count) - 1)) == 0;
-}
-
-std::string EncodeBase64Url(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : bytes) {
-        bits = (bits << 8) | uint8_t(c);
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out += kAlphabet[(bits >> count) & 63];
-        }
-    }
-    if (count > 0) out += kAlphabet[(bits << (6 - count)) & 63];
-    return out;
 }
 
 AddressUse ClassifyAddress(std::string_view literal) {
@@ -181,60 +109,26 @@ AddressUse ClassifyAddress(std::string_view literal) {
 }
 
 DescriptionCheck CheckDescription(std::string_view text, bool allowLoopback) {
-    if (text.size() > kMaxDescriptionBytes) {
-        DescriptionCheck c = Fail("description too large");
-        c.tooLarge = true;
+    // The grammar is the clients' own reader's; the lobby adds what it will
+    // not relay for.
+    std::string why;
+    auto description = gin::ParseDescription(text, &why);
+    if (!description) {
+        DescriptionCheck c;
+        c.why = "description refused: " + why;
+        c.tooLarge = why == "too long" || why == "too many candidates";
         return c;
     }
-    if (text.empty() || text.back() != '\n') return Fail("description does not end with a line end");
-    bool ufrag = false, pwd = false;
-    size_t candidates = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        std::string_view line = text.substr(at, nl - at);
-        at = nl + 1;
-        if (line.rfind("a=ice-ufrag:", 0) == 0) {
-            if (ufrag || !IceChars(line.substr(12), 4, 256)) return Fail("bad ice-ufrag line");
-            ufrag = true;
-            continue;
-        }
-        if (line.rfind("a=ice-pwd:", 0) == 0) {
-            if (pwd || !IceChars(line.substr(10), 22, 256)) return Fail("bad ice-pwd line");
-            pwd = true;
-            continue;
-        }
-        if (line.rfind("a=candidate:", 0) != 0) return Fail("unknown line");
-        if (++candidates > kMaxCandidates) {
-            DescriptionCheck c = Fail("too many candidates");
-            c.tooLarge = true;
-            return c;
-        }
-        // FOUNDATION 1 UDP PRIORITY ADDRESS PORT typ TYPE [raddr A rport P]
-        auto w = Words(line.substr(12));
-        uint64_t n = 0;
-        if (w.size() != 8 && w.size() != 12) return Fail("candidate with a wrong number of fields");
-        if (!IceChars(w[0], 1, 32)) return Fail("bad candidate foundation");
-        if (w[1] != "1") return Fail("candidate of another component");
-        if (!EqualsNoCase(w[2], "UDP")) return Fail("candidate of another transport");
-        if (!Digits(w[3], 10, 0xffffffffu, n) || n == 0) return Fail("bad candidate priority");
-        AddressUse use = ClassifyAddress(w[4]);
-        if (use == AddressUse::Malformed) return Fail("candidate address is not an IP literal");
+    for (const std::string& line : description->candidates) {
+        // a=candidate:FOUNDATION 1 UDP PRIORITY ADDRESS PORT typ ...
+        size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+        if (at == std::string::npos) return Fail("candidate without an address");
+        size_t end = line.find(' ', at + 1);
+        AddressUse use = ClassifyAddress(std::string_view(line).substr(at + 1, end - at - 1));
         if (use != AddressUse::Relay && !(use == AddressUse::Loopback && allowLoopback))
             return Fail("candidate address the lobby does not relay for");
-        if (!Digits(w[5], 5, 65535, n) || n == 0) return Fail("bad candidate port");
-        if (w[6] != "typ" ||
-            (w[7] != "host" && w[7] != "srflx" && w[7] != "prflx" && w[7] != "relay"))
-            return Fail("bad candidate type");
-        if (w.size() == 12) {
-            // The related address only informs the peer; it is never checked
-            // against, so any literal is allowed (0.0.0.0 hides the base).
-            if (w[8] != "raddr" || ClassifyAddress(w[9]) == AddressUse::Malformed || w[10] != "rport" ||
-                !Digits(w[11], 5, 65535, n))
-                return Fail("bad candidate related address");
-        }
     }
-    if (!ufrag || !pwd) return Fail("description without ice-ufrag or ice-pwd");
     DescriptionCheck ok;
     ok.ok = true;
     return ok;
@@ -246,9 +140,9 @@ DescriptionCheck CheckEncodedDescription(std::string_view encoded, bool allowLoo
         c.tooLarge = true;
         return c;
     }
-    std::string text;
-    if (!DecodeBase64Url(encoded, text)) return Fail("description is not base64url");
-    return CheckDescription(text, allowLoopback);
+    auto text = gin::Base64UrlDecode(encoded);
+    if (!text) return Fail("description is not base64url");
+    return CheckDescription(*text, allowLoopback);
 }
 
 std::string PercentEncode(std::string_view value, bool hostPort) {
@@ -282,7 +176,8 @@ bool ValidHostPort(std::string_view text) {
     }
     if (host.size() > 253) return false;
     return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-';
     });
 }
 

@@ -21,13 +21,7 @@ std::string SeatKey(std::string_view token);
 // Random bytes from the kernel; false when it gave none.
 bool RandomBytes(void* out, size_t size);
 
-constexpr size_t kMaxDescriptionBytes = 4096;  // decoded
-constexpr size_t kMaxCandidates = 32;
-
-// base64url without padding; false on any other character or a length
-// that cannot be one.
-bool DecodeBase64Url(std::string_view text, std::string& out);
-std::string EncodeBase64Url(std::string_view bytes);
+constexpr size_t kMaxDescriptionBytes = 4096;  // decoded, as the clients' reader (net/Signalling.h)
 
 // An IP literal, checked for use as the aim of a peer's connectivity checks.
 enum class AddressUse { Relay, Unspecified, Loopback, Multicast, Broadcast, Malformed };
@@ -38,7 +32,9 @@ struct DescriptionCheck {
     bool tooLarge = false;  // 413 rather than 400
     std::string why;        // for the log: what was wrong (no input text)
 };
-// The decoded description (see docs/SIGNALLING.md, "The description").
+// The decoded description (see docs/SIGNALLING.md, "The description"): the
+// clients' own reader (net/Signalling.h), and no candidate that aims at an
+// address the lobby does not relay for.
 // `allowLoopback` when the lobby itself listens on a loopback address.
 DescriptionCheck CheckDescription(std::string_view text, bool allowLoopback);
 // The same for the base64url text of the `desc` field.

@@ -40,7 +40,7 @@ bool ReadSecretFile(const std::string& path, std::string& secret, std::string& e
         error = "cannot open the TURN secret file " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
         error = "the TURN secret file " + path + " is not a regular file";
