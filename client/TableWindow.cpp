@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -649,6 +650,11 @@ void TableWindow::RunCommand(int command) {
     UpdateCommandStates();
 }
 
+// Off unless asked for (QT_LOGGING_RULES="gin.attention.debug=true"): a
+// line on standard error each time the window asks for attention, which
+// tests of the real program wait for.
+Q_LOGGING_CATEGORY(lcAttention, "gin.attention", QtWarningMsg)
+
 void TableWindow::DrawAttention() {
     ++attentionRequests_;
     QApplication::alert(this);
@@ -656,6 +662,7 @@ void TableWindow::DrawAttention() {
         raise();
         activateWindow();
     }
+    qCDebug(lcAttention, "attention requested");
 }
 
 QString TableWindow::NetworkErrorText(int waitedSeconds) const {

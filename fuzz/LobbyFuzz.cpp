@@ -83,9 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 n = kFrameSize;
             }
             uint16_t port = uint16_t(1 + (client >> 3));
-            Frame reply;
-            std::string log;
-            bool answered = MatchmakerAnswer(store, bytes, n, remote, port, reply, log);
+            Frame reply{};
+            bool answered = false;
+            int completions = 0;
+            MatchmakerAnswer(store, bytes, n, remote, port, [&](bool a, const Frame& r, const std::string&) {
+                answered = a;
+                reply = r;
+                ++completions;
+            });
+            if (completions != 1) std::abort();  // the memory store answers inside the call, once
             if (answered != (n == kFrameSize && bytes[0] == 250)) std::abort();
             if (!answered) continue;
             if (reply[0] == 253) {
@@ -107,7 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind % 4 == 2) target = "/end.asp?" + payload;
         std::string method = kMethods[(kind >> 2) % 8];
         if ((kind >> 5) == 0) method = "GET";
-        HttpAnswer a = Dispatch(store, method, target, remote);
+        HttpAnswer a;
+        int completions = 0;
+        Dispatch(store, method, target, remote, [&](HttpAnswer answer) {
+            a = std::move(answer);
+            ++completions;
+        });
+        if (completions != 1) std::abort();
         std::string path = target.substr(0, target.find('?'));
         std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
         bool start =

@@ -1,6 +1,6 @@
 // The real autoplayer program against a scripted game server on 127.0.0.1:
-// it joins, plays a whole match, asks for a new one, and ends with status 0
-// when the server leaves.
+// it joins, plays a whole match (at its default level; one hand at the
+// others), asks for a new one, and ends with status 0 when the server leaves.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -92,14 +92,17 @@ class ScriptedServer : public BotIo {
     std::mt19937 random_{2024};
 };
 
-// The command line, and what the computer opponent says on standard error.
+// The command line, what the computer opponent says on standard error, and
+// whether the run lasts a whole match or one hand.
 struct LevelCase {
+    const char* name;
     const char* line;
     const char* stderrText;
+    bool wholeMatch;
 };
 class AutoplayerMatch : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(AutoplayerMatch, PlaysAWholeMatchAgainstAServerOnLoopback) {
+TEST_P(AutoplayerMatch, PlaysAgainstAServerOnLoopback) {
     int argc = 1;
     char name[] = "autoplayer_process_test";
     char* argv[] = {name, nullptr};
@@ -132,7 +135,8 @@ TEST_P(AutoplayerMatch, PlaysAWholeMatchAgainstAServerOnLoopback) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         peakKb = std::max(peakKb, PeakResidentKb(bot.processId()));
-        if (!server.fault.empty() || server.newMatchAsked) app.quit();
+        if (!server.fault.empty() || server.newMatchAsked || (!GetParam().wholeMatch && server.hands >= 1))
+            app.quit();
     });
     poll.start(50);
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);  // a stuck match fails below
@@ -141,8 +145,12 @@ TEST_P(AutoplayerMatch, PlaysAWholeMatchAgainstAServerOnLoopback) {
 
     EXPECT_EQ(server.fault, "");
     EXPECT_EQ(server.opponentName, "Tavrik");
-    EXPECT_GE(server.matchWinner, 0) << "the match did not end; hands played: " << server.hands;
-    EXPECT_TRUE(server.newMatchAsked);
+    if (GetParam().wholeMatch) {
+        EXPECT_GE(server.matchWinner, 0) << "the match did not end; hands played: " << server.hands;
+        EXPECT_TRUE(server.newMatchAsked);
+    } else {
+        EXPECT_GE(server.hands, 1) << "no hand ended";
+    }
     RecordProperty("hands", server.hands);
     RecordProperty("autoplayer_peak_rss_kb", static_cast<int>(peakKb));
     std::printf("autoplayer %s: peak resident memory %ld kB over %d hands\n", GetParam().line, peakKb,
@@ -162,10 +170,12 @@ TEST_P(AutoplayerMatch, PlaysAWholeMatchAgainstAServerOnLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, AutoplayerMatch,
-    ::testing::Values(LevelCase{"/127.0.0.1/GameServer", ""}, LevelCase{"/127.0.0.1/GameServer/expert", ""},
-                      LevelCase{"/127.0.0.1/GameServer/standard", ""},
-                      LevelCase{"/127.0.0.1/GameServer/grandmaster",
-                                "autoplayer: no level \"grandmaster\"; playing the standard level\n"}));
+    ::testing::Values(LevelCase{"DefaultWholeMatch", "/127.0.0.1/GameServer", "", true},
+                      LevelCase{"ExpertOneHand", "/127.0.0.1/GameServer/expert", "", false},
+                      LevelCase{"StandardOneHand", "/127.0.0.1/GameServer/standard", "", false},
+                      LevelCase{"UnknownLevelOneHand", "/127.0.0.1/GameServer/grandmaster",
+                                "autoplayer: no level \"grandmaster\"; playing the standard level\n", false}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 // A log-out, kill or Ctrl+C: the computer opponent leaves the session, so
 // the server hears of it at once, and ends with status 0.

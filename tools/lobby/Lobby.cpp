@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,7 @@ struct Lobby::Front {
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     udp::socket udpSocket{ioc};
+    net::strand<net::io_context::executor_type> udpStrand{ioc.get_executor()};
     net::steady_timer acceptPause{ioc};
     net::steady_timer pruneTimer{ioc};
     std::array<uint8_t, kFrameSize + 1> datagram{};
@@ -76,14 +78,11 @@ struct Lobby::Front {
         c.mayHold = mayHold;
         return c;
     }
-    void Probe(const std::optional<WaitingServer>& server) {
-        if (server && options.probe) prober.Probe(*server);
+    void Probe(const WaitingServer& server) {
+        if (options.probe) prober.Probe(server);
     }
     void Verified(const WaitingServer& server) {
-        try {
-            store.Verify(server.address, server.port, server.id);
-        } catch (const std::exception&) {
-        }
+        store.Verify(server.address, server.port, server.id, [](bool) {});
     }
 
     bool Admit(const std::string& remote) {
@@ -195,18 +194,24 @@ class Session : public std::enable_shared_from_this<Session> {
     void Answer() {
         auto now = std::chrono::steady_clock::now();
         bool mayHold = !holdUntil_ || now < *holdUntil_;
-        HttpAnswer answer;
+        auto answered = [self = shared_from_this(), mayHold](HttpAnswer answer) {
+            // The store may complete on a thread of its own.
+            net::dispatch(self->stream_.get_executor(),
+                          [self, answer = std::move(answer), mayHold] { self->Answered(answer, mayHold); });
+        };
         try {
-            answer = Dispatch(front_.store, method_, target_, remote_, front_.Context(mayHold));
+            Dispatch(front_.store, method_, target_, remote_, std::move(answered), front_.Context(mayHold));
         } catch (const std::exception&) {
-            answer.status = 500;
-            answer.body = "Internal Server Error";
+            Reply(500, "Internal Server Error", nullptr, version_, keepAliveRequest_, head_);
         }
-        front_.Probe(answer.probe);
+    }
+
+    void Answered(const HttpAnswer& answer, bool mayHold) {
+        if (answer.probe) front_.Probe(*answer.probe);
         if (answer.againMs > 0 && mayHold) {
+            auto now = std::chrono::steady_clock::now();
             if (!holdUntil_) holdUntil_ = now + std::chrono::milliseconds(answer.holdMs);
-            auto at = std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs));
-            hold_.expires_at(at);
+            hold_.expires_at(std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs)));
             hold_.async_wait([self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->Close();
                 self->Answer();
@@ -316,27 +321,31 @@ void Lobby::Front::OnAccept(beast::error_code ec, tcp::socket socket) {
 }
 
 void Lobby::Front::Receive() {
-    udpSocket.async_receive_from(net::buffer(datagram), datagramFrom, [this](beast::error_code ec, size_t n) {
-        if (ec == net::error::operation_aborted) return;
-        if (!ec && n == kFrameSize) {
-            std::string remote = datagramFrom.address().to_string();
-            if (!TakeToken(udpBuckets, remote)) {
-                log.Line("udp " + remote + " refused: too many lookups");
-            } else {
-                Frame reply;
-                std::string line;
-                std::optional<WaitingServer> entry;
-                if (MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(), reply, line,
-                                     &entry)) {
-                    beast::error_code ignored;
-                    udpSocket.send_to(net::buffer(reply), datagramFrom, 0, ignored);
-                }
-                Probe(entry);
-                if (!line.empty()) log.Line(line);
-            }
-        }
-        Receive();
-    });
+    udpSocket.async_receive_from(net::buffer(datagram), datagramFrom,
+                                 net::bind_executor(udpStrand, [this](beast::error_code ec, size_t n) {
+                                     if (ec == net::error::operation_aborted) return;
+                                     if (!ec && n == kFrameSize) {
+                                         std::string remote = datagramFrom.address().to_string();
+                                         if (!TakeToken(udpBuckets, remote)) {
+                                             log.Line("udp " + remote + " refused: too many lookups");
+                                         } else {
+                                             MatchmakerAnswer(
+                                                 store, datagram.data(), n, remote, datagramFrom.port(),
+                                                 [this, to = datagramFrom](bool answered, const Frame& reply,
+                                                                           const std::string& line) {
+                                                     if (!line.empty()) log.Line(line);
+                                                     if (!answered) return;
+                                                     net::dispatch(udpStrand, [this, to, reply] {
+                                                         beast::error_code ignored;
+                                                         udpSocket.send_to(net::buffer(reply), to, 0,
+                                                                           ignored);
+                                                     });
+                                                 },
+                                                 [this](const WaitingServer& server) { Probe(server); });
+                                         }
+                                     }
+                                     Receive();
+                                 }));
 }
 
 void Lobby::Front::Prune() {
@@ -361,15 +370,18 @@ Lobby::~Lobby() {
 
 std::string Lobby::HandleStart(const std::string& remote, const std::string& type, const std::string& port,
                                const std::string& mode, const std::string& id) {
-    int status = 0;
-    std::string line;
-    return StartAnswer(*store_, remote, type, port, mode, id, status, line);
+    std::promise<HttpAnswer> answer;
+    auto future = answer.get_future();
+    StartAnswer(*store_, remote, type, port, mode, id,
+                [&answer](HttpAnswer a) { answer.set_value(std::move(a)); });
+    return future.get().body;
 }
 
 std::string Lobby::HandleEnd(const std::string& remote, const std::string& port, const std::string& mode) {
-    int status = 0;
-    std::string line;
-    return EndAnswer(*store_, remote, port, mode, status, line);
+    std::promise<HttpAnswer> answer;
+    auto future = answer.get_future();
+    EndAnswer(*store_, remote, port, mode, [&answer](HttpAnswer a) { answer.set_value(std::move(a)); });
+    return future.get().body;
 }
 
 bool Lobby::Start(const Options& options, std::string& error) {
@@ -383,7 +395,7 @@ bool Lobby::Start(const Options& options, std::string& error) {
         if (!ParseRedisUrl(options.redisUrl, config.address, error)) return false;
         config.prefix = options.keyPrefix;
         config.ttlSeconds = options.ttlSeconds;
-        config.connections = options.threads;
+        config.timeoutSeconds = options.redisTimeoutSeconds;
         RateLimitedLog* log = log_.get();
         config.log = [log](const std::string& line) { log->Always(line); };
         auto redis = std::make_unique<RedisStore>(config);
@@ -394,6 +406,11 @@ bool Lobby::Start(const Options& options, std::string& error) {
     rules.verify = options.probe;
     rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
     rules.session = std::chrono::seconds(options.sessionSeconds);
+    if (!options.redisUrl.empty()) {
+        // The Redis store pairs without the additions for now.
+        rules.verify = false;
+        rules.maxWaitingPerPrefix = 0;
+    }
     store_->SetRules(rules);
 
     IceConfig ice;
@@ -458,6 +475,9 @@ void Lobby::Stop() {
     if (!front_) return;
     front_->ioc.stop();
     for (auto& t : front_->threads) t.join();
+    // The store first: completions it still holds keep connections alive,
+    // and those end with the event loop.
+    store_ = std::make_unique<MemoryStore>();
     front_.reset();
 }
 

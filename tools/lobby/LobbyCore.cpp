@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "tools/lobby/Invite.h"
 #include "tools/lobby/Signalling.h"
@@ -116,6 +117,9 @@ const char* Usage() {
            "                        several lobbies (default gin:lobby:)\n"
            "  --ttl S               seconds after which a waiting server that never ended\n"
            "                        is forgotten; asking again starts it anew (default 1800)\n"
+           "  --redis-timeout S     seconds Redis may take for one pairing step before the\n"
+           "                        request is answered 503 (default 2); what Redis does\n"
+           "                        with it later is undone\n"
            "\n"
            "Meeting across home routers (ICE; docs/SIGNALLING.md):\n"
            "  --stun HOST:PORT      STUN server the clients are told to use\n"
@@ -224,6 +228,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             options.keyPrefix = v;
+        } else if (arg == "--redis-timeout") {
+            if (!decimal(0, 60, options.redisTimeoutSeconds)) return std::nullopt;
         } else if (arg == "--ttl") {
             if (!count(1, 30 * 86400, n)) return std::nullopt;
             options.ttlSeconds = int(n);
@@ -290,115 +296,123 @@ HttpAnswer Refuse(int status, const char* body, std::string log = {}) {
     return a;
 }
 
-HttpAnswer StartCore(PairingStore& store, const std::string& remote, const std::string& type,
-                     const std::string& port, const std::string& mode, const std::string& id,
-                     const std::string& ice, const std::string& invite, const DispatchContext& context) {
-    HttpAnswer a;
+void StartCore(PairingStore& store, const std::string& remote, const std::string& type,
+               const std::string& port, const std::string& mode, const std::string& id,
+               const std::string& ice, const std::string& invite, const DispatchContext& context,
+               AnswerDone done) {
     uint64_t gameType = 0;
     uint16_t gamePort = 0;
     if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
         (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") ||
         (!ice.empty() && ice != "1")) {
+        HttpAnswer a;
         a.body = "Error";
-        return a;
+        return done(std::move(a));
     }
-    SeekRequest request;
-    request.address = remote;
-    request.port = gamePort;
-    request.type = int(gameType);
-    request.holdIfPending = context.mayHold;
+    auto request = std::make_shared<SeekRequest>();
+    request->address = remote;
+    request->port = gamePort;
+    request->type = int(gameType);
+    request->holdIfPending = context.mayHold;
     std::string token;
     if (ice == "1") {
         token = NewToken();
-        if (token.empty()) return Refuse(503, "Service Unavailable", "no random bytes for a token");
-        request.ice = true;
-        request.seat = SeatKey(token);
+        if (token.empty()) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
+        request->ice = true;
+        request->seat = SeatKey(token);
     }
-    const std::string from = "http " + remote + ":" + port;
+    std::string from = "http " + remote + ":" + port;
     if (invite == "new") {
-        request.invite = SeekRequest::Invite::New;
+        request->invite = SeekRequest::Invite::New;
     } else if (!invite.empty()) {
-        request.invite = SeekRequest::Invite::Code;
+        request->invite = SeekRequest::Invite::Code;
         if (context.invites && !context.invites->Take(remote, std::chrono::steady_clock::now()))
-            return Refuse(429, "Invite limit", from + " refused: too many invite codes tried");
-        request.code = NormalizeInviteCode(invite);
-        if (request.code.empty())
-            return Refuse(404, "Invite unknown", from + " tried a malformed invite code");
+            return done(Refuse(429, "Invite limit", from + " refused: too many invite codes tried"));
+        request->code = NormalizeInviteCode(invite);
+        if (request->code.empty())
+            return done(Refuse(404, "Invite unknown", from + " tried a malformed invite code"));
     }
     std::string why = id.empty() ? mode : mode + " about session " + LogSafe(id);
-    SeekResult answer;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (request.invite == SeekRequest::Invite::New) request.code = NewInviteCode();
-        answer = store.Seek(request);
-        if (answer.kind != SeekResult::CodeTaken) break;
-    }
-    std::string seat = request.ice ? "/ice/" + token : "";
-    switch (answer.kind) {
-        case SeekResult::Serve:
-            a.log = from + " waits as server (session " + answer.server.id + ", " + why +
-                    (answer.code.empty() ? "" : ", with an invite code") + (request.ice ? ", ice" : "") + ")";
-            a.body = "Server" + seat + (answer.code.empty() ? "" : "/" + answer.code);
-            if (answer.code.empty()) a.probe = answer.server;
-            return a;
-        case SeekResult::Join:
-            a.log = from + " paired with server " + answer.server.address + ":" +
-                    std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why +
-                    (request.invite == SeekRequest::Invite::Code ? ", by invite code" : "") +
-                    (answer.server.ice && request.ice ? ", ice" : "") + ")";
-            a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
-                     answer.server.id + (answer.server.ice && request.ice ? seat : "");
-            return a;
-        case SeekResult::InviteUnknown:
-            return Refuse(404, "Invite unknown", from + " gave an invite code that no server waits with");
-        case SeekResult::Pending:
-            a.againMs = 100;
-            a.holdMs = int(store.Rules().pending.count());
-            a.body = "Wait";
-            return a;
-        case SeekResult::PrefixFull:
-            return Refuse(429, "Too Many Requests",
-                          from + " refused: its address prefix has the most waiting servers");
-        case SeekResult::CodeTaken:
-        case SeekResult::Unavailable:
-            break;
-    }
-    return Refuse(503, "Service Unavailable");
+    std::string seat = request->ice ? "/ice/" + token : "";
+    int pendingMs = int(store.Rules().pending.count());
+    auto finish = [request, from, why, seat, pendingMs, done = std::move(done)](SeekResult answer) {
+        HttpAnswer a;
+        switch (answer.kind) {
+            case SeekResult::Serve:
+                a.log = from + " waits as server (session " + answer.server.id + ", " + why +
+                        (answer.code.empty() ? "" : ", with an invite code") + (request->ice ? ", ice" : "") +
+                        ")";
+                a.body = "Server" + seat + (answer.code.empty() ? "" : "/" + answer.code);
+                if (answer.code.empty()) a.probe = answer.server;
+                return done(std::move(a));
+            case SeekResult::Join:
+                a.log = from + " paired with server " + answer.server.address + ":" +
+                        std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why +
+                        (request->invite == SeekRequest::Invite::Code ? ", by invite code" : "") +
+                        (answer.server.ice && request->ice ? ", ice" : "") + ")";
+                a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
+                         answer.server.id + (answer.server.ice && request->ice ? seat : "");
+                return done(std::move(a));
+            case SeekResult::InviteUnknown:
+                return done(
+                    Refuse(404, "Invite unknown", from + " gave an invite code that no server waits with"));
+            case SeekResult::Pending:
+                a.againMs = 100;
+                a.holdMs = pendingMs;
+                a.body = "Wait";
+                return done(std::move(a));
+            case SeekResult::PrefixFull:
+                return done(Refuse(429, "Too Many Requests",
+                                   from + " refused: its address prefix has the most waiting servers"));
+            case SeekResult::CodeTaken:
+            case SeekResult::Unavailable:
+                break;
+        }
+        done(Refuse(503, "Service Unavailable"));
+    };
+    // A fresh code while the one drawn is in use (a few tries).
+    struct Attempt {
+        PairingStore& store;
+        std::shared_ptr<SeekRequest> request;
+        std::function<void(SeekResult)> finish;
+        int left = 8;
+        void Go(std::shared_ptr<Attempt> self) {
+            if (request->invite == SeekRequest::Invite::New) request->code = NewInviteCode();
+            store.Seek(*request, [self](SeekResult r) {
+                if (r.kind == SeekResult::CodeTaken && --self->left > 0) return self->Go(self);
+                self->finish(std::move(r));
+            });
+        }
+    };
+    auto attempt = std::make_shared<Attempt>(Attempt{store, request, std::move(finish)});
+    attempt->Go(attempt);
 }
 
 }  // namespace
 
-std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
-                        const std::string& port, const std::string& mode, const std::string& id, int& status,
-                        std::string& log) {
-    HttpAnswer a = StartCore(store, remote, type, port, mode, id, "", "", {});
-    status = a.status;
-    log = a.log;
-    return a.body;
+void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                 const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
+    StartCore(store, remote, type, port, mode, id, "", "", {}, std::move(done));
 }
 
-HttpAnswer StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
-                       const DispatchContext& context) {
-    return StartCore(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
-                     QueryValue(query, "mode"), QueryValue(query, "ID"), QueryValue(query, "ice"),
-                     QueryValue(query, "invite"), context);
+void StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                 const DispatchContext& context, AnswerDone done) {
+    StartCore(store, remote, QueryValue(query, "type"), QueryValue(query, "port"), QueryValue(query, "mode"),
+              QueryValue(query, "ID"), QueryValue(query, "ice"), QueryValue(query, "invite"), context,
+              std::move(done));
 }
 
-HttpAnswer IceAnswer(PairingStore& store, const std::string& remote, std::string_view page,
-                     std::string_view query, const DispatchContext& context) {
+void IceAnswer(PairingStore& store, const std::string& remote, std::string_view page, std::string_view query,
+               const DispatchContext& context, AnswerDone done) {
     const std::string from = "http " + remote + " ice " + std::string(page);
     std::string token = QueryValue(query, "token");
-    if (!ValidToken(token)) return Refuse(400, "Bad Request", from + " refused: malformed token");
+    if (!ValidToken(token)) return done(Refuse(400, "Bad Request", from + " refused: malformed token"));
     const std::string seat = SeatKey(token);
+    auto unknown = [from] { return Refuse(403, "Forbidden", from + " refused: unknown or expired token"); };
     auto unavailable = [] { return Refuse(503, "Service Unavailable"); };
-    auto unknown = [&] { return Refuse(403, "Forbidden", from + " refused: unknown or expired token"); };
-    HttpAnswer a;
-    if (page == "offer") {
-        std::string desc = QueryValue(query, "desc");
-        DescriptionCheck check = CheckEncodedDescription(desc, context.ice && context.ice->allowLoopback);
-        if (!check.ok)
-            return check.tooLarge ? Refuse(413, "Payload Too Large", from + " refused: " + check.why)
-                                  : Refuse(400, "Bad Request", from + " refused: " + check.why);
-        switch (store.Offer(seat, desc)) {
+    auto statusAnswer = [unknown, unavailable, from](SeatStatus status) {
+        HttpAnswer a;
+        switch (status) {
             case SeatStatus::Ok:
                 a.body = "OK";
                 return a;
@@ -410,84 +424,103 @@ HttpAnswer IceAnswer(PairingStore& store, const std::string& remote, std::string
                 break;
         }
         return unavailable();
+    };
+    if (page == "offer") {
+        std::string desc = QueryValue(query, "desc");
+        DescriptionCheck check = CheckEncodedDescription(desc, context.ice && context.ice->allowLoopback);
+        if (!check.ok)
+            return done(check.tooLarge ? Refuse(413, "Payload Too Large", from + " refused: " + check.why)
+                                       : Refuse(400, "Bad Request", from + " refused: " + check.why));
+        return store.Offer(seat, desc,
+                           [statusAnswer, done = std::move(done)](SeatStatus s) { done(statusAnswer(s)); });
     }
+    if (page == "end")
+        return store.EndSeat(seat,
+                             [statusAnswer, done = std::move(done)](SeatStatus s) { done(statusAnswer(s)); });
     if (page == "peer") {
-        PeerState p = store.Peer(seat);
-        switch (p.kind) {
-            case PeerState::Desc:
-                a.body = "Peer desc=" + PercentEncode(p.desc);
-                return a;
-            case PeerState::Wait:
-                a.body = "Wait";
-                if (context.mayHold) {
-                    a.againMs = 100;
-                    a.holdMs = kPeerPollMs;
-                }
-                return a;
-            case PeerState::Gone:
-                return Refuse(410, "Gone");
-            case PeerState::Unknown:
-                return unknown();
-            case PeerState::Unavailable:
-                break;
-        }
-        return unavailable();
-    }
-    if (page == "end") {
-        switch (store.EndSeat(seat)) {
-            case SeatStatus::Ok:
-                a.body = "OK";
-                return a;
-            case SeatStatus::Unknown:
-                return unknown();
-            default:
-                break;
-        }
-        return unavailable();
+        bool mayHold = context.mayHold;
+        return store.Peer(seat, [unknown, unavailable, mayHold, done = std::move(done)](PeerState p) {
+            HttpAnswer a;
+            switch (p.kind) {
+                case PeerState::Desc:
+                    a.body = "Peer desc=" + PercentEncode(p.desc);
+                    return done(std::move(a));
+                case PeerState::Wait:
+                    a.body = "Wait";
+                    if (mayHold) {
+                        a.againMs = 100;
+                        a.holdMs = kPeerPollMs;
+                    }
+                    return done(std::move(a));
+                case PeerState::Gone:
+                    return done(Refuse(410, "Gone"));
+                case PeerState::Unknown:
+                    return done(unknown());
+                case PeerState::Unavailable:
+                    break;
+            }
+            done(unavailable());
+        });
     }
     if (page == "config") {
-        SeatInfo info = store.Seat(seat);
-        if (info.status == SeatStatus::Unknown) return unknown();
-        if (info.status != SeatStatus::Ok) return unavailable();
-        a.body = "Ice";
-        const IceConfig* ice = context.ice;
-        if (ice && !ice->stun.empty()) a.body += " stun=" + PercentEncode(ice->stun, true);
-        if (ice && !ice->turn.empty()) {
-            a.body += " turn=" + PercentEncode(ice->turn, true);
-            if (!ice->turnSecret.empty()) {
-                int64_t now = ice->wallClock ? ice->wallClock() : int64_t(std::time(nullptr));
-                TurnCredential c =
-                    MakeTurnCredential(ice->turnSecret, info.name, now + ice->turnCredentialSeconds);
-                a.body += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
-                          " expires=" + std::to_string(c.expires);
-            }
-        }
-        return a;
+        IceConfig ice = context.ice ? *context.ice : IceConfig{};
+        return store.Seat(
+            seat, [ice = std::move(ice), unknown, unavailable, done = std::move(done)](SeatInfo info) {
+                if (info.status == SeatStatus::Unknown) return done(unknown());
+                if (info.status != SeatStatus::Ok) return done(unavailable());
+                HttpAnswer a;
+                a.body = "Ice";
+                if (!ice.stun.empty()) a.body += " stun=" + PercentEncode(ice.stun, true);
+                if (!ice.turn.empty()) {
+                    a.body += " turn=" + PercentEncode(ice.turn, true);
+                    if (!ice.turnSecret.empty()) {
+                        int64_t now = ice.wallClock ? ice.wallClock() : int64_t(std::time(nullptr));
+                        TurnCredential c =
+                            MakeTurnCredential(ice.turnSecret, info.name, now + ice.turnCredentialSeconds);
+                        a.body += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
+                                  " expires=" + std::to_string(c.expires);
+                    }
+                }
+                done(std::move(a));
+            });
     }
-    return Refuse(404, "Not Found");
+    done(Refuse(404, "Not Found"));
 }
 
-std::string EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
-                      const std::string& mode, int& status, std::string& log) {
-    status = 200;
+void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
+               const std::string& mode, AnswerDone done) {
+    HttpAnswer a;
     uint16_t gamePort = 0;
-    if (!ParsePort(port, gamePort)) return "Error";
-    if (mode == "Server") {
-        if (!store.End(remote, gamePort)) {
-            status = 503;
-            return "Service Unavailable";
-        }
-        log = "http " + remote + ":" + port + " ended its session as server";
+    if (!ParsePort(port, gamePort)) {
+        a.body = "Error";
+        return done(std::move(a));
     }
-    if (gamePort != 0 && !store.EndSeatsOf(remote, gamePort)) {
-        status = 503;
-        return "Service Unavailable";
-    }
-    return "OK";
+    // The seats this side holds end too, then (a server) its waiting entry.
+    bool server = mode == "Server";
+    store.EndSeatsOf(remote, gamePort,
+                     [&store, server, remote, port, gamePort, done = std::move(done)](bool seatsOk) {
+                         if (!server) {
+                             HttpAnswer a;
+                             a.body = seatsOk ? "OK" : "Service Unavailable";
+                             a.status = seatsOk ? 200 : 503;
+                             return done(std::move(a));
+                         }
+                         store.End(remote, gamePort, [remote, port, seatsOk, done](bool ok) {
+                             HttpAnswer a;
+                             if (ok && seatsOk) {
+                                 a.body = "OK";
+                                 a.log = "http " + remote + ":" + port + " ended its session as server";
+                             } else {
+                                 a.status = 503;
+                                 a.body = "Service Unavailable";
+                             }
+                             done(std::move(a));
+                         });
+                     });
 }
 
-HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-                    const std::string& from, const DispatchContext& context) {
+void Dispatch(PairingStore& store, std::string_view method, std::string_view target, const std::string& from,
+              AnswerDone done, const DispatchContext& context) {
     const std::string remote = PlainAddress(from);
     HttpAnswer a;
     size_t q = target.find('?');
@@ -500,12 +533,12 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
             a.status = 405;
             a.allow = "GET, HEAD";
             a.body = "Method Not Allowed";
-            return a;
+            return done(std::move(a));
         }
         bool up = store.Reachable();
         a.status = up ? 200 : 503;
         a.body = up ? "OK" : "Service Unavailable";
-        return a;
+        return done(std::move(a));
     }
     static constexpr std::string_view kIcePages[] = {"config", "offer", "peer", "end"};
     std::string_view icePage;
@@ -516,63 +549,66 @@ HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_vi
             a.status = 405;
             a.allow = "GET";
             a.body = "Method Not Allowed";
-            return a;
+            return done(std::move(a));
         }
-        return IceAnswer(store, remote, icePage, query, context);
+        return IceAnswer(store, remote, icePage, query, context, std::move(done));
     }
     if (!start && !end) {
         a.status = 404;
         a.body = "Not Found";
-        return a;
+        return done(std::move(a));
     }
     if (method != "GET") {
         a.status = 405;
         a.allow = "GET";
         a.body = "Method Not Allowed";
         a.log = "http " + remote + " refused: " + LogSafe(method, 16) + " " + LogSafe(path);
-        return a;
+        return done(std::move(a));
     }
     if (start) {
-        return StartAnswer(store, remote, query, context);
+        StartAnswer(store, remote, query, context, std::move(done));
     } else {
-        a.body =
-            EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), a.status, a.log);
+        EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), std::move(done));
     }
-    return a;
 }
 
-bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& from,
-                      uint16_t port, Frame& reply, std::string& log, std::optional<WaitingServer>* probe) {
-    if (size != kFrameSize || data[0] != kLookup || port == 0) return false;
-    const std::string remote = PlainAddress(from);
-    SeekResult answer = store.Seek(remote, port, data[1]);
-    reply.fill(0);
-    std::string who = "udp " + remote + ":" + std::to_string(port);
-    switch (answer.kind) {
-        case SeekResult::Serve:
-            reply[0] = kBecomeServer;
-            log = who + " waits as server (session " + answer.server.id + ")";
-            if (probe) *probe = answer.server;
-            return true;
-        case SeekResult::Join: {
-            reply[0] = kRedirect;
-            uint32_t p = answer.server.port;
-            for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
-            // Bytes 5 to 345, NUL-terminated; an address is far shorter.
-            std::string a = answer.server.address.substr(0, kMaxAddressLength);
-            std::memcpy(reply.data() + 5, a.data(), a.size());
-            log = who + " paired with server " + answer.server.address + ":" + std::to_string(p) +
-                  " (session " + answer.server.id + ")";
-            return true;
-        }
-        case SeekResult::PrefixFull:
-            log = who + " not answered: its address prefix has the most waiting servers";
-            return false;
-        default:
-            break;
-    }
-    log = who + " not answered: waiting list unreachable";
-    return false;
+void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& source,
+                      uint16_t port, FrameDone done, std::function<void(const WaitingServer&)> serving) {
+    static const Frame kNone{};
+    if (size != kFrameSize || data[0] != kLookup || port == 0) return done(false, kNone, std::string());
+    const std::string remote = PlainAddress(source);
+    SeekRequest request;
+    request.address = remote;
+    request.port = port;
+    request.type = data[1];
+    store.Seek(
+        request, [remote, port, done = std::move(done), serving = std::move(serving)](SeekResult answer) {
+            Frame reply{};
+            std::string from = "udp " + remote + ":" + std::to_string(port);
+            switch (answer.kind) {
+                case SeekResult::Serve:
+                    reply[0] = kBecomeServer;
+                    if (serving) serving(answer.server);
+                    return done(true, reply, from + " waits as server (session " + answer.server.id + ")");
+                case SeekResult::Join: {
+                    reply[0] = kRedirect;
+                    uint32_t p = answer.server.port;
+                    for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
+                    // Bytes 5 to 345, NUL-terminated; an address is far shorter.
+                    std::string a = answer.server.address.substr(0, kMaxAddressLength);
+                    std::memcpy(reply.data() + 5, a.data(), a.size());
+                    return done(true, reply,
+                                from + " paired with server " + answer.server.address + ":" +
+                                    std::to_string(p) + " (session " + answer.server.id + ")");
+                }
+                case SeekResult::PrefixFull:
+                    return done(false, reply,
+                                from + " not answered: its address prefix has the most waiting servers");
+                default:
+                    break;
+            }
+            done(false, reply, from + " not answered: waiting list unreachable");
+        });
 }
 
 TokenBuckets::TokenBuckets(uint32_t rate, uint32_t burst, size_t maxEntries)

@@ -37,7 +37,8 @@ struct Options {
     Limits limits;
     std::string redisUrl;  // empty: the list lives in this process
     std::string keyPrefix = "gin:lobby:";
-    int ttlSeconds = 1800;  // a waiting server is forgotten after this
+    int ttlSeconds = 1800;           // a waiting server is forgotten after this
+    double redisTimeoutSeconds = 2;  // a pairing Redis has not answered by then is answered 503
 
     // Meeting across home routers (docs/SIGNALLING.md).
     std::string stun;            // HOST:PORT of a STUN server for the clients
@@ -88,28 +89,35 @@ struct DispatchContext {
     bool mayHold = false;             // the caller can ask again (againMs)
 };
 
+// The answers take the store's asynchronous calls: each runs its completion
+// exactly once, inside the call when no store is needed (or the store is in
+// memory), later otherwise (see Store.h).
+using AnswerDone = std::function<void(HttpAnswer)>;
+
 // A request (method and target as received) from `remote`.
-HttpAnswer Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-                    const std::string& remote, const DispatchContext& context = {});
-std::string StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
-                        const std::string& port, const std::string& mode, const std::string& id, int& status,
-                        std::string& log);
+void Dispatch(PairingStore& store, std::string_view method, std::string_view target,
+              const std::string& remote, AnswerDone done, const DispatchContext& context = {});
 // start.asp with the additions: `ice` "1" or empty, `invite` "new", a code
 // or empty.
-HttpAnswer StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
-                       const DispatchContext& context);
+void StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                 const DispatchContext& context, AnswerDone done);
 // The /ice/ endpoints; `page` is "config", "offer", "peer" or "end".
-HttpAnswer IceAnswer(PairingStore& store, const std::string& remote, std::string_view page,
-                     std::string_view query, const DispatchContext& context);
-std::string EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
-                      const std::string& mode, int& status, std::string& log);
+void IceAnswer(PairingStore& store, const std::string& remote, std::string_view page, std::string_view query,
+               const DispatchContext& context, AnswerDone done);
+void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                 const std::string& port, const std::string& mode, const std::string& id, AnswerDone done);
+void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
+               const std::string& mode, AnswerDone done);
 
 constexpr size_t kFrameSize = 350;
 using Frame = std::array<uint8_t, kFrameSize>;
-// The matchmaker's answer to one datagram; false when it is dropped.
-bool MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
-                      uint16_t port, Frame& reply, std::string& log,
-                      std::optional<WaitingServer>* probe = nullptr);
+// The matchmaker's answer to one datagram: `reply` to send when `answered`,
+// else the datagram is dropped; `log` a line for the log, or empty.
+using FrameDone = std::function<void(bool answered, const Frame& reply, const std::string& log)>;
+// `serving`, when set, hears of each new waiting entry (for the probe).
+void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
+                      uint16_t port, FrameDone done,
+                      std::function<void(const WaitingServer&)> serving = nullptr);
 
 // The transport's token bucket, one per client address; entries that have
 // filled up again are pruned, and the table never holds more than

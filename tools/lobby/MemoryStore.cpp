@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 
 #include "tools/lobby/Signalling.h"
 #include "tools/lobby/Store.h"
@@ -27,7 +28,66 @@ bool ValidEntry(const std::string& address, uint16_t port, int type) {
     });
 }
 
+SeekResult SeekAndWait(PairingStore& store, const std::string& address, uint16_t port, int type) {
+    std::promise<SeekResult> result;
+    auto future = result.get_future();
+    store.Seek(address, port, type, [&result](SeekResult r) { result.set_value(std::move(r)); });
+    return future.get();
+}
+
+bool EndAndWait(PairingStore& store, const std::string& address, uint16_t port) {
+    std::promise<bool> result;
+    auto future = result.get_future();
+    store.End(address, port, [&result](bool ok) { result.set_value(ok); });
+    return future.get();
+}
+
+// A store without the additions.
+void PairingStore::Seek(const SeekRequest& r, SeekDone done) {
+    if (r.ice || r.invite != SeekRequest::Invite::None || rules_.verify || rules_.maxWaitingPerPrefix > 0)
+        return done(SeekResult{});
+    Seek(r.address, r.port, r.type, std::move(done));
+}
+void PairingStore::Verify(const std::string&, uint16_t, const std::string&, EndDone done) {
+    done(true);
+}
+void PairingStore::Offer(const std::string&, const std::string&, SeatDone done) {
+    done(SeatStatus::Unavailable);
+}
+void PairingStore::Peer(const std::string&, PeerDone done) {
+    done(PeerState{});
+}
+void PairingStore::EndSeat(const std::string&, SeatDone done) {
+    done(SeatStatus::Unavailable);
+}
+void PairingStore::Seat(const std::string&, InfoDone done) {
+    done(SeatInfo{});
+}
+void PairingStore::EndSeatsOf(const std::string&, uint16_t, EndDone done) {
+    done(true);
+}
+
 MemoryStore::MemoryStore(std::chrono::milliseconds ttl, Clock clock) : ttl_(ttl), clock_(std::move(clock)) {}
+
+void MemoryStore::Seek(const std::string& address, uint16_t port, int type, SeekDone done) {
+    done(SeekNow(address, port, type));
+}
+
+SeekResult MemoryStore::SeekNow(const std::string& address, uint16_t port, int type) {
+    SeekRequest r;
+    r.address = address;
+    r.port = port;
+    r.type = type;
+    return SeekNow(r);
+}
+
+void MemoryStore::End(const std::string& address, uint16_t port, EndDone done) {
+    {
+        std::lock_guard lock(mutex_);
+        ForgetLocked(address, port);
+    }
+    done(true);
+}
 
 void MemoryStore::DropSessionLocked(const std::string& id) {
     auto it = sessions_.find(id);
@@ -82,13 +142,16 @@ void MemoryStore::ExpireLocked(Time now) {
     }
 }
 
-SeekResult MemoryStore::Seek(const SeekRequest& r) {
+SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
     SeekResult result;
     if (!ValidEntry(r.address, r.port, r.type) || (r.ice && r.seat.empty())) return result;
     std::lock_guard lock(mutex_);
     auto now = clock_();
     ExpireLocked(now);
     ForgetLocked(r.address, r.port);
+    // A seeker that asks from an IPv6 address reads one; the others only if
+    // they said so (ice=1).
+    const bool v6Seeker = IsIpv6(r.address);
 
     auto join = [&](std::deque<Entry>::iterator it) {
         result.kind = SeekResult::Join;
@@ -116,7 +179,8 @@ SeekResult MemoryStore::Seek(const SeekRequest& r) {
         auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) {
             return !e.code.empty() && e.code == r.code && e.server.type == r.type;
         });
-        if (it == waiting_.end() || (!r.ice && (it->server.ice || IsIpv6(it->server.address)))) {
+        if (it == waiting_.end() ||
+            (!r.ice && (it->server.ice || (IsIpv6(it->server.address) && !v6Seeker)))) {
             result.kind = SeekResult::InviteUnknown;
             return result;
         }
@@ -127,7 +191,7 @@ SeekResult MemoryStore::Seek(const SeekRequest& r) {
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const Entry& e = *it;
             if (e.server.type != r.type || !e.code.empty()) continue;
-            if (!r.ice && (e.server.ice || IsIpv6(e.server.address))) continue;
+            if (!r.ice && (e.server.ice || (IsIpv6(e.server.address) && !v6Seeker))) continue;
             if (rules_.verify && !e.verified) {
                 if (now - e.since < rules_.pending) pending = true;
                 continue;
@@ -182,13 +246,7 @@ SeekResult MemoryStore::Seek(const SeekRequest& r) {
     return result;
 }
 
-bool MemoryStore::End(const std::string& address, uint16_t port) {
-    std::lock_guard lock(mutex_);
-    ForgetLocked(address, port);
-    return true;
-}
-
-bool MemoryStore::Verify(const std::string& address, uint16_t port, const std::string& id) {
+bool MemoryStore::VerifyNow(const std::string& address, uint16_t port, const std::string& id) {
     std::lock_guard lock(mutex_);
     for (Entry& e : waiting_)
         if (e.server.address == address && e.server.port == port && e.server.id == id) e.verified = true;
@@ -205,7 +263,7 @@ MemoryStore::Session* MemoryStore::SessionOfLocked(const std::string& seat, int&
     return &s->second;
 }
 
-SeatStatus MemoryStore::Offer(const std::string& seat, const std::string& desc) {
+SeatStatus MemoryStore::OfferNow(const std::string& seat, const std::string& desc) {
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -223,7 +281,7 @@ SeatStatus MemoryStore::Offer(const std::string& seat, const std::string& desc) 
     return SeatStatus::Ok;
 }
 
-PeerState MemoryStore::Peer(const std::string& seat) {
+PeerState MemoryStore::PeerNow(const std::string& seat) {
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -251,7 +309,7 @@ PeerState MemoryStore::Peer(const std::string& seat) {
     return p;
 }
 
-SeatStatus MemoryStore::EndSeat(const std::string& seat) {
+SeatStatus MemoryStore::EndSeatNow(const std::string& seat) {
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -269,7 +327,7 @@ SeatStatus MemoryStore::EndSeat(const std::string& seat) {
     return SeatStatus::Ok;
 }
 
-SeatInfo MemoryStore::Seat(const std::string& seat) {
+SeatInfo MemoryStore::SeatNow(const std::string& seat) {
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -284,7 +342,7 @@ SeatInfo MemoryStore::Seat(const std::string& seat) {
     return info;
 }
 
-bool MemoryStore::EndSeatsOf(const std::string& address, uint16_t port) {
+bool MemoryStore::EndSeatsOfNow(const std::string& address, uint16_t port) {
     std::vector<std::string> seats;
     {
         std::lock_guard lock(mutex_);
@@ -292,7 +350,7 @@ bool MemoryStore::EndSeatsOf(const std::string& address, uint16_t port) {
         if (it == seatsAt_.end()) return true;
         seats = it->second;
     }
-    for (const auto& seat : seats) EndSeat(seat);
+    for (const auto& seat : seats) EndSeatNow(seat);
     return true;
 }
 

@@ -1,247 +1,127 @@
 #include "tools/lobby/RedisStore.h"
 
+#include <hiredis/async.h>
 #include <hiredis/hiredis.h>
 
-#include <algorithm>
-#include <chrono>
+#include <utility>  // before Asio, whose C++20 parts need std::exchange
 
-#include "tools/lobby/Signalling.h"
+#include <boost/asio.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace gin::lobby {
 
 namespace {
 
-// ARGV: prefix, op, then the op's own arguments (see each op below). Every
-// value is checked here too, so that no argument can name a key outside the
-// prefix or break a record.
-//
-// Keys (P the prefix):
-//   P q:<type>        sorted set of open entries "address/port" by time of entry
-//   P s:<addr>/<port> hash of a waiting entry: t type, id, ice, v proven, c code,
-//                     since (ms), pfx its address prefix, sid its session
-//   P c:<code>        "address/port" of the entry waiting with this invite code
-//   P p:<prefix>      sorted set of the prefix's waiting entries by expiry (ms)
-//   P id              the counter of session ids
-//   P k:<seat key>    "sid/n": seat n (0 server, 1 client) of session sid
-//   P e:<sid>         hash of a session: k0 k1 seat keys, d0 d1 descriptions,
-//                     e0 e1 ended, w its server still waits, x expiry (ms),
-//                     a0 a1 "address/port" of each seat
-//   P a:<addr>/<port> set of the seat keys that address/port holds (end.asp)
-//
-// Answers: seek {2, id, code} serve, {1, "address/port", id, ice} join,
-// {3} invite unknown, {4} code taken, {5} pending, {6} prefix full; end,
-// verify, endat {0}; offer, endseat {0, status}; peer {0, kind, desc};
-// seat {0, status, name}.
+namespace net = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+// ARGV: prefix, then
+//   "seek", address, port, type, ttl seconds, call id, keep ms
+//       -> {1, "address/port", id} (join), {2, id} (serve), {3} (the call was undone)
+//   "end", address, port -> {0}
+//   "undo", call id, keep ms -> {1} (undone) or {0} (nothing to undo)
+// A seek records what it did under its call id for `keep` ms: the same id
+// again answers the same, and "undo" puts back the server it took or takes
+// off the seeker it entered.
 constexpr const char* kScript = R"lua(
 local prefix, op = ARGV[1], ARGV[2]
 local function bad() return redis.error_reply('ERR bad lobby arguments') end
-if type(prefix) ~= 'string' or #prefix > 64 or type(op) ~= 'string' then return bad() end
-local t = redis.call('TIME')
-local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-local GRACE = 60000
-
-local function validWhere(addr, port)
-  return type(addr) == 'string' and #addr >= 1 and #addr <= 64 and not string.find(addr, '[^%w%.:%%%-_]')
-     and type(port) == 'string' and string.match(port, '^%d%d?%d?%d?%d?$') and tonumber(port) >= 1
-     and tonumber(port) <= 65535
-end
-local function validSeat(seat)
-  return type(seat) == 'string' and #seat == 64 and not string.find(seat, '[^0-9a-f]')
-end
-local function num(text, digits)
-  return type(text) == 'string' and #text >= 1 and #text <= digits and not string.find(text, '[^0-9]')
-end
-
--- The waiting entry `me` is no more; its server's seat leaves.
-local function forget(me)
-  local mine = prefix .. 's:' .. me
-  local f = redis.call('HMGET', mine, 't', 'c', 'pfx', 'sid')
-  if not f[1] then return end
-  redis.call('ZREM', prefix .. 'q:' .. f[1], me)
-  if f[2] and f[2] ~= '' then redis.call('DEL', prefix .. 'c:' .. f[2]) end
-  if f[3] then redis.call('ZREM', prefix .. 'p:' .. f[3], me) end
-  if f[4] and f[4] ~= '' then
-    local e = prefix .. 'e:' .. f[4]
-    if redis.call('EXISTS', e) == 1 then
-      local x = tonumber(redis.call('HGET', e, 'x') or '0')
-      redis.call('HSET', e, 'w', '0', 'e0', '1', 'x', string.format('%.0f', math.min(x, now)))
-      redis.call('PEXPIRE', e, GRACE)
-    end
+local function ms(v) return type(v) == 'string' and string.match(v, '^%d%d?%d?%d?%d?%d?%d?%d?%d?$') and tonumber(v) >= 1 end
+local function callId(v) return type(v) == 'string' and #v >= 1 and #v <= 64 and not string.find(v, '[^%w:]') end
+if type(prefix) ~= 'string' or #prefix > 64 then return bad() end
+if op == 'undo' then
+  local call, keep = ARGV[3], ARGV[4]
+  if not callId(call) or not ms(keep) then return bad() end
+  local rkey = prefix .. 'r:' .. call
+  local did = redis.call('GET', rkey)
+  redis.call('SET', rkey, 'U', 'PX', keep)
+  if not did then return {0} end
+  local kind, m, rec, score, left = string.match(did, '^(%u)|([^|]*)|([^|]*)|([^|]*)|([^|]*)$')
+  if not kind then return {0} end
+  local skey = prefix .. 's:' .. m
+  local typ = string.match(rec, '^(%d+)/')
+  if kind == 'J' and typ and tonumber(left) and tonumber(left) > 0 and redis.call('EXISTS', skey) == 0 then
+    redis.call('SET', skey, rec, 'PX', left)
+    redis.call('ZADD', prefix .. 'q:' .. typ, score, m)
+    return {1}
+  elseif kind == 'S' and typ and redis.call('GET', skey) == rec then
+    redis.call('DEL', skey)
+    redis.call('ZREM', prefix .. 'q:' .. typ, m)
+    return {1}
   end
-  redis.call('DEL', mine)
-end
-
--- The seat's session, or nil.
-local function seatOf(seat)
-  local rec = redis.call('GET', prefix .. 'k:' .. seat)
-  if not rec then return nil end
-  local sid, n = string.match(rec, '^(%d+)/([01])$')
-  if not sid then return nil end
-  local e = prefix .. 'e:' .. sid
-  local f = redis.call('HMGET', e, 'w', 'x', 'e0', 'e1', 'd0', 'd1', 'a0')
-  if not f[1] then return nil end
-  return {sid = sid, n = tonumber(n), key = e, waiting = f[1] == '1', x = tonumber(f[2] or '0'),
-          ended = {f[3] == '1', f[4] == '1'}, desc = {f[5], f[6]}, a0 = f[7]}
-end
-local function live(s)
-  return s and not s.ended[s.n + 1] and (s.waiting or now < s.x)
-end
-local function endSeat(seat)
-  local s = seatOf(seat)
-  if not s then return 'unknown' end
-  redis.call('HSET', s.key, 'e' .. s.n, '1')
-  if s.n == 0 and s.waiting and s.a0 then forget(s.a0) end
-  return 'ok'
-end
-
-if op == 'end' or op == 'verify' or op == 'endat' then
-  local addr, port = ARGV[3], ARGV[4]
-  if not validWhere(addr, port) then return bad() end
-  local me = addr .. '/' .. port
-  if op == 'end' then forget(me) return {0} end
-  if op == 'verify' then
-    local id = ARGV[5]
-    if not num(id, 20) then return bad() end
-    if redis.call('HGET', prefix .. 's:' .. me, 'id') == id then redis.call('HSET', prefix .. 's:' .. me, 'v', '1') end
-    return {0}
-  end
-  for _, seat in ipairs(redis.call('SMEMBERS', prefix .. 'a:' .. me)) do endSeat(seat) end
   return {0}
 end
-
-if op == 'offer' or op == 'peer' or op == 'endseat' or op == 'seat' then
-  local seat = ARGV[3]
-  if not validSeat(seat) then return bad() end
-  if op == 'endseat' then return {0, endSeat(seat)} end
-  local s = seatOf(seat)
-  if op == 'seat' then
-    if not live(s) then return {0, 'unknown', ''} end
-    return {0, 'ok', s.sid .. (s.n == 0 and 's' or 'c')}
-  end
-  if op == 'offer' then
-    local desc = ARGV[4]
-    if type(desc) ~= 'string' or #desc < 1 or #desc > 8192 then return bad() end
-    if not live(s) then return {0, 'unknown'} end
-    if s.desc[s.n + 1] and s.desc[s.n + 1] ~= '' then return {0, 'conflict'} end
-    redis.call('HSET', s.key, 'd' .. s.n, desc)
-    if s.n == 0 and s.waiting and s.a0 then
-      -- A waiting server that offers has shown, over its own connection, that it is there.
-      local entry = prefix .. 's:' .. s.a0
-      if redis.call('HGET', entry, 'sid') == s.sid then redis.call('HSET', entry, 'v', '1') end
-    end
-    return {0, 'ok'}
-  end
-  if not s then return {0, 'unknown', ''} end
-  if s.waiting then return {0, 'wait', ''} end
-  local other = 2 - s.n
-  if s.ended[other] or s.ended[s.n + 1] or now >= s.x then return {0, 'gone', ''} end
-  if not s.desc[other] or s.desc[other] == '' then return {0, 'wait', ''} end
-  return {0, 'desc', s.desc[other]}
-end
-
-if op ~= 'seek' then return bad() end
--- seek: address, port, type, ttl s, ice 0|1, seat, invite n|new|code, code,
--- hold 0|1, verify 0|1, pending ms, most per prefix, session s, invite most s,
--- address prefix, ipv6 0|1
-local addr, port, typ, ttl, ice, seat, invite, code, hold, verify, pending, most, session, inviteMost, pfx, v6 =
-  ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8], ARGV[9], ARGV[10], ARGV[11], ARGV[12], ARGV[13],
-  ARGV[14], ARGV[15], ARGV[16], ARGV[17], ARGV[18]
-if not validWhere(addr, port) or not num(typ, 3) or tonumber(typ) > 255 or not num(ttl, 8) or tonumber(ttl) < 1
-   or (ice ~= '0' and ice ~= '1') or (ice == '1' and not validSeat(seat))
-   or (invite ~= 'n' and invite ~= 'new' and invite ~= 'code')
-   or type(code) ~= 'string' or (invite ~= 'n' and not string.match(code, '^[2-9A-HJKMNP-Z][2-9A-HJKMNP-Z][2-9A-HJKMNP-Z]%-[2-9A-HJKMNP-Z][2-9A-HJKMNP-Z][2-9A-HJKMNP-Z]$'))
-   or (hold ~= '0' and hold ~= '1') or (verify ~= '0' and verify ~= '1') or not num(pending, 8)
-   or not num(most, 8) or not num(session, 6) or not num(inviteMost, 8)
-   or type(pfx) ~= 'string' or #pfx < 1 or #pfx > 64 or string.find(pfx, '[^%w%.:/%%%-_]') or (v6 ~= '0' and v6 ~= '1') then
+local addr, port = ARGV[3], ARGV[4]
+if type(addr) ~= 'string' or #addr < 1 or #addr > 64
+   or string.find(addr, '[^%w%.:%%%-_]') or type(port) ~= 'string'
+   or not string.match(port, '^%d%d?%d?%d?%d?$') or tonumber(port) < 1 or tonumber(port) > 65535 then
   return bad()
 end
 local me = addr .. '/' .. port
-forget(me)
-local q = prefix .. 'q:' .. typ
-
-local function join(m, rec)
-  redis.call('DEL', prefix .. 's:' .. m)
-  redis.call('ZREM', q, m)
-  if rec.pfx then redis.call('ZREM', prefix .. 'p:' .. rec.pfx, m) end
-  if rec.c and rec.c ~= '' then redis.call('DEL', prefix .. 'c:' .. rec.c) end
-  if rec.sid and rec.sid ~= '' then
-    local e = prefix .. 'e:' .. rec.sid
-    local x = now + tonumber(session) * 1000
-    redis.call('HSET', e, 'w', '0', 'x', string.format('%.0f', x))
-    if ice == '1' then
-      redis.call('HSET', e, 'k1', seat, 'a1', me)
-      redis.call('SET', prefix .. 'k:' .. seat, rec.sid .. '/1', 'PX', x - now + GRACE)
-      redis.call('SADD', prefix .. 'a:' .. me, seat)
-      redis.call('PEXPIRE', prefix .. 'a:' .. me, x - now + GRACE)
-    else
-      redis.call('HSET', e, 'e1', '1')
-    end
-    redis.call('PEXPIRE', e, x - now + GRACE)
-    local k0 = redis.call('HGET', e, 'k0')
-    if k0 then redis.call('PEXPIRE', prefix .. 'k:' .. k0, x - now + GRACE) end
-  end
-  return {1, m, rec.id, (rec.sid and rec.sid ~= '') and '1' or '0'}
-end
-local function record(m)
-  local f = redis.call('HMGET', prefix .. 's:' .. m, 't', 'id', 'ice', 'v', 'c', 'since', 'pfx', 'sid', 'v6')
-  if not f[1] then return nil end
-  return {t = f[1], id = f[2], ice = f[3], v = f[4], c = f[5], since = tonumber(f[6] or '0'), pfx = f[7],
-          sid = f[8], v6 = f[9]}
-end
-
-if invite == 'code' then
-  local m = redis.call('GET', prefix .. 'c:' .. code)
-  local rec = m and record(m)
-  if not rec or rec.t ~= typ or rec.c ~= code or (ice ~= '1' and (rec.ice == '1' or rec.v6 == '1')) then return {3} end
-  return join(m, rec)
-end
-if invite == 'n' then
-  redis.call('ZREMRANGEBYSCORE', q, '-inf', '(' .. string.format('%.0f', now - tonumber(ttl) * 1000))
-  local held = false
-  for _, m in ipairs(redis.call('ZRANGE', q, 0, 63)) do
-    local rec = record(m)
-    if not rec then
-      redis.call('ZREM', q, m)
-    elseif ice ~= '1' and (rec.ice == '1' or rec.v6 == '1') then
-    elseif verify == '1' and rec.v ~= '1' then
-      if now - rec.since < tonumber(pending) then held = true end
-    else
-      return join(m, rec)
-    end
-  end
-  if held and hold == '1' then return {5} end
-end
-
-local pk = prefix .. 'p:' .. pfx
-redis.call('ZREMRANGEBYSCORE', pk, '-inf', string.format('%.0f', now))
-if tonumber(most) > 0 and redis.call('ZCARD', pk) >= tonumber(most) then return {6} end
-local life = tonumber(ttl)
-if invite == 'new' then
-  life = math.min(life, tonumber(inviteMost))
-  if not redis.call('SET', prefix .. 'c:' .. code, me, 'NX', 'EX', life) then return {4} end
-else
-  code = ''
-end
-local id = tostring(redis.call('INCR', prefix .. 'id'))
 local mine = prefix .. 's:' .. me
-redis.call('HSET', mine, 't', typ, 'id', id, 'ice', ice, 'v', code ~= '' and '1' or '0', 'c', code,
-           'since', string.format('%.0f', now), 'pfx', pfx, 'sid', ice == '1' and id or '', 'v6', v6)
-redis.call('EXPIRE', mine, life)
-if code == '' then
-  redis.call('ZADD', q, string.format('%.0f', now), me)
-  redis.call('EXPIRE', q, ttl)
+if op == 'end' then
+  local old = redis.call('GET', mine)
+  if old then
+    local oldType = string.match(old, '^(%d+)/')
+    if oldType then redis.call('ZREM', prefix .. 'q:' .. oldType, me) end
+    redis.call('DEL', mine)
+  end
+  return {0}
 end
-redis.call('ZADD', pk, string.format('%.0f', now + life * 1000), me)
-redis.call('EXPIRE', pk, life)
-if ice == '1' then
-  local e = prefix .. 'e:' .. id
-  redis.call('HSET', e, 'k0', seat, 'a0', me, 'w', '1', 'x', string.format('%.0f', now + life * 1000))
-  redis.call('PEXPIRE', e, life * 1000 + GRACE)
-  redis.call('SET', prefix .. 'k:' .. seat, id .. '/0', 'PX', life * 1000 + GRACE)
-  redis.call('SADD', prefix .. 'a:' .. me, seat)
-  redis.call('PEXPIRE', prefix .. 'a:' .. me, life * 1000 + GRACE)
+local typ, ttl, call, keep = ARGV[5], ARGV[6], ARGV[7], ARGV[8]
+if op ~= 'seek' or type(typ) ~= 'string' or not string.match(typ, '^%d%d?%d?$') or tonumber(typ) > 255
+   or type(ttl) ~= 'string' or not string.match(ttl, '^%d%d?%d?%d?%d?%d?%d?%d?$') or tonumber(ttl) < 1
+   or not callId(call) or not ms(keep) then
+  return bad()
 end
-return {2, id, code}
+-- A call seen before (sent again after a broken connection) gets its first answer.
+local rkey = prefix .. 'r:' .. call
+local did = redis.call('GET', rkey)
+if did then
+  local kind, m, rec = string.match(did, '^(%u)|([^|]*)|([^|]*)|')
+  if kind == 'J' then return {1, m, string.match(rec, '^%d+/(.*)$') or ''} end
+  if kind == 'S' then return {2, string.match(rec, '^%d+/(.*)$') or ''} end
+  return {3}
+end
+local old = redis.call('GET', mine)
+if old then
+  local oldType = string.match(old, '^(%d+)/')
+  if oldType then redis.call('ZREM', prefix .. 'q:' .. oldType, me) end
+  redis.call('DEL', mine)
+end
+local q = prefix .. 'q:' .. typ
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+redis.call('ZREMRANGEBYSCORE', q, '-inf', '(' .. string.format('%.0f', now - tonumber(ttl) * 1000))
+while true do
+  local first = redis.call('ZRANGE', q, 0, 0, 'WITHSCORES')
+  if #first == 0 then break end
+  local m = first[1]
+  redis.call('ZREM', q, m)
+  local skey = prefix .. 's:' .. m
+  local rec = redis.call('GET', skey)
+  if rec then
+    local left = redis.call('PTTL', skey)
+    redis.call('DEL', skey)
+    redis.call('SET', rkey, 'J|' .. m .. '|' .. rec .. '|' .. first[2] .. '|' .. left, 'PX', keep)
+    return {1, m, string.match(rec, '^%d+/(.*)$') or ''}
+  end
+end
+local id = redis.call('INCR', prefix .. 'id')
+local rec = typ .. '/' .. id
+redis.call('SET', mine, rec, 'EX', ttl)
+redis.call('ZADD', q, string.format('%.0f', now), me)
+redis.call('EXPIRE', q, ttl)
+redis.call('SET', rkey, 'S|' .. me .. '|' .. rec .. '||', 'PX', keep)
+return {2, tostring(id)}
 )lua";
 
 bool ParseInt(const std::string& text, int max, int& out) {
@@ -282,7 +162,471 @@ ReplyPtr Command(redisContext* c, const std::vector<std::string>& args) {
         static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data())));
 }
 
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// hiredis's event hooks on an Asio descriptor: hiredis says when it wants to
+// read or write, the descriptor waits for that and calls hiredis back. The
+// descriptor never owns the socket (hiredis closes it).
+struct Watch : std::enable_shared_from_this<Watch> {
+    Watch(net::io_context& ioc, redisAsyncContext* c) : fd(ioc, c->c.fd), ac(c) {}
+    net::posix::stream_descriptor fd;
+    redisAsyncContext* ac;
+    bool wantRead = false, wantWrite = false, readArmed = false, writeArmed = false;
+    std::shared_ptr<Watch> self;  // kept until hiredis cleans up
+
+    void ArmRead() {
+        if (!ac || !wantRead || readArmed) return;
+        readArmed = true;
+        fd.async_wait(net::posix::stream_descriptor::wait_read,
+                      [w = shared_from_this()](boost::system::error_code ec) {
+                          w->readArmed = false;
+                          if (ec || !w->ac || !w->wantRead) return;
+                          redisAsyncHandleRead(w->ac);  // may end the context (cleanup below)
+                          w->ArmRead();
+                      });
+    }
+    void ArmWrite() {
+        if (!ac || !wantWrite || writeArmed) return;
+        writeArmed = true;
+        fd.async_wait(net::posix::stream_descriptor::wait_write,
+                      [w = shared_from_this()](boost::system::error_code ec) {
+                          w->writeArmed = false;
+                          if (ec || !w->ac || !w->wantWrite) return;
+                          redisAsyncHandleWrite(w->ac);
+                          w->ArmWrite();
+                      });
+    }
+    static void AddRead(void* p) {
+        auto* w = static_cast<Watch*>(p);
+        w->wantRead = true;
+        w->ArmRead();
+    }
+    static void DelRead(void* p) { static_cast<Watch*>(p)->wantRead = false; }
+    static void AddWrite(void* p) {
+        auto* w = static_cast<Watch*>(p);
+        w->wantWrite = true;
+        w->ArmWrite();
+    }
+    static void DelWrite(void* p) { static_cast<Watch*>(p)->wantWrite = false; }
+    static void Cleanup(void* p) {
+        auto* w = static_cast<Watch*>(p);
+        w->ac = nullptr;
+        w->wantRead = w->wantWrite = false;
+        boost::system::error_code ignored;
+        w->fd.cancel(ignored);
+        w->fd.release();
+        w->self.reset();  // the waits still pending hold it until they end
+    }
+    static void Attach(net::io_context& ioc, redisAsyncContext* c) {
+        auto w = std::make_shared<Watch>(ioc, c);
+        w->self = w;
+        c->ev.data = w.get();
+        c->ev.addRead = AddRead;
+        c->ev.delRead = DelRead;
+        c->ev.addWrite = AddWrite;
+        c->ev.delWrite = DelWrite;
+        c->ev.cleanup = Cleanup;
+    }
+};
+
 }  // namespace
+
+// Everything below runs on the store's own thread, but for the calls'
+// entry (posted to it) and the two flags read by Reachable().
+struct RedisStore::Impl {
+    enum class Kind { Seek, End, Undo, Ping };
+    struct Call {
+        Call(net::io_context& ioc) : timer(ioc) {}
+        uint64_t serial = 0;
+        Kind kind = Kind::Seek;
+        std::string callId;  // Seek and Undo
+        std::vector<std::string> args;
+        bool useEval = false;  // Redis forgot the script
+        std::string address;
+        uint16_t port = 0;
+        int type = 0;
+        SeekDone seekDone;
+        EndDone endDone;
+        bool completed = false;  // the caller has its answer
+        bool inFlight = false;   // sent on the current connection, no answer yet
+        bool sent = false;       // sent on some connection: Redis may have run it
+        net::steady_timer timer;
+    };
+
+    explicit Impl(Config c)
+        : config(std::move(c)),
+          ioc(1),
+          work(net::make_work_guard(ioc)),
+          health(ioc),
+          reconnect(ioc),
+          connectDeadline(ioc) {
+        std::random_device random;
+        char text[17];
+        std::snprintf(text, sizeof text, "%08x%08x", unsigned(random()), unsigned(random()));
+        idBase = text;
+        keepMs = std::to_string(int64_t(1000 * (2 * config.timeoutSeconds + config.silentSeconds + 5)));
+    }
+
+    Config config;
+    net::io_context ioc;
+    net::executor_work_guard<net::io_context::executor_type> work;
+    std::thread thread;
+    net::steady_timer health, reconnect, connectDeadline;
+
+    redisAsyncContext* ac = nullptr;
+    enum class State { Down, Connecting, Loading, Ready } state = State::Down;
+    std::string sha;
+    bool everUp = false;  // the first connection was made (Open)
+    bool reportedLost = false;
+    bool reportedSlow = false;
+    Clock::duration pause = std::chrono::milliseconds(50);
+    Clock::time_point lastHeard = Clock::now();
+    std::string idBase;
+    std::string keepMs;
+    uint64_t nextSerial = 1;
+    std::unordered_map<uint64_t, std::unique_ptr<Call>> calls;
+    bool stopping = false;
+
+    std::atomic<bool> up{false};       // connected, script loaded
+    std::atomic<bool> stalled{false};  // a call passed its deadline with no word from Redis since
+    std::atomic<size_t> outstanding{0};
+
+    // Open's wait for the first connection.
+    std::mutex openMutex;
+    std::condition_variable openChanged;
+    int openResult = 0;  // 0 waiting, 1 up, -1 failed
+
+    void Log(const std::string& line) { config.log(line); }
+
+    // --- connection ------------------------------------------------------
+
+    void Connect() {
+        if (stopping || ac) return;
+        state = State::Connecting;
+        redisAsyncContext* c = redisAsyncConnect(config.address.host.c_str(), config.address.port);
+        if (!c) return Dropped("out of memory");
+        if (c->err) {
+            std::string why = c->errstr;
+            redisAsyncFree(c);
+            return Dropped(why);
+        }
+        c->data = this;
+        ac = c;
+        Watch::Attach(ioc, c);
+        redisAsyncSetConnectCallback(c, OnConnect);
+        redisAsyncSetDisconnectCallback(c, OnDisconnect);
+        connectDeadline.expires_after(std::chrono::seconds(2));
+        connectDeadline.async_wait([this, c](boost::system::error_code ec) {
+            if (ec || ac != c || state == State::Ready) return;
+            Close("no answer within 2 s");
+        });
+    }
+
+    static void OnConnect(const redisAsyncContext* c, int status) {
+        auto* self = static_cast<Impl*>(c->data);
+        if (self->ac != c) return;
+        if (status != REDIS_OK) {
+            // hiredis frees the context after this.
+            self->ac = nullptr;
+            return self->Dropped(c->errstr ? c->errstr : "cannot connect");
+        }
+        self->Load();
+    }
+
+    static void OnDisconnect(const redisAsyncContext* c, int) {
+        auto* self = static_cast<Impl*>(c->data);
+        if (self->ac != c) return;  // closed by us
+        self->ac = nullptr;
+        self->Dropped(c->errstr && c->err ? c->errstr : "connection closed");
+    }
+
+    // Chooses the database and loads the script, pipelined.
+    void Load() {
+        state = State::Loading;
+        if (config.address.db != 0)
+            Raw({"SELECT", std::to_string(config.address.db)}, [this](redisReply* r) {
+                if (r && r->type == REDIS_REPLY_ERROR) Close("SELECT: " + ReplyText(r));
+            });
+        Raw({"SCRIPT", "LOAD", kScript}, [this](redisReply* r) {
+            if (!r) return;
+            if (r->type != REDIS_REPLY_STRING) return Close("SCRIPT LOAD: " + ReplyText(r));
+            sha = ReplyText(r);
+            Ready();
+        });
+    }
+
+    void Ready() {
+        state = State::Ready;
+        connectDeadline.cancel();
+        pause = std::chrono::milliseconds(50);
+        lastHeard = Clock::now();
+        up = true;
+        stalled = false;
+        if (reportedLost) Log("Redis reachable again");
+        reportedLost = false;
+        reportedSlow = false;
+        SetOpen(1);
+        everUp = true;
+        // What was sent on a connection that broke goes again, under its id.
+        std::vector<Call*> again;
+        for (auto& [serial, call] : calls)
+            if (!call->inFlight) again.push_back(call.get());
+        std::sort(again.begin(), again.end(), [](Call* a, Call* b) { return a->serial < b->serial; });
+        for (Call* call : again) Send(*call);
+    }
+
+    // Our own end of a connection (a timeout, a refusal): hiredis calls no
+    // disconnect callback for it.
+    void Close(const std::string& why) {
+        if (!ac) return;
+        redisAsyncContext* c = ac;
+        ac = nullptr;
+        redisAsyncFree(c);
+        Dropped(why);
+    }
+
+    void Dropped(const std::string& why) {
+        ac = nullptr;
+        up = false;
+        connectDeadline.cancel();
+        state = State::Down;
+        if (!everUp) {
+            SetOpen(-1, why);
+            return;
+        }
+        if (stopping) return;
+        if (!reportedLost) Log("Redis lost (" + why + "); requests are answered 503 until it is back");
+        reportedLost = true;
+        std::vector<uint64_t> gone;
+        for (auto& [serial, call] : calls) {
+            call->inFlight = false;
+            if (call->kind == Kind::Undo) continue;
+            if (call->completed && call->kind == Kind::Seek && call->sent) {
+                // Its fate is unknown: undone, under its id, once Redis is back.
+                ToUndo(*call);
+            } else if (call->completed || call->kind == Kind::Ping) {
+                gone.push_back(serial);
+            }
+            // Calls not yet answered go again, under their ids, when Redis is back.
+        }
+        for (uint64_t s : gone) Forget(s);
+        reconnect.expires_after(pause);
+        pause = std::min(pause * 2, Clock::duration(std::chrono::seconds(2)));
+        reconnect.async_wait([this](boost::system::error_code ec) {
+            if (!ec) Connect();
+        });
+    }
+
+    // --- calls -----------------------------------------------------------
+
+    using RawDone = std::function<void(redisReply*)>;
+    static void OnRaw(redisAsyncContext* c, void* reply, void* privdata) {
+        std::unique_ptr<RawDone> done(static_cast<RawDone*>(privdata));
+        auto* self = static_cast<Impl*>(c->data);
+        if (reply) self->Heard();
+        (*done)(static_cast<redisReply*>(reply));
+    }
+    void Raw(const std::vector<std::string>& args, RawDone done) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        auto* holder = new RawDone(std::move(done));
+        if (redisAsyncCommandArgv(ac, OnRaw, holder, int(argv.size()), argv.data(), lengths.data()) !=
+            REDIS_OK) {
+            delete holder;
+        }
+    }
+
+    void Heard() {
+        lastHeard = Clock::now();
+        if (stalled.exchange(false) && reportedSlow) Log("Redis answers again");
+        reportedSlow = false;
+    }
+
+    Call& NewCall(Kind kind) {
+        auto call = std::make_unique<Call>(ioc);
+        call->serial = nextSerial++;
+        call->kind = kind;
+        Call& c = *call;
+        calls.emplace(c.serial, std::move(call));
+        outstanding = calls.size();
+        return c;
+    }
+
+    void Forget(uint64_t serial) {
+        calls.erase(serial);
+        outstanding = calls.size();
+    }
+
+    // A call from a caller: answered Unavailable at once when Redis is not
+    // there, else sent with a deadline.
+    void Begin(Call& call) {
+        if (state != State::Ready) {
+            Complete(call, nullptr);
+            return Forget(call.serial);
+        }
+        call.timer.expires_after(Seconds(config.timeoutSeconds));
+        call.timer.async_wait([this, serial = call.serial](boost::system::error_code ec) {
+            if (!ec) Late(serial);
+        });
+        Send(call);
+    }
+
+    void Send(Call& call) {
+        if (state != State::Ready || !ac) return;
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        auto push = [&](const std::string& s) {
+            argv.push_back(s.data());
+            lengths.push_back(s.size());
+        };
+        static const std::string kEvalSha = "EVALSHA", kEval = "EVAL", kNoKeys = "0", kPing = "PING";
+        static const std::string kText = kScript;
+        if (call.kind == Kind::Ping) {
+            push(kPing);
+        } else {
+            push(call.useEval ? kEval : kEvalSha);
+            push(call.useEval ? kText : sha);
+            push(kNoKeys);
+            for (const auto& a : call.args) push(a);
+        }
+        if (redisAsyncCommandArgv(ac, OnReply, reinterpret_cast<void*>(uintptr_t(call.serial)),
+                                  int(argv.size()), argv.data(), lengths.data()) == REDIS_OK)
+            call.inFlight = call.sent = true;
+    }
+
+    static void OnReply(redisAsyncContext* c, void* reply, void* privdata) {
+        auto* self = static_cast<Impl*>(c->data);
+        auto it = self->calls.find(uint64_t(reinterpret_cast<uintptr_t>(privdata)));
+        if (it == self->calls.end()) return;
+        Call& call = *it->second;
+        call.inFlight = false;
+        if (!reply) return;  // the connection went; Dropped() decides
+        self->Heard();
+        self->Answered(call, static_cast<redisReply*>(reply));
+    }
+
+    void Answered(Call& call, redisReply* r) {
+        if (r->type == REDIS_REPLY_ERROR && ReplyText(r).rfind("NOSCRIPT", 0) == 0 && !call.useEval) {
+            // Redis restarted and forgot the script: it ran nothing.
+            call.useEval = true;
+            return Send(call);
+        }
+        if (r->type == REDIS_REPLY_ERROR) Log("Redis refused a pairing step: " + ReplyText(r));
+        bool ok = r->type == REDIS_REPLY_ARRAY || (call.kind == Kind::Ping && r->type == REDIS_REPLY_STATUS);
+        if (call.kind == Kind::Seek && call.completed && ok && r->elements >= 1) {
+            std::string what = ReplyText(r->element[0]);
+            if (what == "1" || what == "2") {
+                // Answered after its deadline: its client was told 503.
+                Log("Redis answered a pairing after its deadline; undone");
+                ToUndo(call);
+                return Send(call);
+            }
+        }
+        Complete(call, ok ? r : nullptr);
+        Forget(call.serial);
+    }
+
+    // The call's deadline passed without an answer.
+    void Late(uint64_t serial) {
+        auto it = calls.find(serial);
+        if (it == calls.end()) return;
+        Call& call = *it->second;
+        if (call.completed) return;
+        Complete(call, nullptr);
+        if (!stalled.exchange(true) && !reportedSlow) {
+            Log("Redis did not answer within " + std::to_string(config.timeoutSeconds) +
+                " s; requests are answered 503 meanwhile");
+            reportedSlow = true;
+        }
+        // A call on its way is kept for its answer (a seek's is undone); a
+        // seek sent on a connection that broke is undone once Redis is back;
+        // the rest needs nothing more.
+        if (call.inFlight) return;
+        if (call.kind == Kind::Seek && call.sent) return ToUndo(call);
+        Forget(serial);
+    }
+
+    void ToUndo(Call& call) {
+        call.kind = Kind::Undo;
+        call.useEval = false;
+        call.args = {config.prefix, "undo", call.callId, keepMs};
+    }
+
+    void Complete(Call& call, redisReply* r) {
+        if (call.completed) return;
+        call.completed = true;
+        call.timer.cancel();
+        switch (call.kind) {
+            case Kind::Seek: {
+                SeekResult result;
+                if (r && r->elements >= 1) {
+                    std::string what = ReplyText(r->element[0]);
+                    if (what == "1" && r->elements == 3) {
+                        std::string member = ReplyText(r->element[1]);
+                        auto slash = member.rfind('/');
+                        int joinPort = 0;
+                        if (slash != std::string::npos &&
+                            ParseInt(member.substr(slash + 1), 65535, joinPort)) {
+                            result.kind = SeekResult::Join;
+                            result.server = WaitingServer{member.substr(0, slash), uint16_t(joinPort),
+                                                          call.type, ReplyText(r->element[2])};
+                        }
+                    } else if (what == "2" && r->elements == 2) {
+                        result.kind = SeekResult::Serve;
+                        result.server =
+                            WaitingServer{call.address, call.port, call.type, ReplyText(r->element[1])};
+                    }
+                }
+                if (call.seekDone) call.seekDone(std::move(result));
+                call.seekDone = nullptr;
+                break;
+            }
+            case Kind::End:
+                if (call.endDone) call.endDone(r != nullptr);
+                call.endDone = nullptr;
+                break;
+            case Kind::Undo:
+            case Kind::Ping:
+                break;
+        }
+    }
+
+    // Every second: a PING when nothing else is asked, so that a Redis that
+    // went away or stalls is seen before a pairing needs it; a connection
+    // that stays silent far beyond the deadline is replaced.
+    void Health() {
+        health.expires_after(std::chrono::seconds(1));
+        health.async_wait([this](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            if (state == State::Ready) {
+                bool asked =
+                    std::any_of(calls.begin(), calls.end(), [](auto& c) { return c.second->inFlight; });
+                if (asked && Clock::now() - lastHeard > Seconds(config.silentSeconds)) {
+                    Close("silent for " + std::to_string(int(config.silentSeconds)) + " s");
+                } else if (!asked) {
+                    Call& ping = NewCall(Kind::Ping);
+                    Begin(ping);
+                }
+            }
+            Health();
+        });
+    }
+
+    void SetOpen(int result, const std::string& why = "") {
+        std::lock_guard lock(openMutex);
+        if (openResult != 0) return;
+        openResult = result;
+        openError = why;
+        openChanged.notify_all();
+    }
+    std::string openError;
+};
 
 const char* RedisStore::Script() {
     return kScript;
@@ -313,288 +657,101 @@ bool ParseRedisUrl(const std::string& url, RedisAddress& out, std::string& error
     return true;
 }
 
-RedisStore::RedisStore(Config config) : config_(std::move(config)) {
-    config_.connections = std::max(1, config_.connections);
-}
+RedisStore::RedisStore(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 RedisStore::~RedisStore() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    Impl& i = *impl_;
+    if (i.thread.joinable()) {
+        net::post(i.ioc, [&i] {
+            i.stopping = true;
+            i.health.cancel();
+            i.reconnect.cancel();
+            i.connectDeadline.cancel();
+            i.Close("stopping");
+            for (auto& [serial, call] : i.calls) call->timer.cancel();
+            i.work.reset();
+            i.ioc.stop();
+        });
+        i.thread.join();
     }
-    changed_.notify_all();
-    if (reconnector_.joinable()) reconnector_.join();
-    for (redisContext* c : idle_) redisFree(c);
-}
-
-redisContext* RedisStore::Connect(std::string& error) {
-    const auto& a = config_.address;
-    timeval connectTimeout{1, 0};
-    redisContext* c = redisConnectWithTimeout(a.host.c_str(), a.port, connectTimeout);
-    auto fail = [&](const std::string& why) -> redisContext* {
-        error = "cannot use Redis at " + a.host + ":" + std::to_string(a.port) + ": " + why;
-        if (c) redisFree(c);
-        return nullptr;
-    };
-    if (!c) return fail("out of memory");
-    if (c->err) return fail(c->errstr);
-    timeval commandTimeout{2, 0};
-    redisSetTimeout(c, commandTimeout);
-    if (a.db != 0) {
-        ReplyPtr r = Command(c, {"SELECT", std::to_string(a.db)});
-        if (!r || r->type == REDIS_REPLY_ERROR) return fail(r ? ReplyText(r.get()) : c->errstr);
-    }
-    ReplyPtr r = Command(c, {"SCRIPT", "LOAD", kScript});
-    if (!r || r->type != REDIS_REPLY_STRING) return fail(r ? ReplyText(r.get()) : c->errstr);
-    std::lock_guard lock(mutex_);
-    sha_ = ReplyText(r.get());
-    return c;
+    // Completions never called now: what they hold is let go here.
+    i.calls.clear();
 }
 
 bool RedisStore::Open(std::string& error) {
-    std::vector<redisContext*> opened;
-    for (int i = 0; i < config_.connections; ++i) {
-        redisContext* c = Connect(error);
-        if (!c) {
-            for (redisContext* o : opened) redisFree(o);
-            return false;
-        }
-        opened.push_back(c);
-    }
+    Impl& i = *impl_;
+    const auto& a = i.config.address;
+    auto fail = [&](const std::string& why) {
+        error = "cannot use Redis at " + a.host + ":" + std::to_string(a.port) + ": " + why;
+        return false;
+    };
+    // A first connection of its own, so that a refusal is told plainly.
     {
-        std::lock_guard lock(mutex_);
-        idle_ = std::move(opened);
-        up_ = true;
+        timeval connectTimeout{1, 0};
+        redisContext* c = redisConnectWithTimeout(a.host.c_str(), a.port, connectTimeout);
+        if (!c) return fail("out of memory");
+        std::unique_ptr<redisContext, void (*)(redisContext*)> hold(c, redisFree);
+        if (c->err) return fail(c->errstr);
+        timeval commandTimeout{2, 0};
+        redisSetTimeout(c, commandTimeout);
+        if (a.db != 0) {
+            ReplyPtr r = Command(c, {"SELECT", std::to_string(a.db)});
+            if (!r || r->type == REDIS_REPLY_ERROR) return fail(r ? ReplyText(r.get()) : c->errstr);
+        }
+        ReplyPtr r = Command(c, {"SCRIPT", "LOAD", kScript});
+        if (!r || r->type != REDIS_REPLY_STRING) return fail(r ? ReplyText(r.get()) : c->errstr);
     }
-    reconnector_ = std::thread([this] { Reconnect(); });
-    return true;
+    i.thread = std::thread([&i] { i.ioc.run(); });
+    net::post(i.ioc, [&i] {
+        i.Connect();
+        i.Health();
+    });
+    std::unique_lock lock(i.openMutex);
+    i.openChanged.wait_for(lock, std::chrono::seconds(5), [&] { return i.openResult != 0; });
+    if (i.openResult == 1) return true;
+    return fail(i.openResult == 0 ? "no answer" : i.openError);
+}
+
+void RedisStore::Seek(const std::string& address, uint16_t port, int type, SeekDone done) {
+    if (!ValidEntry(address, port, type) || !impl_->thread.joinable()) return done(SeekResult{});
+    Impl& i = *impl_;
+    net::post(i.ioc, [&i, address, port, type, done = std::move(done)]() mutable {
+        Impl::Call& call = i.NewCall(Impl::Kind::Seek);
+        call.callId = i.idBase + ":" + std::to_string(call.serial);
+        call.args = {i.config.prefix,
+                     "seek",
+                     address,
+                     std::to_string(port),
+                     std::to_string(type),
+                     std::to_string(i.config.ttlSeconds),
+                     call.callId,
+                     i.keepMs};
+        call.address = address;
+        call.port = port;
+        call.type = type;
+        call.seekDone = std::move(done);
+        i.Begin(call);
+    });
+}
+
+void RedisStore::End(const std::string& address, uint16_t port, EndDone done) {
+    if (address.empty() || address.size() > kMaxAddressLength || port == 0) return done(true);
+    if (!impl_->thread.joinable()) return done(false);
+    Impl& i = *impl_;
+    net::post(i.ioc, [&i, address, port, done = std::move(done)]() mutable {
+        Impl::Call& call = i.NewCall(Impl::Kind::End);
+        call.args = {i.config.prefix, "end", address, std::to_string(port)};
+        call.endDone = std::move(done);
+        i.Begin(call);
+    });
 }
 
 bool RedisStore::Reachable() {
-    // Asks Redis itself, so that a Redis that went away is noticed before the
-    // next pairing needs it.
-    redisContext* c = Acquire();
-    if (!c) return false;
-    ReplyPtr r = Command(c, {"PING"});
-    bool ok = r && r->type == REDIS_REPLY_STATUS;
-    Release(c, !r);
-    return ok;
+    return impl_->up && !impl_->stalled;
 }
 
-redisContext* RedisStore::Acquire() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(3), [&] { return stopping_ || !up_ || !idle_.empty(); });
-    if (!up_ || idle_.empty()) return nullptr;
-    redisContext* c = idle_.back();
-    idle_.pop_back();
-    return c;
-}
-
-void RedisStore::Release(redisContext* c, bool broken) {
-    std::unique_lock lock(mutex_);
-    if (!broken) {
-        idle_.push_back(c);
-        lock.unlock();
-        changed_.notify_one();
-        return;
-    }
-    redisFree(c);
-    lock.unlock();
-    MarkLost();
-}
-
-void RedisStore::MarkLost() {
-    std::unique_lock lock(mutex_);
-    bool wasUp = up_;
-    up_ = false;
-    lock.unlock();
-    if (wasUp) config_.log("Redis lost; requests are answered 503 until it is back");
-    changed_.notify_all();
-}
-
-void RedisStore::Reconnect() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !up_; });
-        if (stopping_) return;
-        // The remaining idle connections went down with the one that broke.
-        for (redisContext* c : idle_) redisFree(c);
-        idle_.clear();
-        auto pause = std::chrono::milliseconds(50);
-        while (!stopping_ && !up_) {
-            lock.unlock();
-            std::vector<redisContext*> opened;
-            std::string error;
-            for (int i = 0; i < config_.connections; ++i) {
-                redisContext* c = Connect(error);
-                if (!c) break;
-                opened.push_back(c);
-            }
-            lock.lock();
-            if (int(opened.size()) == config_.connections) {
-                idle_ = std::move(opened);
-                up_ = true;
-                lock.unlock();
-                config_.log("Redis reachable again");
-                changed_.notify_all();
-                lock.lock();
-                break;
-            }
-            for (redisContext* c : opened) redisFree(c);
-            changed_.wait_for(lock, pause, [&] { return stopping_; });
-            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
-        }
-    }
-}
-
-bool RedisStore::Run(const std::vector<std::string>& args, std::vector<std::string>& out) {
-    redisContext* c = Acquire();
-    if (!c) return false;
-    std::string sha;
-    {
-        std::lock_guard lock(mutex_);
-        sha = sha_;
-    }
-    std::vector<std::string> command{"EVALSHA", sha, "0"};
-    command.insert(command.end(), args.begin(), args.end());
-    ReplyPtr r = Command(c, command);
-    if (!r) {
-        // The connection broke (Redis restarted, say): one fresh one at once,
-        // before the request is given up.
-        redisFree(c);
-        std::string error;
-        c = Connect(error);
-        if (!c) {
-            MarkLost();
-            return false;
-        }
-        r = Command(c, command);
-    }
-    if (r && r->type == REDIS_REPLY_ERROR && ReplyText(r.get()).rfind("NOSCRIPT", 0) == 0) {
-        // Redis restarted and forgot the script.
-        command[0] = "EVAL";
-        command[1] = kScript;
-        r = Command(c, command);
-    }
-    if (!r) {
-        Release(c, true);
-        return false;
-    }
-    bool ok = r->type == REDIS_REPLY_ARRAY;
-    if (ok) {
-        for (size_t i = 0; i < r->elements; ++i) out.push_back(ReplyText(r->element[i]));
-    } else if (r->type == REDIS_REPLY_ERROR) {
-        config_.log("Redis refused the pairing step: " + ReplyText(r.get()));
-    }
-    Release(c, false);
-    return ok;
-}
-
-SeekResult RedisStore::Seek(const SeekRequest& r) {
-    SeekResult result;
-    if (!ValidEntry(r.address, r.port, r.type) || (r.ice && r.seat.empty())) return result;
-    const char* invite = r.invite == SeekRequest::Invite::New    ? "new"
-                         : r.invite == SeekRequest::Invite::Code ? "code"
-                                                                 : "n";
-    std::vector<std::string> out;
-    if (!Run({config_.prefix, "seek", r.address, std::to_string(r.port), std::to_string(r.type),
-              std::to_string(config_.ttlSeconds), r.ice ? "1" : "0", r.seat, invite, r.code,
-              r.holdIfPending ? "1" : "0", rules_.verify ? "1" : "0", std::to_string(rules_.pending.count()),
-              std::to_string(rules_.maxWaitingPerPrefix), std::to_string(rules_.session.count()),
-              std::to_string(rules_.inviteMax.count()), AddressPrefix(r.address),
-              IsIpv6(r.address) ? "1" : "0"},
-             out) ||
-        out.empty())
-        return result;
-    if (out[0] == "1" && out.size() == 4) {
-        auto slash = out[1].rfind('/');
-        int joinPort = 0;
-        if (slash == std::string::npos || !ParseInt(out[1].substr(slash + 1), 65535, joinPort)) return result;
-        result.kind = SeekResult::Join;
-        result.server =
-            WaitingServer{out[1].substr(0, slash), uint16_t(joinPort), r.type, out[2], out[3] == "1"};
-    } else if (out[0] == "2" && out.size() == 3) {
-        result.kind = SeekResult::Serve;
-        result.server = WaitingServer{r.address, r.port, r.type, out[1], r.ice};
-        result.code = out[2];
-    } else if (out[0] == "3") {
-        result.kind = SeekResult::InviteUnknown;
-    } else if (out[0] == "4") {
-        result.kind = SeekResult::CodeTaken;
-    } else if (out[0] == "5") {
-        result.kind = SeekResult::Pending;
-    } else if (out[0] == "6") {
-        result.kind = SeekResult::PrefixFull;
-    }
-    return result;
-}
-
-bool RedisStore::End(const std::string& address, uint16_t port) {
-    if (address.empty() || address.size() > kMaxAddressLength || port == 0) return true;
-    std::vector<std::string> out;
-    return Run({config_.prefix, "end", address, std::to_string(port)}, out);
-}
-
-bool RedisStore::Verify(const std::string& address, uint16_t port, const std::string& id) {
-    if (!ValidEntry(address, port, 0) || id.empty() || id.size() > 20) return true;
-    std::vector<std::string> out;
-    return Run({config_.prefix, "verify", address, std::to_string(port), id}, out);
-}
-
-bool RedisStore::EndSeatsOf(const std::string& address, uint16_t port) {
-    if (!ValidEntry(address, port, 0)) return true;
-    std::vector<std::string> out;
-    return Run({config_.prefix, "endat", address, std::to_string(port)}, out);
-}
-
-namespace {
-
-SeatStatus SeatStatusOf(const std::vector<std::string>& out) {
-    if (out.size() < 2) return SeatStatus::Unavailable;
-    if (out[1] == "ok") return SeatStatus::Ok;
-    if (out[1] == "conflict") return SeatStatus::Conflict;
-    if (out[1] == "unknown") return SeatStatus::Unknown;
-    return SeatStatus::Unavailable;
-}
-
-}  // namespace
-
-SeatStatus RedisStore::Offer(const std::string& seat, const std::string& desc) {
-    std::vector<std::string> out;
-    if (!Run({config_.prefix, "offer", seat, desc}, out)) return SeatStatus::Unavailable;
-    return SeatStatusOf(out);
-}
-
-SeatStatus RedisStore::EndSeat(const std::string& seat) {
-    std::vector<std::string> out;
-    if (!Run({config_.prefix, "endseat", seat}, out)) return SeatStatus::Unavailable;
-    return SeatStatusOf(out);
-}
-
-PeerState RedisStore::Peer(const std::string& seat) {
-    std::vector<std::string> out;
-    PeerState p;
-    if (!Run({config_.prefix, "peer", seat}, out) || out.size() < 3) return p;
-    if (out[1] == "desc") {
-        p.kind = PeerState::Desc;
-        p.desc = out[2];
-    } else if (out[1] == "wait") {
-        p.kind = PeerState::Wait;
-    } else if (out[1] == "gone") {
-        p.kind = PeerState::Gone;
-    } else if (out[1] == "unknown") {
-        p.kind = PeerState::Unknown;
-    }
-    return p;
-}
-
-SeatInfo RedisStore::Seat(const std::string& seat) {
-    std::vector<std::string> out;
-    SeatInfo info;
-    if (!Run({config_.prefix, "seat", seat}, out) || out.size() < 3) return info;
-    info.status = SeatStatusOf(out);
-    info.name = out[2];
-    return info;
+size_t RedisStore::Outstanding() {
+    return impl_->outstanding;
 }
 
 }  // namespace gin::lobby

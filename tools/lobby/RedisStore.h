@@ -5,23 +5,32 @@
 // that finds none is entered in the same step. Values reach the script only
 // as arguments, never as script text.
 //
-// Keys: see the script (RedisStore.cpp); the signalling sessions live beside
-// the waiting list, under the same prefix, so that a pairing and its seats
-// are made in one step.
+// Keys (P the prefix): P q:<type> a sorted set of "address/port" by the time
+// of entry; P s:<address>/<port> "type/id" with the time to live; P id the
+// counter of session ids; P r:<call> what one pairing call did, kept for a
+// few seconds.
 //
-// When Redis cannot be reached the store answers Unavailable at once, and a
-// thread of its own connects again with growing pauses; each change between
+// The store talks to Redis over one connection driven by hiredis's
+// asynchronous interface on an event loop (a thread) of its own, so that
+// calls from many threads are pipelined and no caller ever waits. Each call
+// has a deadline: when Redis has not answered by then, the call completes
+// as Unavailable (the client is told 503), and whatever Redis does with it
+// later is undone when its answer arrives (a waiting server it took is put
+// back, a seeker it entered is taken off). A slow answer is not a broken
+// connection: the connection is replaced only when Redis closes it or stays
+// silent far beyond the deadline. A call that was sent on a connection that
+// broke is sent again under the same call id, and the script answers a
+// repeated id with its first answer, so a retry never pairs twice.
+//
+// When Redis cannot be reached calls complete as Unavailable at once, and
+// the store connects again with growing pauses; each change between
 // reachable and lost is logged once.
 
-#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "tools/lobby/Store.h"
-
-struct redisContext;
 
 namespace gin::lobby {
 
@@ -39,7 +48,8 @@ class RedisStore : public PairingStore {
         RedisAddress address;
         std::string prefix = "gin:lobby:";
         int ttlSeconds = 1800;
-        int connections = 2;  // one per thread that may ask at once
+        double timeoutSeconds = 2;  // a call not answered by then completes as Unavailable
+        double silentSeconds = 10;  // a connection silent this long while asked is replaced
         std::function<void(const std::string&)> log = [](const std::string&) {};
     };
     explicit RedisStore(Config config);
@@ -47,36 +57,20 @@ class RedisStore : public PairingStore {
     // Connects; false with `error` set when Redis cannot be reached.
     bool Open(std::string& error);
 
-    using PairingStore::Seek;
-    SeekResult Seek(const SeekRequest& request) override;
-    bool End(const std::string& address, uint16_t port) override;
+    void Seek(const std::string& address, uint16_t port, int type, SeekDone done) override;
+    void End(const std::string& address, uint16_t port, EndDone done) override;
     bool Reachable() override;
-    bool Verify(const std::string& address, uint16_t port, const std::string& id) override;
-    SeatStatus Offer(const std::string& seat, const std::string& desc) override;
-    PeerState Peer(const std::string& seat) override;
-    SeatStatus EndSeat(const std::string& seat) override;
-    SeatInfo Seat(const std::string& seat) override;
-    bool EndSeatsOf(const std::string& address, uint16_t port) override;
+
+    // Calls whose answer from Redis is still awaited (also those already
+    // completed as Unavailable whose late answer is to be undone).
+    size_t Outstanding();
 
     static const char* Script();
 
-  private:
-    redisContext* Connect(std::string& error);
-    redisContext* Acquire();
-    void Release(redisContext* context, bool broken);
-    void MarkLost();
-    void Reconnect();
-    // Runs the script with these arguments; false when Redis is lost or refuses.
-    bool Run(const std::vector<std::string>& args, std::vector<std::string>& out);
+    struct Impl;
 
-    Config config_;
-    std::string sha_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<redisContext*> idle_;
-    bool up_ = false;
-    bool stopping_ = false;
-    std::thread reconnector_;
+  private:
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace gin::lobby

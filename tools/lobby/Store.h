@@ -19,6 +19,16 @@
 // probe answered, or, for ICE, its seat's description), and each address
 // prefix may hold only so many waiting entries. So several servers of one
 // game type may wait at once (with codes, unproven, or of other abilities).
+// The memory store has them all; a store without them (Redis, for now)
+// pairs only requests without additions and answers the rest Unavailable.
+//
+// Every call is asynchronous and never blocks its caller: it returns at once
+// and its completion runs exactly once, within the store's deadline (an
+// answer of Unavailable when the store could not be asked in time). The
+// memory store completes inside the call; a remote store completes on a
+// thread of its own, so the caller moves the result to its own executor
+// (Lobby.cpp posts it to the connection's strand). A completion must not
+// block either.
 
 #include <chrono>
 #include <cstdint>
@@ -92,31 +102,33 @@ bool ValidEntry(const std::string& address, uint16_t port, int type);
 
 class PairingStore {
   public:
+    using SeekDone = std::function<void(SeekResult)>;
+    using EndDone = std::function<void(bool)>;  // false: the store cannot be reached
+
     virtual ~PairingStore() = default;
-    virtual SeekResult Seek(const SeekRequest& request) = 0;
-    SeekResult Seek(const std::string& address, uint16_t port, int type) {
-        SeekRequest r;
-        r.address = address;
-        r.port = port;
-        r.type = type;
-        return Seek(r);
-    }
-    // The server at (address, port) ended its session. False when the store
-    // cannot be reached.
-    virtual bool End(const std::string& address, uint16_t port) = 0;
+    virtual void Seek(const std::string& address, uint16_t port, int type, SeekDone done) = 0;
+    // The server at (address, port) ended its session.
+    virtual void End(const std::string& address, uint16_t port, EndDone done) = 0;
+    // Whether the store answers, as last seen: never waits for it.
     virtual bool Reachable() = 0;
 
+    // The additions. A store without them pairs a request that asks for none
+    // as Seek above and completes everything else as Unavailable.
+    using SeatDone = std::function<void(SeatStatus)>;
+    using PeerDone = std::function<void(PeerState)>;
+    using InfoDone = std::function<void(SeatInfo)>;
+    virtual void Seek(const SeekRequest& r, SeekDone done);
     // The entry (address, port) with this id answered the lobby's probe.
-    virtual bool Verify(const std::string& address, uint16_t port, const std::string& id) = 0;
+    virtual void Verify(const std::string& address, uint16_t port, const std::string& id, EndDone done);
     // A seat's own description, once.
-    virtual SeatStatus Offer(const std::string& seat, const std::string& desc) = 0;
+    virtual void Offer(const std::string& seat, const std::string& desc, SeatDone done);
     // The other seat's description, if it has offered.
-    virtual PeerState Peer(const std::string& seat) = 0;
+    virtual void Peer(const std::string& seat, PeerDone done);
     // The seat leaves; a waiting server's entry goes with it.
-    virtual SeatStatus EndSeat(const std::string& seat) = 0;
-    virtual SeatInfo Seat(const std::string& seat) = 0;
+    virtual void EndSeat(const std::string& seat, SeatDone done);
+    virtual void Seat(const std::string& seat, InfoDone done);
     // end.asp: the seats that (address, port) holds end.
-    virtual bool EndSeatsOf(const std::string& address, uint16_t port) = 0;
+    virtual void EndSeatsOf(const std::string& address, uint16_t port, EndDone done);
 
     void SetRules(const PairingRules& rules) { rules_ = rules; }
     const PairingRules& Rules() const { return rules_; }
@@ -125,22 +137,41 @@ class PairingStore {
     PairingRules rules_;
 };
 
+// The calls above, waiting for their completion: for tests and tools only,
+// never on an event loop's thread.
+SeekResult SeekAndWait(PairingStore& store, const std::string& address, uint16_t port, int type);
+bool EndAndWait(PairingStore& store, const std::string& address, uint16_t port);
+
 class MemoryStore : public PairingStore {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     explicit MemoryStore(
         std::chrono::milliseconds ttl = std::chrono::minutes(30),
         Clock clock = [] { return std::chrono::steady_clock::now(); });
-    using PairingStore::Seek;
-    SeekResult Seek(const SeekRequest& request) override;
-    bool End(const std::string& address, uint16_t port) override;
+    void Seek(const std::string& address, uint16_t port, int type, SeekDone done) override;
+    void End(const std::string& address, uint16_t port, EndDone done) override;
     bool Reachable() override { return true; }
-    bool Verify(const std::string& address, uint16_t port, const std::string& id) override;
-    SeatStatus Offer(const std::string& seat, const std::string& desc) override;
-    PeerState Peer(const std::string& seat) override;
-    SeatStatus EndSeat(const std::string& seat) override;
-    SeatInfo Seat(const std::string& seat) override;
-    bool EndSeatsOf(const std::string& address, uint16_t port) override;
+    void Seek(const SeekRequest& r, SeekDone done) override { done(SeekNow(r)); }
+    void Verify(const std::string& address, uint16_t port, const std::string& id, EndDone done) override {
+        done(VerifyNow(address, port, id));
+    }
+    void Offer(const std::string& seat, const std::string& desc, SeatDone done) override {
+        done(OfferNow(seat, desc));
+    }
+    void Peer(const std::string& seat, PeerDone done) override { done(PeerNow(seat)); }
+    void EndSeat(const std::string& seat, SeatDone done) override { done(EndSeatNow(seat)); }
+    void Seat(const std::string& seat, InfoDone done) override { done(SeatNow(seat)); }
+    void EndSeatsOf(const std::string& address, uint16_t port, EndDone done) override {
+        done(EndSeatsOfNow(address, port));
+    }
+    SeekResult SeekNow(const std::string& address, uint16_t port, int type);
+    SeekResult SeekNow(const SeekRequest& request);
+    bool VerifyNow(const std::string& address, uint16_t port, const std::string& id);
+    SeatStatus OfferNow(const std::string& seat, const std::string& desc);
+    PeerState PeerNow(const std::string& seat);
+    SeatStatus EndSeatNow(const std::string& seat);
+    SeatInfo SeatNow(const std::string& seat);
+    bool EndSeatsOfNow(const std::string& address, uint16_t port);
     size_t WaitingCount();
     size_t SessionCount();
 

@@ -1,7 +1,8 @@
 // gin on a virtual X screen with a window manager (openbox), started with the
 // computer opponent again and again: when the opponent joins, the window asks
-// for the player's attention, and neither the main window nor the variations
-// dialog is ever left minimised (iconic in WM_STATE). Run under xvfb-run.
+// for the player's attention (gin's "gin.attention" log line says when), and
+// neither the main window nor the variations dialog is ever left minimised
+// (iconic in WM_STATE). Run under xvfb-run.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -85,18 +86,19 @@ class AttentionTest : public QObject {
             env.insert("GIN_GAME_PORT", QString::number(gin::test::FreePort()));
             env.insert("QT_QPA_PLATFORM", "xcb");
             env.insert("XDG_CONFIG_HOME", home.filePath("config"));  // start notice on, as by default
+            // gin says on standard error when it has asked for attention.
+            env.insert("QT_LOGGING_RULES", "gin.attention.debug=true");
             gin.setProcessEnvironment(env);
             gin.start(QStringLiteral(GIN_PROGRAM), {"--computer", "--name", "Player"});
             QVERIFY(gin.waitForStarted(5000));
 
             // The opponent joins while the server's player chooses the
-            // variation: both windows are up, and within a second the
-            // opponent has joined and the attention step has run (a slower
-            // join lets a run pass unchecked, never fail).
+            // variation: the attention step runs, with both windows up.
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += gin.readAllStandardError()).contains("attention requested"),
+                                     30000);
             std::vector<ManagedWindow> windows;
-            QTRY_VERIFY_WITH_TIMEOUT((windows = WindowsOf(gin.processId())).size() >= 2, 30000);
-            QTest::qWait(1000);
-            windows = WindowsOf(gin.processId());
+            QTRY_VERIFY_WITH_TIMEOUT((windows = WindowsOf(gin.processId())).size() >= 2, 10000);
             QStringList states;
             for (const ManagedWindow& w : windows) states << w.title + ": " + w.state;
             for (const ManagedWindow& w : windows)

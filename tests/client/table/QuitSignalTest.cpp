@@ -60,7 +60,7 @@ class QuitSignalTest : public QObject {
         // gin may not listen yet: the join is sent again until it answers.
         for (int tries = 0; tries < 50 && !connected; ++tries) {
             QVERIFY(link.Connect(1, "127.0.0.1", CONNECT_JOIN, kGameType));
-            QTest::qWait(200);
+            if (QTest::qWaitFor([&] { return connected; }, 200)) break;
         }
         QVERIFY(connected);
 

@@ -31,6 +31,12 @@ void GrabScreen(const QString& name) {
     QVERIFY(shot.save(ScreenshotDir() + "/" + name + ".png"));
 }
 
+// A dialog on the screen and painted, for a picture of it.
+void ShowNow(QWidget* dialog) {
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->repaint();
+}
+
 }  // namespace
 
 class TableScreenTest : public QObject {
@@ -63,10 +69,11 @@ class TableScreenTest : public QObject {
         };
         window.Prompts().playSound = [](const QString&) {};  // no audio device under xvfb
         if (window.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // Answers the modal dialogs as they come, after a picture of the first of each kind.
+        // Answers the modal dialogs as they come, after a picture of the first
+        // of each kind. It runs before the window is shown: the table's
+        // start-up opens the Variations dialog from the first event loop,
+        // which may be the one that waits for the window to be exposed.
         bool scoreShot = false;
         bool scoreOverHands = false;
         bool questionShot = false;
@@ -82,7 +89,7 @@ class TableScreenTest : public QObject {
             } else if (auto* score = qobject_cast<ScoreDialog*>(modal)) {
                 if (!scoreShot) {
                     scoreShot = true;
-                    QTest::qWait(200);
+                    ShowNow(score);
                     GrabScreen("screen-score");
                 }
                 // It stands beside the hands, never over them.
@@ -94,7 +101,7 @@ class TableScreenTest : public QObject {
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 if (!questionShot) {
                     questionShot = true;
-                    QTest::qWait(200);
+                    ShowNow(box);
                     GrabScreen("screen-question");
                 }
                 finished = true;
@@ -102,6 +109,8 @@ class TableScreenTest : public QObject {
             }
         });
         modals.start(20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         const Clicker mouse = [](TableWindow& w, Point p) {
             QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));

@@ -333,6 +333,8 @@ class RedisServer {
                                       "always",
                                       "--daemonize",
                                       "no",
+                                      "--enable-debug-command",
+                                      "local",
                                       "--loglevel",
                                       "warning"};
         if (!process_->Spawn(argv)) return false;
@@ -347,6 +349,53 @@ class RedisServer {
     std::string dir_;
     uint16_t port_ = 0;
     std::unique_ptr<ChildProcess> process_;
+};
+
+// A stall of a Redis: "DEBUG SLEEP 3" (the whole server sleeps) or "CLIENT
+// PAUSE 3000 WRITE" (every command that writes waits), sent on a connection
+// of its own; StillOn() tells, without waiting, that Redis has not yet come
+// back (the sleep's own answer, or that of a write sent after the pause, has
+// not arrived).
+class RedisStall {
+  public:
+    RedisStall(const RedisServer& redis, const std::string& command) : fd_(ConnectTcp(redis.Port())) {
+        SendAll(fd_, command + "\r\n");
+        if (command.rfind("CLIENT PAUSE", 0) == 0) {
+            ReadLine();  // +OK at once
+            SendAll(fd_, "SET gin-stall-probe 1\r\n");
+            return;
+        }
+        // The sleep has begun once a PING goes unanswered.
+        int probe = ConnectTcp(redis.Port());
+        for (int i = 0; i < 100; ++i) {
+            SendAll(probe, "PING\r\n");
+            pollfd p{probe, POLLIN, 0};
+            if (::poll(&p, 1, 200) == 0) break;
+            char buf[64];
+            ::recv(probe, buf, sizeof buf, 0);
+        }
+        ::close(probe);
+    }
+    ~RedisStall() { ::close(fd_); }
+    bool StillOn() {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+    // Waits for Redis to come back; false when it did not within `ms`.
+    bool WaitUntilOver(int ms = 10000) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1 && ReadLine() == "+OK";
+    }
+
+  private:
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') line += c;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+    int fd_;
 };
 
 // The lobby program as a child, on free ports; its ports come from its first

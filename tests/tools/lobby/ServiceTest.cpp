@@ -433,6 +433,56 @@ TEST(LobbyRedis, LostThenBackWithoutPersistenceForgetsTheList) {
     l.ExpectHonestPairing(6020);
 }
 
+// While Redis stalls, nothing that needs no Redis waits for it, on one
+// event-loop thread: each of these is answered while Redis is still stalled,
+// the pairing with a 503 at its deadline; afterwards the server that waited
+// is offered to the next seeker.
+struct LobbyRedisStall : ::testing::TestWithParam<const char*> {};
+
+TEST_P(LobbyRedisStall, OnlyPairingWaitsAndItsAnswerIsA503) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    Lobby l({"--redis", redis.Url(), "--redis-timeout", "0.5", "--threads", "1"});
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.Get(StartTarget(6200)), "Server");
+    RedisStall stall(redis, GetParam());
+    // A pairing first, so that a lobby that blocks on Redis is blocked.
+    std::vector<LoadClient> seeker{{l.lobby.httpPort, "127.0.0.1", {StartTarget(6201)}}};
+    std::vector<std::vector<LoadAnswer>> paired;
+    std::thread pairing([&] { paired = RunLoad(seeker, 10); });
+    struct Case {
+        std::string target;
+        std::vector<int> statuses;
+    };
+    for (const Case& c :
+         {Case{"/health", {200, 503}}, Case{"/nothing", {404}}, Case{"/start.asp?type=x", {200}},
+          Case{"/end.asp?port=6300", {200}}, Case{"/health", {200, 503}}}) {
+        HttpReply r = HttpRequest(l.lobby.httpPort, "GET", c.target, "127.0.0.2", 2500);
+        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), r.status), c.statuses.end())
+            << c.target << " " << r.status;
+        EXPECT_TRUE(stall.StillOn()) << c.target << " answered only once Redis was back";
+    }
+    pairing.join();
+    ASSERT_EQ(paired[0].size(), 1u);
+    EXPECT_EQ(paired[0][0].status, 503);
+    EXPECT_TRUE(stall.StillOn()) << "the pairing was answered only once Redis was back";
+    ASSERT_TRUE(stall.WaitUntilOver());
+    ASSERT_TRUE(WaitForHealth(l, "OK"));
+    // The late pairing was undone: the server is offered again (the undo
+    // may still be on its way for a moment).
+    std::string answer;
+    for (int i = 0; i < 100 && (answer = l.Get(StartTarget(6202))) == "Server"; ++i) {
+        EXPECT_EQ(l.Get(EndTarget(6202)), "OK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answer, "Client/127.0.0.1/6200/" + l.IdOf(6200));
+    l.ExpectHonestPairing(6210);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LobbyRedisStall,
+                         ::testing::Values("DEBUG SLEEP 3", "CLIENT PAUSE 3000 WRITE"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Sleep" : "Pause"); });
+
 TEST(LobbyRedis, AppendOnlyRedisKeepsTheListOverARestart) {
     RedisServer redis(true);
     ASSERT_TRUE(redis.Start());

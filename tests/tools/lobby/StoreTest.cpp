@@ -6,6 +6,7 @@
 #include <hiredis/hiredis.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -40,14 +41,13 @@ std::string UniquePrefix() {
 }
 
 std::unique_ptr<PairingStore> MakeStore(const std::string& kind, int ttlSeconds = 1800,
-                                        std::string prefix = UniquePrefix(), int connections = 2) {
+                                        std::string prefix = UniquePrefix()) {
     if (kind == "memory") return std::make_unique<MemoryStore>(std::chrono::seconds(ttlSeconds));
     RedisStore::Config config;
     std::string error;
     EXPECT_TRUE(lobby::ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
     config.prefix = prefix;
     config.ttlSeconds = ttlSeconds;
-    config.connections = connections;
     auto store = std::make_unique<RedisStore>(config);
     EXPECT_TRUE(store->Open(error)) << error;
     return store;
@@ -57,9 +57,11 @@ struct Store : ::testing::TestWithParam<std::string> {};
 
 std::string Start(PairingStore& s, const std::string& remote, const std::string& type,
                   const std::string& port, const std::string& mode, const std::string& id = "") {
-    int status = 0;
-    std::string log;
-    return lobby::StartAnswer(s, remote, type, port, mode, id, status, log);
+    std::promise<lobby::HttpAnswer> answer;
+    auto future = answer.get_future();
+    lobby::StartAnswer(s, remote, type, port, mode, id,
+                       [&answer](lobby::HttpAnswer a) { answer.set_value(std::move(a)); });
+    return future.get().body;
 }
 
 TEST_P(Store, BusyAndSilentServersAreReplaced) {
@@ -73,9 +75,7 @@ TEST_P(Store, BusyAndSilentServersAreReplaced) {
     EXPECT_EQ(Start(s, "10.0.0.4", "9", "5003", "WANT_CONNECT"), "Client/10.0.0.2/5001/3");
     EXPECT_EQ(Start(s, "10.0.0.4", "9", "5003", "SERVER_NORESPONSE", "3"), "Server");
     // A server that ended is forgotten; the next seeker waits itself.
-    int status = 0;
-    std::string log;
-    EXPECT_EQ(lobby::EndAnswer(s, "10.0.0.4", "5003", "Server", status, log), "OK");
+    EXPECT_TRUE(lobby::EndAndWait(s, "10.0.0.4", 5003));
     EXPECT_EQ(Start(s, "10.0.0.5", "9", "5004", "WANT_CONNECT"), "Server");
     // A seeker asking again does not find itself.
     EXPECT_EQ(Start(s, "10.0.0.5", "9", "5004", "WANT_CONNECT"), "Server");
@@ -93,23 +93,24 @@ TEST_P(Store, BusyAndSilentServersAreReplaced) {
           std::tuple{"", "5000", "WANT_CONNECT"}, std::tuple{"9", "", "WANT_CONNECT"}})
         EXPECT_EQ(Start(s, "10.0.0.6", type, port, mode), "Error") << type << " " << port << " " << mode;
     // An address that is not an address never enters the list.
-    EXPECT_EQ(s.Seek("10.0.0.1/5000", 1, 9).kind, SeekResult::Unavailable);
-    EXPECT_EQ(s.Seek(std::string(65, '1'), 1, 9).kind, SeekResult::Unavailable);
-    EXPECT_EQ(s.Seek("10.0.0.1 5000", 1, 9).kind, SeekResult::Unavailable);
-    EXPECT_EQ(s.Seek("fe80::1%eth0", 1, 77).kind, SeekResult::Serve);
-    EXPECT_EQ(s.Seek("fe80::2%eth0", 2, 77).server.address, "fe80::1%eth0");
+    EXPECT_EQ(lobby::SeekAndWait(s, "10.0.0.1/5000", 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(lobby::SeekAndWait(s, std::string(65, '1'), 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(lobby::SeekAndWait(s, "10.0.0.1 5000", 1, 9).kind, SeekResult::Unavailable);
+    EXPECT_EQ(lobby::SeekAndWait(s, "fe80::1%eth0", 1, 77).kind, SeekResult::Serve);
+    EXPECT_EQ(lobby::SeekAndWait(s, "fe80::2%eth0", 2, 77).server.address, "fe80::1%eth0");
     EXPECT_EQ(Start(s, "10.0.0.10", "9", "5010", "WANT_CONNECT"), "Client/10.0.0.5/5004/6");
 }
 
 TEST_P(Store, WaitingServerIsForgottenAfterItsTimeUnlessItAsksAgain) {
     auto store = MakeStore(GetParam(), 2);
-    EXPECT_EQ(store->Seek("10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(lobby::SeekAndWait(*store, "10.0.0.1", 5000, 9).kind, SeekResult::Serve);
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // the first is gone
+    EXPECT_EQ(lobby::SeekAndWait(*store, "10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // the first is gone
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(store->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);  // asks again: time anew
+    EXPECT_EQ(lobby::SeekAndWait(*store, "10.0.0.2", 5001, 9).kind,
+              SeekResult::Serve);  // asks again: time anew
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    auto joined = store->Seek("10.0.0.3", 5002, 9);
+    auto joined = lobby::SeekAndWait(*store, "10.0.0.3", 5002, 9);
     ASSERT_EQ(joined.kind, SeekResult::Join);
     EXPECT_EQ(joined.server.address, "10.0.0.2");
     EXPECT_EQ(joined.server.port, 5001);
@@ -124,7 +125,7 @@ TEST_P(Store, ConcurrentSeekersPairUpExactly) {
     if (GetParam() == "memory") {
         stores.push_back(MakeStore("memory"));
     } else {
-        for (int i = 0; i < 4; ++i) stores.push_back(MakeStore("redis", 1800, prefix, 2));
+        for (int i = 0; i < 4; ++i) stores.push_back(MakeStore("redis", 1800, prefix));
     }
     constexpr int kThreads = 8, kEach = 250;
     std::vector<std::vector<SeekResult>> results(kThreads);
@@ -133,7 +134,8 @@ TEST_P(Store, ConcurrentSeekersPairUpExactly) {
         threads.emplace_back([&, t] {
             auto& store = *stores[size_t(t) % stores.size()];
             for (int i = 0; i < kEach; ++i)
-                results[size_t(t)].push_back(store.Seek("127.0.0.1", uint16_t(1 + t * kEach + i), 9));
+                results[size_t(t)].push_back(
+                    lobby::SeekAndWait(store, "127.0.0.1", uint16_t(1 + t * kEach + i), 9));
         });
     }
     for (auto& t : threads) t.join();
@@ -149,7 +151,7 @@ TEST_P(Store, ConcurrentSeekersPairUpExactly) {
     }
     EXPECT_EQ(served.size(), size_t(kThreads * kEach / 2));
     EXPECT_EQ(joined, served);
-    EXPECT_EQ(stores[0]->Seek("127.0.0.1", 9999, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(lobby::SeekAndWait(*stores[0], "127.0.0.1", 9999, 9).kind, SeekResult::Serve);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, Store, ::testing::Values("memory", "redis"));
@@ -157,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(BothStores, Store, ::testing::Values("memory", "redis")
 TEST(RedisStore, PrefixesKeepListsApart) {
     auto a = MakeStore("redis", 1800, "one:");
     auto b = MakeStore("redis", 1800, "two:");
-    EXPECT_EQ(a->Seek("10.0.0.1", 5000, 9).kind, SeekResult::Serve);
-    EXPECT_EQ(b->Seek("10.0.0.2", 5001, 9).kind, SeekResult::Serve);
-    EXPECT_EQ(a->Seek("10.0.0.3", 5002, 9).server.port, 5000);
-    EXPECT_EQ(b->Seek("10.0.0.4", 5003, 9).server.port, 5001);
+    EXPECT_EQ(lobby::SeekAndWait(*a, "10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(lobby::SeekAndWait(*b, "10.0.0.2", 5001, 9).kind, SeekResult::Serve);
+    EXPECT_EQ(lobby::SeekAndWait(*a, "10.0.0.3", 5002, 9).server.port, 5000);
+    EXPECT_EQ(lobby::SeekAndWait(*b, "10.0.0.4", 5003, 9).server.port, 5001);
 }
 
 // The script checks what it is given, whoever calls it; nothing it is given
@@ -186,27 +188,151 @@ TEST(RedisStore, ScriptRefusesBadArgumentsAndRunsNothingFromThem) {
     SharedRedis().Command("SET canary alive");
     std::string p = UniquePrefix();
     const std::vector<std::vector<std::string>> bad{
-        {p, "seek", "10.0.0.1\r\nFLUSHALL", "5000", "9", "60"},
-        {p, "seek", "10.0.0.1') redis.call('FLUSHALL') --", "5000", "9", "60"},
-        {p, "seek", "", "5000", "9", "60"},
-        {p, "seek", "10.0.0.1/5000", "5000", "9", "60"},
-        {p, "seek", "10.0.0.1 x", "5000", "9", "60"},
-        {p, "seek", std::string(65, '1'), "5000", "9", "60"},
-        {p, "seek", "10.0.0.1", "0", "9", "60"},
-        {p, "seek", "10.0.0.1", "65536", "9", "60"},
-        {p, "seek", "10.0.0.1", "50x0", "9", "60"},
-        {p, "seek", "10.0.0.1", "5000", "256", "60"},
-        {p, "seek", "10.0.0.1", "5000", "-1", "60"},
-        {p, "seek", "10.0.0.1", "5000", "9", "0"},
+        {p, "seek", "10.0.0.1\r\nFLUSHALL", "5000", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1') redis.call('FLUSHALL') --", "5000", "9", "60", "c1", "1000"},
+        {p, "seek", "", "5000", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1/5000", "5000", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1 x", "5000", "9", "60", "c1", "1000"},
+        {p, "seek", std::string(65, '1'), "5000", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "0", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "65536", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "50x0", "9", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "5000", "256", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "5000", "-1", "60", "c1", "1000"},
+        {p, "seek", "10.0.0.1", "5000", "9", "0", "c1", "1000"},
         {p, "seek", "10.0.0.1", "5000", "9"},
-        {p, "drop", "10.0.0.1", "5000", "9", "60"},
-        {std::string(65, 'p'), "seek", "10.0.0.1", "5000", "9", "60"},
+        {p, "seek", "10.0.0.1", "5000", "9", "60"},
+        {p, "seek", "10.0.0.1", "5000", "9", "60", "c 1", "1000"},
+        {p, "seek", "10.0.0.1", "5000", "9", "60", std::string(65, 'c'), "1000"},
+        {p, "seek", "10.0.0.1", "5000", "9", "60", "c1", "0"},
+        {p, "undo", "c1|x", "1000"},
+        {p, "undo", "c1"},
+        {p, "drop", "10.0.0.1", "5000", "9", "60", "c1", "1000"},
+        {std::string(65, 'p'), "seek", "10.0.0.1", "5000", "9", "60", "c1", "1000"},
     };
     for (const auto& args : bad) EXPECT_EQ(eval(args), REDIS_REPLY_ERROR) << args[2] << " " << args[3];
-    EXPECT_EQ(eval({p, "seek", "10.0.0.1", "5000", "9", "60"}), REDIS_REPLY_ARRAY);
+    EXPECT_EQ(eval({p, "seek", "10.0.0.1", "5000", "9", "60", "c1", "1000"}), REDIS_REPLY_ARRAY);
+    EXPECT_EQ(eval({p, "undo", "c1", "1000"}), REDIS_REPLY_ARRAY);
     EXPECT_EQ(SharedRedis().Command("GET canary"), "$5");
     redisFree(c);
 }
+
+// What a call id does in the script itself: the same call again answers as
+// the first time and changes nothing more; "undo" puts back the server a
+// call took, or takes off the seeker it entered, once.
+TEST(RedisStore, ScriptCallIdsRepeatTheirAnswerAndUndoOnce) {
+    redisContext* c = redisConnect("127.0.0.1", SharedRedis().Port());
+    ASSERT_TRUE(c && !c->err);
+    std::string p = UniquePrefix();
+    auto run = [&](std::vector<std::string> args) {
+        std::vector<std::string> all{"EVAL", RedisStore::Script(), "0", p};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (auto& a : all) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        auto* r =
+            static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data()));
+        std::string text;
+        for (size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+            auto* e = r->element[i];
+            text += (i ? " " : "") + (e->type == REDIS_REPLY_INTEGER ? std::to_string(e->integer)
+                                                                     : std::string(e->str, e->len));
+        }
+        freeReplyObject(r);
+        return text;
+    };
+    auto seek = [&](const std::string& port, const std::string& call) {
+        return run({"seek", "10.0.0.1", port, "9", "60", call, "10000"});
+    };
+    std::string x = seek("5000", "a");
+    ASSERT_EQ(x.substr(0, 2), "2 ");
+    std::string xId = x.substr(2);
+    EXPECT_EQ(seek("5001", "b"), "1 10.0.0.1/5000 " + xId);
+    EXPECT_EQ(seek("5001", "b"), "1 10.0.0.1/5000 " + xId);  // again: the same, nothing more taken
+    EXPECT_EQ(seek("5002", "c").substr(0, 2), "2 ");         // nobody else waited
+    EXPECT_EQ(run({"undo", "b", "10000"}), "1");             // the server goes back...
+    EXPECT_EQ(run({"undo", "b", "10000"}), "0");             // ...once
+    EXPECT_EQ(run({"undo", "c", "10000"}), "1");             // the seeker entered by c is taken off
+    EXPECT_EQ(seek("5003", "d"), "1 10.0.0.1/5000 " + xId);  // X, first in line again
+    EXPECT_EQ(seek("5004", "e").substr(0, 2), "2 ");         // 5002 no longer waits
+    // An undone call that reaches Redis after its undo does nothing.
+    EXPECT_EQ(run({"undo", "f", "10000"}), "0");
+    EXPECT_EQ(seek("5005", "f"), "3");
+    EXPECT_EQ(seek("5006", "g"), "1 10.0.0.1/5004 " + std::to_string(std::stoi(xId) + 2));
+    redisFree(c);
+}
+
+// A Redis that stalls beyond the store's deadline: the call completes as
+// Unavailable while Redis is still stalled, and what Redis does with it when
+// it wakes is undone, so a waiting server is offered again and the seeker
+// who was told 503 does not wait. With a short silence limit the store also
+// gives up the connection during the stall and connects again.
+struct StallCase {
+    const char* name;
+    const char* command;
+    double silentSeconds;
+    bool serverWaits;
+};
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+struct RedisStoreStall : ::testing::TestWithParam<StallCase> {};
+
+TEST_P(RedisStoreStall, LateAnswersAreUndoneAndNobodyIsLost) {
+    const StallCase& c = GetParam();
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    RedisStore::Config config;
+    std::string error;
+    ASSERT_TRUE(lobby::ParseRedisUrl(redis.Url(), config.address, error));
+    config.timeoutSeconds = 0.5;
+    config.silentSeconds = c.silentSeconds;
+    std::mutex logMutex;
+    std::string log;
+    config.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log += line + "\n";
+    };
+    RedisStore store(config);
+    ASSERT_TRUE(store.Open(error)) << error;
+    if (c.serverWaits) {
+        EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.1", 5000, 9).kind, SeekResult::Serve);
+    }
+    {
+        RedisStall stall(redis, c.command);
+        EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.2", 5001, 9).kind, SeekResult::Unavailable);
+        EXPECT_TRUE(stall.StillOn()) << "answered only once Redis was back";
+        EXPECT_EQ(lobby::EndAndWait(store, "10.0.0.9", 5009), false);
+        ASSERT_TRUE(stall.WaitUntilOver());
+    }
+    for (int waited = 0; store.Outstanding() > 0 && waited < 15000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.Outstanding(), 0u);
+    if (c.serverWaits) {
+        auto joined = lobby::SeekAndWait(store, "10.0.0.3", 5002, 9);
+        EXPECT_EQ(joined.kind, SeekResult::Join);
+        EXPECT_EQ(joined.server.port, 5000);
+    }
+    // The seeker told 503 is not left waiting.
+    EXPECT_EQ(lobby::SeekAndWait(store, "10.0.0.4", 5003, 9).kind, SeekResult::Serve);
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(log.find("Redis did not answer within"), std::string::npos) << log;
+    if (c.silentSeconds < 2) {
+        EXPECT_NE(log.find("Redis lost (silent"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RedisStoreStall,
+                         ::testing::Values(StallCase{"SleepWithServer", "DEBUG SLEEP 3", 10, true},
+                                           StallCase{"SleepNobodyWaits", "DEBUG SLEEP 3", 10, false},
+                                           StallCase{"PauseWithServer", "CLIENT PAUSE 3000 WRITE", 10, true},
+                                           StallCase{"PauseNobodyWaits", "CLIENT PAUSE 3000 WRITE", 10,
+                                                     false},
+                                           StallCase{"SleepPastSilenceLimit", "DEBUG SLEEP 3", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RedisStore, AddressForms) {
     struct Case {
