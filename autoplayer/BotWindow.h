@@ -33,7 +33,7 @@ inline constexpr std::uint32_t kJoinDelayMs = 100;      // timer 1
 inline constexpr std::uint32_t kJoinTimeoutMs = 30000;  // timer 2
 inline constexpr std::uint32_t kKeepAliveMs = 10000;    // timer 3
 inline constexpr std::uint32_t kChatReplyDelayMs = 500;
-inline constexpr std::uint32_t kBotAttemptLimit = 3;
+inline constexpr std::uint32_t kBotAttemptLimit = 5;  // as gin's default
 inline constexpr std::uint32_t kBotResendIntervalMs = 10000;
 
 // Why the computer opponent ended.

@@ -207,22 +207,47 @@ QString CardImages::SvgElementId(uint8_t code) {
 
 QPixmap CardImages::Cached(int kind, int number, qreal dpr) {
     const quint64 key = CacheKey(kind, number, dpr);
-    auto it = cache_.constFind(key);
-    if (it != cache_.constEnd()) return *it;
-    // Pictures are kept for the few ratios last asked for: a window resized
-    // through many table sizes does not keep a deck for each of them.
+    // Pictures are kept for the few ratios last asked for, and those of other
+    // ratios than the one asked for now only within a budget, the largest let
+    // go first: a window resized through many table sizes does not keep a
+    // deck for each of them, nor the pictures of a large size no longer shown.
     const quint64 milli = key & 0xffffffffu;
-    if (!ratios_.contains(milli)) {
+    if (ratios_.isEmpty() || ratios_.back() != milli) {
+        ratios_.removeOne(milli);
         ratios_.append(milli);
-        if (ratios_.size() > kKeptRatios) {
-            const quint64 dropped = ratios_.takeFirst();
+        auto drop = [this](quint64 dropped) {
+            ratios_.removeOne(dropped);
             for (auto e = cache_.begin(); e != cache_.end();)
                 e = (e.key() & 0xffffffffu) == dropped ? cache_.erase(e) : std::next(e);
+        };
+        for (;;) {
+            QHash<quint64, qint64> bytes;
+            qint64 total = 0;
+            for (auto e = cache_.cbegin(); e != cache_.cend(); ++e) {
+                if ((e.key() & 0xffffffffu) == milli) continue;
+                const qint64 size = qint64(e->width()) * e->height() * std::max(e->depth(), 8) / 8;
+                bytes[e.key() & 0xffffffffu] += size;
+                total += size;
+            }
+            if (total <= kKeptBytes) break;
+            auto largest = bytes.cbegin();
+            for (auto b = bytes.cbegin(); b != bytes.cend(); ++b)
+                if (b.value() > largest.value()) largest = b;
+            drop(largest.key());
         }
+        while (ratios_.size() > kKeptRatios) drop(ratios_.front());
     }
+    const auto it = cache_.constFind(key);
+    if (it != cache_.constEnd()) return *it;
     QPixmap pixmap = kind == 1 ? RenderFace(static_cast<uint8_t>(number), dpr) : RenderBack(number, dpr);
     cache_.insert(key, pixmap);
     return pixmap;
+}
+
+QList<qreal> CardImages::CachedRatios() const {
+    QList<qreal> ratios;
+    for (quint64 milli : ratios_) ratios.append(qreal(milli) / 1000.0);
+    return ratios;
 }
 
 QPixmap CardImages::Face(uint8_t code, qreal dpr) {

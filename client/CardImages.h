@@ -78,7 +78,13 @@ class CardImages {
     QList<quint64> ratios_;  // the ratios cached, oldest first
 
   public:
-    // Pictures are cached for at most this many pixel ratios at a time.
+    // Pictures are cached for at most this many pixel ratios at a time; those
+    // of the ratios before the one asked for now only while they take at
+    // most kKeptBytes together (the four table sizes at ratio 1 take about
+    // 13 MB, one deck at 400 % about 24 MB).
     static constexpr int kKeptRatios = 3;
+    static constexpr qint64 kKeptBytes = 16 << 20;
     int CachedPictures() const { return cache_.size(); }
+    // The ratios pictures are cached for, oldest first.
+    QList<qreal> CachedRatios() const;
 };

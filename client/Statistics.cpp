@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -459,20 +460,35 @@ StatisticsSummary Statistics::Summary() {
         s.gins = q.value(2).toInt();
         s.undercuts = q.value(3).toInt();
     }
-    // Per opponent: matches from the match records, hands from the hand records.
+    // Winning runs, in the order the matches ended.
+    if (q.exec(QStringLiteral("SELECT winner FROM matches ORDER BY finished_at, id"))) {
+        int run = 0;
+        while (q.next()) {
+            run = q.value(0).toInt() == 0 ? run + 1 : 0;
+            s.longestWinningRun = std::max(s.longestWinningRun, run);
+        }
+        s.currentWinningRun = run;
+    }
+    // Per opponent: matches from the match records, hands from the hand
+    // records; the computer opponent once per level.
     if (q.exec(QStringLiteral(
-            "SELECT opponent, MAX(COALESCE(opponent_computer, 0)), SUM(m), SUM(mw), SUM(h), SUM(hw) FROM ("
-            " SELECT opponent, opponent_computer, 1 AS m, winner = 0 AS mw, 0 AS h, 0 AS hw FROM matches"
-            " UNION ALL SELECT opponent, opponent_computer, 0, 0, 1, winner = 0 FROM hands)"
-            " GROUP BY opponent ORDER BY SUM(m) DESC, SUM(h) DESC, opponent"))) {
+            "SELECT opponent, computer, level, SUM(m), SUM(mw), SUM(h), SUM(hw) FROM ("
+            " SELECT opponent, COALESCE(opponent_computer, 0) = 1 AS computer,"
+            "  CASE WHEN opponent_computer = 1 THEN COALESCE(opponent_level, '') ELSE '' END AS level,"
+            "  m, mw, h, hw FROM ("
+            "  SELECT opponent, opponent_computer, opponent_level, 1 AS m, winner = 0 AS mw, 0 AS h, 0 AS hw"
+            "   FROM matches"
+            "  UNION ALL SELECT opponent, opponent_computer, opponent_level, 0, 0, 1, winner = 0 FROM hands))"
+            " GROUP BY opponent, computer, level ORDER BY SUM(m) DESC, SUM(h) DESC, opponent, level"))) {
         while (q.next()) {
             OpponentSummary o;
             o.name = q.value(0).toString();
             o.computer = q.value(1).toInt() == 1;
-            o.matches = q.value(2).toInt();
-            o.matchesWon = q.value(3).toInt();
-            o.hands = q.value(4).toInt();
-            o.handsWon = q.value(5).toInt();
+            o.level = q.value(2).toString();
+            o.matches = q.value(3).toInt();
+            o.matchesWon = q.value(4).toInt();
+            o.hands = q.value(5).toInt();
+            o.handsWon = q.value(6).toInt();
             s.opponents.push_back(o);
         }
     }

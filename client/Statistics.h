@@ -60,9 +60,12 @@ struct MatchRecord {
     int handsWon = 0;  // by this player
 };
 
+// One opponent: a person by name, the computer opponent by name and level (a
+// computer played at the standard and at the expert level is two opponents).
 struct OpponentSummary {
     QString name;
     bool computer = false;
+    QString level;  // the computer opponent's level word; empty for a person or when unknown
     int matches = 0;
     int matchesWon = 0;
     int hands = 0;
@@ -77,6 +80,8 @@ struct StatisticsSummary {
     int gins = 0;       // this player's gins
     int undercuts = 0;  // hands this player won by undercutting the knocker
     int bestMatchScore = 0;
+    int longestWinningRun = 0;  // the most matches won one after another
+    int currentWinningRun = 0;  // matches won since the last lost one
     QVector<OpponentSummary> opponents;
     QVector<MatchRecord> lastMatches;  // newest first, at most 20
     double WinRate() const { return matches > 0 ? double(matchesWon) / matches : 0.0; }

@@ -3,16 +3,24 @@
 // screen's pixel ratio times the scale, so cards and text are drawn at the
 // pixel size they are shown at and painting copies the image one to one.
 // The margin around it, when the view's shape differs from the table's, is
-// table green. Hit tests and the pointer follow the scale.
+// table green. Hit tests and the pointer follow the scale. The scale has a
+// ceiling (MaxTableScale), so that a window larger than any screen does not
+// make pictures of that size.
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
@@ -30,6 +38,18 @@ qreal StepScale(qreal scale) {
 }
 
 }  // namespace
+
+qreal TableWindow::MaxTableScale() {
+    // Larger than the largest screen is never shown whole; a window made
+    // larger still gets a green margin around the table, not a larger picture.
+    qreal fit = 0.0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize size = screen->size();
+        fit =
+            std::max(fit, std::min(size.width() / double(kTableWidth), size.height() / double(kTableHeight)));
+    }
+    return std::max(kMaxScaleAnyScreen, StepScale(fit));
+}
 
 QRect TableWindow::TableRect() const {
     const int w = static_cast<int>(std::lround(kTableWidth * scale_));
@@ -52,13 +72,14 @@ QPoint TableWindow::FromTable(QPoint tablePoint) const {
 }
 
 void TableWindow::SetTableScale(qreal scale) {
-    scale = StepScale(scale);
+    scale = std::min(StepScale(scale), MaxTableScale());
     if (scale == scale_) return;
     scale_ = scale;
     RebuildForRatio();
 }
 
 void TableWindow::RebuildForRatio() {
+    const qint64 before = image_.sizeInBytes();
     image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
     image_.setDevicePixelRatio(RenderRatio());
     image_.fill(kMarginGreen);
@@ -69,6 +90,11 @@ void TableWindow::RebuildForRatio() {
         Redraw();
     else
         view_->update();
+#ifdef __GLIBC__
+    // The pictures of a larger size were let go; the allocator keeps freed
+    // memory of that size for itself unless asked to give it back.
+    if (image_.sizeInBytes() < before) malloc_trim(0);
+#endif
 }
 
 void TableWindow::FitTableToView() {

@@ -125,6 +125,10 @@ class TableWindow : public QMainWindow {
     // The table keeps its layout in 600 x 377 logical units and is drawn
     // scaled to fit its view, aspect kept, in steps of 5 %; 1 is its own size.
     qreal TableScale() const { return scale_; }
+    // The largest scale the table is rendered at: the one that fills the
+    // largest screen, and at least kMaxScaleAnyScreen.
+    static constexpr qreal kMaxScaleAnyScreen = 4.0;
+    static qreal MaxTableScale();
     qreal RenderRatio() const { return dpr_ * scale_; }
     // Where the table lies in the view, in the view's logical pixels.
     QRect TableRect() const;

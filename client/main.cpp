@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
 
     InitClientResources();
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
+    // Ties the window to the installed desktop entry (its icon and name in
+    // task bars and docks).
+    QGuiApplication::setDesktopFileName(QStringLiteral(GIN_APP_ID));
 
     gin::qt::QtPlatform platform;
     gin::NetLink link(platform.platform, gin::NetPorts::FromEnvironment());

@@ -99,6 +99,10 @@ void NetLink::Reset() {
         if (slot.resendTimer != kNoTimer) platform_.timers.Kill(slot.resendTimer);
     for (TimerId id : pollTimers_) platform_.timers.Kill(id);
     for (TimerId id : probeTimers_) platform_.timers.Kill(id);
+    if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+    idleTimer_ = kNoTimer;
+    linkLost_ = false;
+    left_ = false;
     pollTimers_.clear();
     probeTimers_.clear();
     slots_.assign(2, PeerSlot{});
@@ -247,22 +251,65 @@ bool NetLink::Connect(int expectedClients, const std::string& address, ConnectMo
 }
 
 void NetLink::Leave() {
-    outgoing_.SetKind(FRAME_QUIT);
-    if (role_ == ROLE_SERVER) {
-        for (int slot = 1; slot < peerCount_; ++slot) SendReliable(static_cast<uint8_t>(slot));
-    } else if (role_ == ROLE_CLIENT) {
-        SendReliable(0);
+    if (role_ == ROLE_NONE) return;
+    std::vector<size_t> peers;
+    PeerSlots(peers);
+    NetFrame quit;
+    quit.SetKind(FRAME_QUIT);
+    for (size_t slot : peers) {
+        // Queued, for a side that goes on running a while; and at once, with
+        // what is queued before it, for one that ends now.
+        Queue(slot, quit);
+        SendQuitNow(slot);
     }
-    if (usingDispatcher_ && role_ != ROLE_NONE) DispatcherEnd();
+    // Nothing is queued or probed after the quit.
+    left_ = true;
+    if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+    idleTimer_ = kNoTimer;
+    if (usingDispatcher_) DispatcherEnd();
+}
+
+void NetLink::PeerSlots(std::vector<size_t>& out) const {
+    out.clear();
+    if (role_ == ROLE_CLIENT) {
+        out.push_back(0);
+    } else if (role_ == ROLE_SERVER) {
+        for (int slot = 1; slot < peerCount_ && size_t(slot) < slots_.size(); ++slot)
+            out.push_back(size_t(slot));
+    }
+}
+
+void NetLink::SendQuitNow(size_t slot) {
+    const PeerSlot& peer = slots_[slot];
+    if (!socket_ || peer.port == 0) return;
+    // The peer accepts only the number it expects next, so what is still
+    // queued goes first, in order, then the quit numbered after it: what
+    // was sent before leaving arrives before the quit. A quit numbered as
+    // a frame still queued would take that frame's place, so none is sent.
+    const size_t flush = std::min(peer.sendQueue.size(), kQuitFlushFrames);
+    const bool quitQueued = flush > 0 && peer.sendQueue[flush - 1].frame.Kind() == FRAME_QUIT;
+    NetFrame quit;
+    quit.SetKind(FRAME_QUIT);
+    quit.SetSequence(peer.nextSend);
+    for (int copy = 0; copy < kQuitCopies; ++copy) {
+        for (size_t i = 0; i < flush; ++i) SendFrame(peer.sendQueue[i].frame, peer.address, peer.port);
+        if (!quitQueued && flush == peer.sendQueue.size()) SendFrame(quit, peer.address, peer.port);
+    }
 }
 
 // --- Reliable sending ---------------------------------------------------
 
 bool NetLink::SendReliable(uint8_t slot) {
     if (slot >= slots_.size()) return false;
+    Queue(slot, outgoing_);
+    return true;
+}
+
+void NetLink::Queue(size_t slot, const NetFrame& frame) {
     PeerSlot& peer = slots_[slot];
-    if (outgoing_.Kind() == FRAME_KEEPALIVE && !peer.sendQueue.empty()) return true;
-    QueuedFrame queued{outgoing_, peer.nextSend};
+    if (left_) return;
+    if (frame.Kind() == FRAME_KEEPALIVE && !peer.sendQueue.empty()) return;
+    QueuedFrame queued{frame, peer.nextSend};
     queued.frame.SetSequence(peer.nextSend);
     peer.sendQueue.push_back(queued);
     ++peer.nextSend;
@@ -270,9 +317,67 @@ bool NetLink::SendReliable(uint8_t slot) {
     if (peer.sendQueue.size() == 1) {
         TransmitHead(slot);
         peer.attempts = 1;
+        peer.silentSends = 1;
         StartResendTimer(slot);
     }
-    return true;
+}
+
+void NetLink::Heard(size_t slot) {
+    PeerSlot& peer = slots_[slot];
+    peer.lastHeardMs = platform_.clock.NowMs();
+    peer.silentSends = 0;
+    if (peer.waiting) {
+        peer.waiting = false;
+        if (waitingHook_) {
+            auto hook = waitingHook_;
+            hook(static_cast<uint8_t>(slot), false);
+        }
+    }
+}
+
+void NetLink::SetIdleProbe(uint32_t ms, std::function<bool()> awaiting) {
+    idleProbeMs_ = ms;
+    idleAwaiting_ = std::move(awaiting);
+    if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+    idleTimer_ = kNoTimer;
+    if (ms > 0 && role_ != ROLE_NONE) StartIdleProbe(ms);
+}
+
+void NetLink::StartIdleProbe(uint32_t ms) {
+    if (idleProbeMs_ == 0 || left_ || linkLost_) return;
+    if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+    idleTimer_ = platform_.timers.Start(ms, false, [this](TimerId id) { OnIdleProbe(id); });
+}
+
+void NetLink::OnIdleProbe(TimerId id) {
+    if (id != idleTimer_) return;
+    idleTimer_ = kNoTimer;
+    if (idleProbeMs_ == 0 || left_ || linkLost_) return;
+    std::vector<size_t> peers;
+    PeerSlots(peers);
+    const uint64_t now = platform_.clock.NowMs();
+    uint32_t next = idleProbeMs_;
+    bool awaiting = false;
+    bool asked = false;
+    for (size_t slot : peers) {
+        const PeerSlot& peer = slots_[slot];
+        if (peer.port == 0) continue;
+        const uint64_t silent = now - std::min(now, peer.lastHeardMs);
+        if (silent < idleProbeMs_) {
+            next = std::min<uint32_t>(next, uint32_t(idleProbeMs_ - silent));
+            continue;
+        }
+        if (!asked) {
+            awaiting = !idleAwaiting_ || idleAwaiting_();
+            asked = true;
+        }
+        if (awaiting && peer.sendQueue.empty()) {
+            NetFrame keepAlive;
+            keepAlive.SetKind(FRAME_KEEPALIVE);
+            Queue(slot, keepAlive);
+        }
+    }
+    StartIdleProbe(std::max<uint32_t>(next, 1));
 }
 
 bool NetLink::SendChat(std::string_view text) {
@@ -307,8 +412,13 @@ void NetLink::OnResendTimer(TimerId id) {
     if (it == slots_.end()) return;
     size_t slot = size_t(it - slots_.begin());
     slots_[slot].resendTimer = kNoTimer;
-    if (slots_[slot].attempts >= attemptLimit_) {
+    if (slots_[slot].silentSends >= attemptLimit_) {
         // Lost: the queue keeps its frames and no timer runs for the slot.
+        // The peer is told at once, in case only its side of the path failed.
+        linkLost_ = true;
+        if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+        idleTimer_ = kNoTimer;
+        SendQuitNow(slot);
         if (lostLinkHook_) {
             auto hook = lostLinkHook_;
             hook();
@@ -316,10 +426,19 @@ void NetLink::OnResendTimer(TimerId id) {
         Notify(NOTIFY_CLOSED);
         return;
     }
-    if (!slots_[slot].sendQueue.empty()) {
+    PeerSlot& peer = slots_[slot];
+    if (!peer.sendQueue.empty()) {
         TransmitHead(slot);
-        ++slots_[slot].attempts;
+        ++peer.attempts;
+        ++peer.silentSends;
         StartResendTimer(slot);
+        if (peer.silentSends == kWaitingAfterResends + 1 && !peer.waiting) {
+            peer.waiting = true;
+            if (waitingHook_) {
+                auto hook = waitingHook_;
+                hook(static_cast<uint8_t>(slot), true);
+            }
+        }
     }
 }
 
@@ -349,6 +468,9 @@ int NetLink::FindSlot(const std::string& from, uint16_t fromPort) const {
 
 void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
     const uint8_t kind = frame.Kind();
+    // Whatever a peer sends shows that it is there.
+    const int peer = FindSlot(from, fromPort);
+    if (peer >= 0) Heard(size_t(peer));
     switch (kind) {
         case FRAME_ECHO:
             OnEcho(frame, from, fromPort);
@@ -359,8 +481,10 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
             } else if (role_ == ROLE_NONE && joinSent_ && fromPort == slots_[0].port) {
                 // Acceptance: from now on the server is known by the address it answered from.
                 slots_[0].address = from;
+                slots_[0].lastHeardMs = platform_.clock.NowMs();
                 role_ = ROLE_CLIENT;
                 lookupPort_ = 0;
+                if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);
                 Notify(NOTIFY_CONNECTED);
             }
             return;
@@ -396,7 +520,7 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
             break;
     }
 
-    int slot = FindSlot(from, fromPort);
+    const int slot = peer;
     if (slot < 0) return;  // not a peer of ours
     currentSlot_ = static_cast<uint8_t>(slot);
     if (kind == FRAME_ACK)
@@ -411,10 +535,12 @@ void NetLink::OnAck(size_t slot, uint32_t n) {
     if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
     peer.resendTimer = kNoTimer;
     peer.attempts = 0;
+    peer.silentSends = 0;
     peer.sendQueue.pop_front();
     if (!peer.sendQueue.empty()) {
         TransmitHead(slot);
         peer.attempts = 1;
+        peer.silentSends = 1;
         StartResendTimer(slot);
     }
 }
@@ -428,14 +554,18 @@ void NetLink::OnReliable(size_t slot, const NetFrame& frame) {
         ack.SetU32(1, n);
         SendFrame(ack, peer.address, peer.port);
     };
-    if (n < peer.expectedReceive) {
-        acknowledge();  // a repetition whose acknowledgement was lost
+    if (n < peer.expectedReceive || peer.quitReceived) {
+        // A repetition: its acknowledgement was lost, so this one goes
+        // twice. Or anything after a quit: acknowledged so that it stops.
+        acknowledge();
+        acknowledge();
         return;
     }
     if (n > peer.expectedReceive) return;                    // ahead of a lost frame; it comes again
     if (deliveryQueue_.size() >= kDeliveryQueueCap) return;  // full: the sender repeats it later
     acknowledge();
     ++peer.expectedReceive;
+    if (frame.Kind() == FRAME_QUIT) peer.quitReceived = true;
     deliveryQueue_.push_back(QueuedFrame{frame, n});
     StartPollTimer();
     if (usingDispatcher_ && frame.Kind() == FRAME_QUIT) DispatcherEnd();
@@ -466,9 +596,11 @@ void NetLink::OnJoinRequest(const NetFrame& frame, const std::string& from, uint
     size_t slot = size_t(peerCount_);
     slots_[slot].address = from;
     slots_[slot].port = fromPort;
+    slots_[slot].lastHeardMs = platform_.clock.NowMs();
     SendControl(FRAME_JOIN, from, fromPort);
     ++peerCount_;
     admittedCount_ = peerCount_;
+    if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);
     if (int(slot) == expectedClients_) Notify(NOTIFY_CLIENT_JOINED);
 }
 

@@ -62,6 +62,16 @@ struct EchoLimits {
 // Sources with an answer bucket that is not yet full again; a request from
 // a further source waits until some are.
 constexpr size_t kMaxEchoSources = 1024;
+// Copies of the quit frame a side sends when it leaves or gives the link up:
+// sent at once, beside the stop-and-wait queue, so that neither a frame in
+// flight nor the loss of one datagram keeps the peer waiting.
+constexpr int kQuitCopies = 3;
+// With the quit go the first frames still queued, so that what was sent
+// before leaving arrives before it when the path allows.
+constexpr size_t kQuitFlushFrames = 8;
+// After this many repetitions of a frame without a word from the peer, the
+// application is told that the peer is silent (the waiting hook).
+constexpr uint32_t kWaitingAfterResends = 2;
 
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
@@ -109,12 +119,27 @@ class NetLink {
     // client shows its "Network error" box here). NetLink shows nothing.
     void SetLostLinkHook(std::function<void()> hook) { lostLinkHook_ = std::move(hook); }
     // Transmissions of one frame before the link counts as lost; read at each
-    // expiry of a resend timer.
+    // expiry of a resend timer. Only transmissions with no datagram at all
+    // from the peer since the previous one count: a peer that is heard
+    // (its own frames, acknowledgements of anything) is alive, and the count
+    // starts again.
     void SetAttemptLimit(uint32_t limit) { attemptLimit_ = limit; }
     uint32_t AttemptLimit() const { return attemptLimit_; }
     // Milliseconds between transmissions; read each time a resend timer starts.
     void SetResendInterval(uint32_t ms) { resendInterval_ = ms; }
     uint32_t ResendInterval() const { return resendInterval_; }
+    // Told when a peer's frame has gone kWaitingAfterResends repetitions
+    // without a word from it (waiting true), and when the peer is heard again
+    // after that (false). For the application's status, nothing else.
+    void SetWaitingHook(std::function<void(uint8_t slot, bool waiting)> hook) {
+        waitingHook_ = std::move(hook);
+    }
+    // When `ms` is above 0: while `awaiting()` holds (the application waits
+    // for its peer) and nothing has arrived from a peer for `ms`, and nothing
+    // is in flight to it, a keep-alive goes to that peer, so that a vanished
+    // peer is found by the attempt limit even when the application sends
+    // nothing on its own. 0 (the default) sends none.
+    void SetIdleProbe(uint32_t ms, std::function<bool()> awaiting);
     void SetPorts(NetPorts ports) { ports_ = ports; }
     void SetEchoLimits(EchoLimits limits);
     const NetPorts& Ports() const { return ports_; }
@@ -126,8 +151,15 @@ class NetLink {
     // Returns false when the socket cannot be made or the first dispatcher
     // request fails. NOTIFY_SERVING may arrive before it returns.
     bool Connect(int expectedClients, const std::string& address, ConnectMode mode, uint8_t gameType);
-    // Sends the quit frame to the peer and ends a dispatcher session.
+    // Sends the quit frame to the peer and ends a dispatcher session. The
+    // quit is queued behind what is still unacknowledged and also sent at
+    // once, kQuitCopies times, each time after the frames queued before it,
+    // so that the peer learns of it even if this side ends right away.
+    // Nothing more is queued afterwards.
     void Leave();
+    // True once a frame went unanswered up to the attempt limit: the
+    // NOTIFY_CLOSED that followed (or follows) is a lost link, not a quit.
+    bool LinkLost() const { return linkLost_; }
     Role GetRole() const { return role_; }
     // What went wrong last while opening the session (kind None when nothing
     // did); cleared by Connect.
@@ -177,6 +209,12 @@ class NetLink {
         return slot < slots_.size() ? slots_[slot].sendQueue.size() : 0;
     }
     uint32_t Attempts(size_t slot) const { return slot < slots_.size() ? slots_[slot].attempts : 0; }
+    // Transmissions of the frame in flight since the peer was last heard.
+    uint32_t SilentSends(size_t slot) const { return slot < slots_.size() ? slots_[slot].silentSends : 0; }
+    // When a datagram from the peer in `slot` last arrived (clock ms), or
+    // when the peer entered the slot.
+    uint64_t LastHeardMs(size_t slot) const { return slot < slots_.size() ? slots_[slot].lastHeardMs : 0; }
+    bool Waiting(size_t slot) const { return slot < slots_.size() && slots_[slot].waiting; }
     uint32_t ExpectedReceive(size_t slot) const {
         return slot < slots_.size() ? slots_[slot].expectedReceive : 0;
     }
@@ -201,6 +239,11 @@ class NetLink {
         uint32_t nextSend = 0;
         uint32_t expectedReceive = 0;
         uint32_t attempts = 0;
+        // Transmissions of the head since a datagram from the peer arrived.
+        uint32_t silentSends = 0;
+        uint64_t lastHeardMs = 0;
+        bool waiting = false;       // the waiting hook was told so
+        bool quitReceived = false;  // the peer's quit was accepted: nothing after it is
         TimerId resendTimer = kNoTimer;
     };
 
@@ -213,6 +256,13 @@ class NetLink {
     void FailedSendTo(const std::string& host, uint16_t port);
     void SendJoinRequest();
     void TransmitHead(size_t slot);
+    void Queue(size_t slot, const NetFrame& frame);
+    // A datagram came from the peer in `slot`: it is alive.
+    void Heard(size_t slot);
+    void SendQuitNow(size_t slot);
+    void PeerSlots(std::vector<size_t>& out) const;
+    void StartIdleProbe(uint32_t ms);
+    void OnIdleProbe(TimerId id);
     void StartResendTimer(size_t slot);
     void OnResendTimer(TimerId id);
     void OnPollTimer(TimerId id);
@@ -245,6 +295,12 @@ class NetLink {
     uint32_t resendInterval_ = 10000;
     NetNotify notify_;
     std::function<void()> lostLinkHook_;
+    std::function<void(uint8_t, bool)> waitingHook_;
+    bool linkLost_ = false;
+    bool left_ = false;
+    uint32_t idleProbeMs_ = 0;
+    std::function<bool()> idleAwaiting_;
+    TimerId idleTimer_ = kNoTimer;
     int expectedClients_ = 1;
     int peerCount_ = 1;
     int admittedCount_ = 1;

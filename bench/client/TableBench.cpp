@@ -251,6 +251,38 @@ void BM_TableSizeChange(benchmark::State& state) {
 }
 BENCHMARK(BM_TableSizeChange)->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// The resident memory with the window made very large (wider than any
+// screen), and again after it is set back to the 100 % table size.
+void BM_LargeWindowMemory(benchmark::State& state) {
+    RealSide side;
+    side.window.show();
+    side.platform.loop.PumpWait(50);
+    const long before = ResidentKb();
+    long large = 0;
+    long after = 0;
+    for (auto _ : state) {
+        side.window.resize(int(state.range(0)), int(state.range(1)));
+        for (int i = 0; i < 100 && side.window.View()->width() < state.range(0) / 2; ++i)
+            side.platform.loop.PumpWait(10);
+        side.window.Redraw();
+        side.window.View()->repaint();
+        large = ResidentKb();
+        side.window.RunCommand(CMD_ZOOM_100);
+        side.platform.loop.PumpWait(50);
+        side.window.View()->repaint();
+        after = ResidentKb();
+    }
+    state.counters["rss_before_MB"] = double(before) / 1024.0;
+    state.counters["rss_large_MB"] = double(large) / 1024.0;
+    state.counters["rss_after_MB"] = double(after) / 1024.0;
+    state.counters["scale_percent"] = 100.0 * side.window.TableScale();
+}
+BENCHMARK(BM_LargeWindowMemory)
+    ->Args({8000, 5000})
+    ->Args({30000, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The statistics of one finished hand written to a real file: one hand
 // record, or a hand and its match, in one transaction.
 void BM_StatisticsWrite(benchmark::State& state) {

@@ -1,6 +1,6 @@
-// Throughput and latency of the lobby, and its memory under the abuse cases,
-// beside the previous lobby (cpp-httplib, in-process list; its source is kept
-// in old/) in the same run. Loopback only; every server is a child process.
+// Throughput and latency of the lobby, and its memory under the abuse cases.
+// Loopback only; every server is a child process. bench/compare REV
+// lobby_bench runs the same benchmark of an older revision beside this one.
 //
 //   lobby_bench [--quick]
 //
@@ -208,7 +208,6 @@ int main(int argc, char** argv) {
     quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::signal(SIGPIPE, SIG_IGN);
     const std::string lobby = GIN_LOBBY_PROGRAM;
-    const std::string old = GIN_OLD_LOBBY_PROGRAM;
     RedisServer redis;
     if (!redis.Start()) {
         std::fprintf(stderr, "lobby_bench: redis-server did not start\n");
@@ -225,7 +224,6 @@ int main(int argc, char** argv) {
         int instances;
     };
     std::vector<Setup> setups{
-        {"old lobby (httplib)", old, {}, 1},
         {"new, memory", lobby, Raised(), 1},
         {"new, Redis", lobby, Raised({"--redis", redis.Url()}), 1},
         {"new, 3 x Redis", lobby, Raised({"--redis", redis.Url()}), 3},
@@ -242,18 +240,12 @@ int main(int argc, char** argv) {
                 }
                 ports.push_back(servers.back()->httpPort);
             }
-            size_t each = std::max<size_t>(1, totalPairs / clients);
-            // The old lobby answers a kept-alive client in about 40 ms (its
-            // answer waits for the client's delayed acknowledgement) and holds
-            // a thread per connection: a hundredth of the load, one pair a client
-            // at 2000, or the run takes many minutes.
-            if (s.program == old) each = clients > 100 ? 1 : std::max<size_t>(1, each / 100);
+            const size_t each = std::max<size_t>(1, totalPairs / clients);
             PrintLoad(s.name, clients, Load(ports, clients, each, 10000));
         }
     }
 
     std::printf("\n== memory of one lobby under each abuse case (fresh process each) ==\n");
-    if (!quick) Abuse("old", old, {});
     Abuse("new", lobby, {});
     return 0;
 }

@@ -17,8 +17,9 @@ namespace gin {
 
 namespace {
 
-const char* const kCaptions[] = {"Matches played", "Matches won", "Win rate",  "Hands played",
-                                 "Hands won",      "Gins",        "Undercuts", "Best match score"};
+const char* const kCaptions[] = {
+    "Matches played", "Matches won", "Win rate",         "Hands played",        "Hands won",
+    "Gins",           "Undercuts",   "Best match score", "Longest winning run", "Current winning run"};
 constexpr int kCaptionCount = sizeof(kCaptions) / sizeof(kCaptions[0]);
 
 // The names' column takes the width that is left.
@@ -26,6 +27,7 @@ QTableWidget* NewTable(const QStringList& headers, int nameColumn, QWidget* pare
     auto* table = new QTableWidget(0, headers.size(), parent);
     table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->hide();
+    table->setWordWrap(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -41,8 +43,18 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
     }
 }
 
-QString Variation(int maxKnock) {
-    return maxKnock == 0 ? QStringLiteral("Gin only") : QStringLiteral("Standard");
+// "Max. knock 10, play to 100" or "Gin only, play to 150".
+QString Variation(int maxKnock, int playTo) {
+    const QString rule =
+        maxKnock == 0 ? QStringLiteral("Gin only") : QStringLiteral("Max. knock %1").arg(maxKnock);
+    return rule + QStringLiteral(", play to %1").arg(playTo);
+}
+
+// A person by name; the computer opponent with its level, "Tavrik (Expert)".
+QString Opponent(const QString& name, bool computer, const QString& level) {
+    if (!computer) return name;
+    if (level.isEmpty()) return name + QStringLiteral(" (computer)");
+    return QStringLiteral("%1 (%2)").arg(name, level.left(1).toUpper() + level.mid(1));
 }
 
 }  // namespace
@@ -85,7 +97,7 @@ StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(buttons);
 
-    resize(560, 600);
+    resize(700, 640);
     Reload();
 }
 
@@ -101,6 +113,8 @@ void StatisticsDialog::Reload() {
         QString::number(s.gins),
         QString::number(s.undercuts),
         s.matches > 0 ? QString::number(s.bestMatchScore) : QStringLiteral("-"),
+        QString::number(s.longestWinningRun),
+        QString::number(s.currentWinningRun),
     };
     for (int i = 0; i < kCaptionCount; ++i) values_[i]->setText(values[i]);
 
@@ -108,17 +122,18 @@ void StatisticsDialog::Reload() {
     for (int r = 0; r < s.opponents.size(); ++r) {
         const OpponentSummary& o = s.opponents[r];
         SetRow(opponents_, r,
-               {o.computer ? o.name + QStringLiteral(" (computer)") : o.name, QString::number(o.matches),
+               {Opponent(o.name, o.computer, o.level), QString::number(o.matches),
                 QString::number(o.matchesWon), QString::number(o.hands), QString::number(o.handsWon)});
     }
     lastMatches_->setRowCount(s.lastMatches.size());
     for (int r = 0; r < s.lastMatches.size(); ++r) {
         const MatchRecord& m = s.lastMatches[r];
         SetRow(lastMatches_, r,
-               {locale.toString(m.time.toLocalTime(), QLocale::ShortFormat), m.opponent,
+               {locale.toString(m.time.toLocalTime(), QLocale::ShortFormat),
+                Opponent(m.opponent, m.opponentComputer == 1, m.opponentLevel),
                 QStringLiteral("%1 : %2").arg(m.myScore).arg(m.opponentScore),
                 m.winner == 0 ? QStringLiteral("won") : QStringLiteral("lost"), QString::number(m.hands),
-                Variation(m.maxKnock) + QStringLiteral(", %1").arg(m.playTo)});
+                Variation(m.maxKnock, m.playTo)});
     }
 }
 

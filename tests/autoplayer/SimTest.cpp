@@ -64,6 +64,28 @@ TEST(GinSim, HeavyLossRunFinishesWithShortQueues) {
     EXPECT_NE(FormatReport(o, s).find("largest send queue:"), std::string::npos);
 }
 
+// The programs as they really play (gin's attempt limit and the computer
+// opponent's own, gin without keep-alives) at 10% loss each way: no seed
+// loses its match to a link given up.
+TEST(GinSim, ProgramsOwnLimitsKeepEveryMatchAtTenPercentLoss) {
+    int lost = 0;
+    std::string failures;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SimOptions o;
+        o.matches = 1;
+        o.seed = seed;
+        o.net = true;
+        o.loss = 0.1;
+        o.attemptLimit = 0;
+        const SimStats s = RunSimulation(o);
+        if (!s.ok) {
+            ++lost;
+            failures += "seed " + std::to_string(seed) + ": " + s.failure + "\n";
+        }
+    }
+    EXPECT_EQ(lost, 0) << failures;
+}
+
 }  // namespace
 }  // namespace gin::sim
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/net/SimSides.h"
 
 namespace gin::test {
@@ -61,8 +63,14 @@ TEST_F(ServerWithRawClient, SilentPeerIsLostAfterLimitTimesInterval) {
         server.Send(1);
         world.RunFor(c.lostAt + 100000);
         std::vector<uint64_t> sends;
-        for (uint64_t t : Transmissions(1)) sends.push_back(t - t0);
+        for (uint64_t t : Transmissions(1))
+            if (t < t0 + c.lostAt) sends.push_back(t - t0);
         EXPECT_EQ(sends, c.sends);
+        // Giving up, it tells the peer at once: the frame and a quit after it.
+        ASSERT_FALSE(client.Of(FRAME_QUIT).empty());
+        EXPECT_EQ(client.Of(FRAME_QUIT).front().time - t0, c.lostAt);
+        EXPECT_EQ(client.Of(FRAME_QUIT).front().frame.Sequence(), server.link.NextSend(1));
+        EXPECT_TRUE(server.link.LinkLost());
         ASSERT_EQ(hookTimes.size(), 1u);
         EXPECT_EQ(hookTimes[0] - t0, c.lostAt);
         ASSERT_EQ(server.Count(NOTIFY_CLOSED), 1u);
@@ -84,9 +92,53 @@ TEST_F(ServerWithRawClient, IntervalIsReadAtStartAndLimitAtExpiry) {
     world.RunFor(6000);                   // t = 11000, two transmissions so far
     server.link.SetAttemptLimit(3);
     world.RunFor(60000);
-    EXPECT_EQ(Transmissions(1), (std::vector<uint64_t>{1, 10001, 12001}));
     ASSERT_EQ(server.Count(NOTIFY_CLOSED), 1u);
     EXPECT_EQ(server.times.back(), 14001u);
+    std::vector<uint64_t> sends = Transmissions(1);
+    sends.erase(std::remove(sends.begin(), sends.end(), 14001u), sends.end());  // the goodbye
+    EXPECT_EQ(sends, (std::vector<uint64_t>{1, 10001, 12001}));
+}
+
+// Only transmissions without a word from the peer count towards the
+// attempt limit: one datagram from the peer's own address and port, of any
+// kind, shows that it is there and starts the count again.
+TEST_F(ServerWithRawClient, AnyDatagramFromThePeerPutsOffTheLoss) {
+    struct Case {
+        const char* what;
+        uint8_t kind;  // sent by the client 45 s after the frame; 0: nothing
+        bool fromOtherPort;
+        uint64_t lostAt;
+    };
+    for (const Case& c :
+         {Case{"silence", 0, false, 50000},
+          Case{"an acknowledgement of another frame", FRAME_ACK, false, 100000},
+          Case{"an echo request", FRAME_ECHO, false, 100000}, Case{"a frame of its own", 7, false, 100000},
+          Case{"a datagram from another port of its host", FRAME_ACK, true, 50000}}) {
+        sim::SimWorld w{3};
+        w.SetDefaultLink(Instant());
+        Side s{w, kServer};
+        RawPeer peer{w, kClient};
+        RawPeer otherPort{w, kClient};
+        ASSERT_TRUE(s.link.Connect(1, "", CONNECT_SERVE, kGameType));
+        peer.SendKind(FRAME_JOIN, kServer, 8000, kGameType);
+        w.RunFor(1);
+        ASSERT_EQ(s.Count(NOTIFY_CLIENT_JOINED), 1u);
+        s.link.SetAttemptLimit(5);
+        s.link.SetResendInterval(10000);
+        const uint64_t t0 = w.NowMs();
+        s.Send(1);
+        w.RunFor(45000);
+        if (c.kind != 0) {
+            NetFrame f;
+            f.SetKind(c.kind);
+            f.SetU32(1, 77);  // an acknowledgement of nothing in flight
+            f.SetSequence(5);
+            (c.fromOtherPort ? otherPort : peer).Send(f, kServer, 8000);
+        }
+        ASSERT_TRUE(w.RunUntil([&] { return s.Count(NOTIFY_CLOSED) > 0; }, 200000)) << c.what;
+        EXPECT_EQ(s.times.back() - t0, c.lostAt) << c.what;
+        EXPECT_TRUE(s.link.LinkLost()) << c.what;
+    }
 }
 
 TEST_F(ServerWithRawClient, StopAndWaitSendsOneFrameAtATime) {
@@ -195,7 +247,8 @@ TEST_F(ClientWithRawServer, DuplicatesAndEarlyFramesAreDeliveredOnceInOrder) {
     Feed(1, 2, 12);
     Feed(1, 1, 11);
     world.RunFor(1000);
-    EXPECT_EQ(Acks(), (std::vector<uint32_t>{0, 0, 1, 2, 1}));
+    // A repetition is acknowledged twice: the first acknowledgement was lost.
+    EXPECT_EQ(Acks(), (std::vector<uint32_t>{0, 0, 0, 1, 2, 1, 1}));
     EXPECT_EQ(DeliveredTags(), (std::vector<uint8_t>{10, 11, 12}));
     EXPECT_EQ(client.link.ExpectedReceive(0), 3u);
     EXPECT_EQ(client.link.NextDelivery(), 3u);
@@ -222,6 +275,19 @@ TEST_F(ClientWithRawServer, KindsAndTheirNotifications) {
     ASSERT_EQ(client.frames.size(), 7u);
     EXPECT_EQ(client.frames.back().Kind(), FRAME_QUIT);
     EXPECT_EQ(Acks().size(), 7u);
+}
+
+// Whatever follows an accepted quit is acknowledged, so that its sender
+// stops, but never queued: the quit is the last frame of a session.
+TEST_F(ClientWithRawServer, NothingIsQueuedAfterAQuit) {
+    client.autoAdvance = false;
+    Feed(FRAME_QUIT, 0);
+    Feed(FRAME_QUIT, 1);
+    Feed(1, 2);
+    world.RunFor(1000);
+    EXPECT_EQ(client.Count(NOTIFY_CLOSED), 1u);
+    EXPECT_EQ(client.link.DeliveryQueueSize(), 0u);
+    EXPECT_EQ(Acks(), (std::vector<uint32_t>{0, 1, 1, 2, 2}));
 }
 
 TEST_F(ClientWithRawServer, GateHoldsUntilTheApplicationMovesTheNumber) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/net/SimSides.h"
 
 namespace gin::test {
@@ -337,6 +339,68 @@ TEST(Session, LeaveSendsQuitAndTheOtherSideIsClosed) {
         EXPECT_EQ(other.link.Incoming().Kind(), FRAME_QUIT);
         EXPECT_EQ(leaver.Count(NOTIFY_CLOSED), 0u);
     }
+}
+
+// A side that leaves with a frame still unacknowledged, and ends at once:
+// the frame and the quit go out at once, outside the stop-and-wait queue,
+// so the other side has both within the path's delay instead of finding the
+// link lost much later. Whether the frame or only its acknowledgement was
+// lost, the frame is delivered once and the quit after it.
+TEST(Session, LeavingWithAFrameInFlightTellsThePeerAtOnce) {
+    for (bool ackLost : {false, true}) {
+        sim::SimWorld world;
+        world.SetDefaultLink(Instant());
+        Side server{world, kServer};
+        auto client = std::make_unique<Side>(world, kClient);
+        ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+        ASSERT_TRUE(client->link.Connect(1, kServer, CONNECT_JOIN, kGameType));
+        world.RunFor(10);
+        sim::LinkParams dead = Instant();
+        dead.loss = 1.0;
+        world.SetLink(ackLost ? kServer : kClient, ackLost ? kClient : kServer, dead);
+        client->Send(6, 42);
+        client->Send(FRAME_CHAT);
+        world.RunFor(1000);
+        ASSERT_EQ(client->link.SendQueueSize(0), 2u);
+        world.SetDefaultLink(Instant());
+        world.SetLink(kServer, kClient, Instant());
+        world.SetLink(kClient, kServer, Instant());
+        const uint64_t leftAt = world.NowMs();
+        client->link.Leave();
+        client.reset();  // the program ends
+        ASSERT_TRUE(world.RunUntil([&] { return server.Count(NOTIFY_CLOSED) > 0; }, 200000));
+        EXPECT_LE(server.times.back() - leftAt, 200u) << ackLost;
+        ASSERT_EQ(server.frames.size(), 3u) << ackLost;
+        EXPECT_EQ(server.frames[0].Get(1), 42);
+        EXPECT_EQ(server.frames[1].Kind(), FRAME_CHAT);
+        EXPECT_EQ(server.frames[2].Kind(), FRAME_QUIT);
+        EXPECT_FALSE(server.link.LinkLost());
+    }
+}
+
+// Only one way of the path works: the side that cannot hear its peer gives
+// up after its attempts and tells the peer at once, which otherwise, with
+// nothing of its own to send, would never notice.
+TEST(Session, ASideThatGivesUpTellsItsPeer) {
+    sim::SimWorld world;
+    world.SetDefaultLink(Instant());
+    Side server{world, kServer};
+    Side client{world, kClient};
+    ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    ASSERT_TRUE(client.link.Connect(1, kServer, CONNECT_JOIN, kGameType));
+    world.RunFor(10);
+    sim::LinkParams dead = Instant();
+    dead.loss = 1.0;
+    world.SetLink(kClient, kServer, dead);
+    const uint64_t t0 = world.NowMs();
+    server.Send(6);
+    ASSERT_TRUE(world.RunUntil([&] { return client.Count(NOTIFY_CLOSED) > 0; }, 600000));
+    EXPECT_EQ(server.Count(NOTIFY_CLOSED), 1u);
+    EXPECT_TRUE(server.link.LinkLost());
+    EXPECT_GE(client.times.back() - t0, 50000u);
+    EXPECT_LE(client.times.back() - t0, 50000u + kDeliveryPollMs);
+    EXPECT_EQ(client.link.Incoming().Kind(), FRAME_QUIT);
+    EXPECT_FALSE(client.link.LinkLost());
 }
 
 TEST(Session, NothingIsSentWithoutASession) {

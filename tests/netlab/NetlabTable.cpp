@@ -6,18 +6,23 @@
 // wall-clock time in milliseconds, so that a script on another host's
 // namespace can line its events up with its own:
 //
-//   <ms> start | connected ROLE PEER:PORT | move N | hand N SCORE0 SCORE1
-//   <ms> match WON0 WON1 | message TEXT | timeout | sent N received M | exit STATUS
+//   <ms> start | connected ROLE PEER:PORT | dealt | move N | pause S | resume
+//   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
+//   <ms> sent N received M | exit STATUS
 //
 //   netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME]
 //                [--play-to POINTS] [--hands N] [--attempts N] [--interval MS]
 //                [--autocheck MS] [--limit SECONDS] [--seed N]
+//                [--pause-after MOVE --pause SECONDS]
 //
 // --hands N closes the window after N hands (0: play the match out; at its
 // end the new-match question is answered No). --attempts and --interval set
 // the link's attempt limit and resend interval once connected (by default
 // the window's own settings apply), --autocheck the keep-alive setting.
-// --limit ends the program with status 3 if it is still running then. The
+// "dealt" is the first time this side holds cards. --pause-after makes the
+// local player stop for --pause seconds after its MOVEth move (the opponent
+// then waits for it). --limit ends the program with status 3 if it is still
+// running then. The
 // game port and the matchmaker's port come from GIN_GAME_PORT and
 // GIN_MATCHMAKER_PORT as in gin.
 #include <QApplication>
@@ -59,6 +64,8 @@ struct Options {
     int autocheck = -1;
     int limitSeconds = 150;
     unsigned seed = 1;
+    int pauseAfter = 0;
+    int pauseSeconds = 0;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -90,6 +97,10 @@ bool Parse(int argc, char** argv, Options& o) {
             o.limitSeconds = number;
         } else if (arg == "--seed" && number >= 0) {
             o.seed = unsigned(number);
+        } else if (arg == "--pause-after" && number > 0) {
+            o.pauseAfter = number;
+        } else if (arg == "--pause" && number > 0) {
+            o.pauseSeconds = number;
         } else {
             return false;
         }
@@ -106,7 +117,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME] [--play-to N]\n"
             "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
-            "                    [--seed N]\n");
+            "                    [--seed N] [--pause-after MOVE --pause SECONDS]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
     });
 
     bool connected = false;
+    bool dealt = false;
+    long long pausedUntil = 0;
     std::uint32_t chance = o.seed * 2654435761u + 1;
     QTimer policy;
     QObject::connect(&policy, &QTimer::timeout, [&] {
@@ -158,7 +171,21 @@ int main(int argc, char** argv) {
             Event(std::string("connected ") + (link.GetRole() == ROLE_SERVER ? "server " : "client ") +
                   link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
         }
-        if (test::PlayOneAction(window, chance)) Event("move " + std::to_string(++moves));
+        if (!dealt && game.players[0].slots[0].present == FLAG_YES) {
+            dealt = true;
+            Event("dealt");
+        }
+        if (pausedUntil) {
+            if (WallMs() < pausedUntil) return;
+            pausedUntil = 0;
+            Event("resume");
+        }
+        if (!test::PlayOneAction(window, chance)) return;
+        Event("move " + std::to_string(++moves));
+        if (moves == o.pauseAfter && o.pauseSeconds > 0) {
+            pausedUntil = WallMs() + 1000LL * o.pauseSeconds;
+            Event("pause " + std::to_string(o.pauseSeconds));
+        }
     });
     policy.start(5);
 

@@ -34,10 +34,10 @@ skip() {
     exit 0
 }
 [ "$(id -u)" -eq 0 ] || skip "not root, so no network namespaces can be made"
-for tool in ip nft vde_switch wirefilter timeout setsid; do
+for tool in ip nft vde_switch wirefilter timeout setsid turnserver; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup installs it)"
 done
-for program in netlab_table autoplayer lobby; do
+for program in netlab_table netlab_flaky autoplayer lobby; do
     [ -x "$bin/$program" ] || skip "$bin/$program is not built"
 done
 
@@ -83,10 +83,11 @@ host() {
     mkdir -p "/etc/netns/$ns"
 }
 
-# delay NAME MS JITTER: the host's link goes through a wirefilter that delays
-# both directions by MS +- JITTER milliseconds.
+# delay NAME MS JITTER [BRIDGE]: the host's link (on BRIDGE, by default br0)
+# goes through a wirefilter that delays both directions by MS +- JITTER
+# milliseconds.
 delay() {
-    local name=$1 dir=$work/vde-$1
+    local name=$1 dir=$work/vde-$1 bridge=${4:-br0}
     mkdir -p "$dir"
     ip -n "$sw" link set "v$name" nomaster
     ip -n "$sw" link add "d$name" type bridge
@@ -94,7 +95,7 @@ delay() {
     ip -n "$sw" tuntap add "tb$name" mode tap
     ip -n "$sw" link set "v$name" master "d$name"
     ip -n "$sw" link set "ta$name" master "d$name"
-    ip -n "$sw" link set "tb$name" master br0
+    ip -n "$sw" link set "tb$name" master "$bridge"
     for dev in "d$name" "ta$name" "tb$name"; do ip -n "$sw" link set "$dev" up; done
     ip netns exec "$sw" vde_switch --daemon --hub --tap "ta$name" --sock "$dir/sw" \
         </dev/null >"$work/vde-$name.log" 2>&1 || return 1
@@ -286,7 +287,7 @@ scenario_lobby() {
 
 # cable_case A B ATTEMPTS INTERVAL: a table on A (attempt limit and resend
 # interval as given, keep-alive every 15 s) against the autoplayer on B (its
-# own 3 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
+# own 5 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
 cable_case() {
     local a=$1 b=$2 attempts=$3 interval=$4 log=$work/cable-$1.log
     table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 --limit 120
@@ -297,7 +298,7 @@ cable_case() {
     wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start on $a"; return 1; }
     local pulled=$(now_ms)
     sever "$a" "${address[$b]}" && sever "$b" "${address[$a]}"
-    wait_exit $bpid 60
+    wait_exit $bpid 75
     local bstatus=$?
     local bot_ms=$(($(now_ms) - pulled))
     wait_exit $tpid 80
@@ -306,14 +307,14 @@ cable_case() {
     [ -n "$lost" ] || { echo "FAILED: cable: the table on $a reported no lost link (status $tstatus)"; return 1; }
     local gin_ms=$((lost - pulled)) limit=$((attempts * interval))
     echo "cable: the table reported the lost link after $gin_ms ms ($attempts x $interval ms, keep-alive 15000 ms)," \
-        "the autoplayer ended after $bot_ms ms (3 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
+        "the autoplayer ended after $bot_ms ms (5 x 10000 ms, keep-alive 10000 ms); exit status $tstatus and $bstatus"
     # Each side finds the loss attempt limit times resend interval after the
     # first transmission of a frame that got no answer: one in flight at the
     # pull, or the next keep-alive.
     local ok=1
     [ $tstatus -eq 0 ] && [ $bstatus -eq 0 ] || ok=0
     [ $gin_ms -ge $((limit - 500)) ] && [ $gin_ms -le $((limit + 15000 + 2500)) ] || ok=0
-    [ $bot_ms -ge 29500 ] && [ $bot_ms -le 42000 ] || ok=0
+    [ $bot_ms -ge 49500 ] && [ $bot_ms -le 62000 ] || ok=0
     [ $ok -eq 1 ] || { echo "FAILED: cable: times or exit status out of bounds"; return 1; }
 }
 
@@ -369,11 +370,16 @@ scenario_partition() {
         "frames sent->received $sa->$rb and $sb->$ra"
 }
 
+# shellcheck source=tests/netlab/grid.sh
+. "$(dirname "$0")/grid.sh"
+
 # ---- run ------------------------------------------------------------------------
 
 start=$(date +%s)
-set_up || { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
-names=(match lobby cable cable_defaults partition)
+set_up && set_up_grid && start_coturn ||
+    { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
+# NETLAB_ONLY="grid lobby" runs only those scenarios.
+read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition grid}"
 for s in "${names[@]}"; do
     ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
     eval "pid_$s=\$!"

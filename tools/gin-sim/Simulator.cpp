@@ -427,7 +427,7 @@ void RunOverNetwork(Run& run) {
     DeckTable table;
 
     NetLink serverLink(serverHost.platform);
-    serverLink.SetAttemptLimit(o.attemptLimit);
+    if (o.attemptLimit != 0) serverLink.SetAttemptLimit(o.attemptLimit);
     LinkTransport serverWire(serverLink, world, 1);
     ServerSide server(run, table);
     server.Attach(server.State(), serverWire);
@@ -448,7 +448,7 @@ void RunOverNetwork(Run& run) {
     server.Flow().ChooseVariation();
 
     NetLink botLink(botHost.platform);
-    botLink.SetAttemptLimit(o.attemptLimit);
+    botLink.SetAttemptLimit(o.attemptLimit != 0 ? o.attemptLimit : kBotAttemptLimit);
     botLink.SetResendInterval(kBotResendIntervalMs);
     BotGameState botState(table);
     botState.serverHost = "10.0.0.1";

@@ -25,8 +25,10 @@ struct SimOptions {
     double duplicate = 0.0;
     std::uint32_t delayMs = 1;
     std::uint32_t jitterMs = 0;
-    // Transmissions of a frame before a NetLink gives the link up; the
-    // computer opponent's own limit of 3 would end a lossy run early.
+    // Transmissions of a frame before a NetLink gives the link up, on both
+    // sides; the programs' own limits would end a heavily lossy run early.
+    // 0: each side's own program's limit (gin's default and the computer
+    // opponent's), as the programs really play.
     std::uint32_t attemptLimit = 60;
     // For testing the comparison itself: just before the n-th message is
     // delivered (in memory), the computer's copy of the stock loses its

@@ -19,7 +19,7 @@ void Usage() {
         "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level "
         "standard|expert]\n"
         "               [--jobs N] [--expert-deals N]\n"
-        "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N]]\n");
+        "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N|own]]\n");
 }
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long& out) {
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
             ok = ParseNumber(value, 60000, n);
             o.jitterMs = static_cast<std::uint32_t>(n);
         } else if (arg == "--attempts") {
-            ok = ParseNumber(value, 1000000, n) && n > 0;
+            // "own": each side with its own program's limit.
+            ok = std::strcmp(value, "own") == 0 || (ParseNumber(value, 1000000, n) && n > 0);
             o.attemptLimit = static_cast<std::uint32_t>(n);
         } else {
             ok = false;

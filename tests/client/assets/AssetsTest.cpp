@@ -144,6 +144,7 @@ class AssetsTest : public QObject {
     void facesHaveTheCardSizeAtEachRatio_data();
     void facesHaveTheCardSizeAtEachRatio();
     void cacheKeepsAFewRatios();
+    void largePicturesNoLongerAskedForAreFreed();
     void codesNameTheDeckElements();
     void facesShowTheirDeckElement();
     void facesAreRedOrBlackBySuit_data();
@@ -179,6 +180,34 @@ void AssetsTest::cacheKeepsAFewRatios() {
     const QPixmap recent = images.Face(1, 1.45);
     QCOMPARE(images.Face(1, 1.45).cacheKey(), recent.cacheKey());
     QCOMPARE(images.CachedPictures(), 5 * CardImages::kKeptRatios);
+}
+
+// The pictures of a large table size are let go once another size is asked
+// for; the small sizes a window goes through stay cached.
+void AssetsTest::largePicturesNoLongerAskedForAreFreed() {
+    MessageLog quiet;
+    CardImages images(QString::fromLatin1(kMissingDeck));
+    auto deck = [&](qreal dpr) {
+        for (int code = 1; code <= 52; ++code) images.Face(static_cast<uint8_t>(code), dpr);
+        for (int back = CardImages::BACK_FIRST; back <= CardImages::BACK_LAST; ++back) images.Back(back, dpr);
+    };
+    deck(1.25);
+    deck(1.5);
+    deck(4.0);
+    QCOMPARE(images.CachedRatios(), (QList<qreal>{1.25, 1.5, 4.0}));
+    deck(1.0);
+    QCOMPARE(images.CachedRatios(), (QList<qreal>{1.25, 1.5, 1.0}));
+    QCOMPARE(images.CachedPictures(), 3 * 58);
+    // A deck larger than the budget on its own is kept while it is the one
+    // asked for, and let go at the next size.
+    deck(6.0);
+    QCOMPARE(images.CachedRatios(), (QList<qreal>{1.5, 1.0, 6.0}));
+    const QPixmap back = images.Back(CardImages::BACK_FIRST, 1.0);
+    QCOMPARE(images.CachedRatios(), (QList<qreal>{1.5, 1.0}));
+    QCOMPARE(images.CachedPictures(), 2 * 58);
+    QCOMPARE(images.Back(CardImages::BACK_FIRST, 1.0).cacheKey(), back.cacheKey());  // still the cached one
+    images.Face(1, 2.0);
+    QCOMPARE(images.CachedRatios(), (QList<qreal>{1.5, 1.0, 2.0}));
 }
 
 void AssetsTest::facesHaveTheCardSizeAtEachRatio_data() {
@@ -619,11 +648,12 @@ void AssetsTest::helpWindowFollowsLinks() {
 }
 
 void AssetsTest::desktopFileAndCredits() {
-    QFile file(QStringLiteral(GIN_RESOURCES_SOURCE_DIR "/gin.desktop"));
+    QFile file(QStringLiteral(GIN_RESOURCES_SOURCE_DIR "/example.velmora.Crestwell.desktop"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
-    for (const char* line : {"Type=Application", "Exec=gin", "Icon=gin", "Categories=Game;CardGame;"}) {
+    for (const char* line :
+         {"Type=Application", "Exec=gin", "Icon=example.velmora.Crestwell", "Categories=Game;CardGame;"}) {
         QVERIFY2(lines.contains(QLatin1String(line)), line);
     }
     const QString credits = QString::fromUtf8(ARTWORK_CREDITS);

@@ -176,6 +176,74 @@ class StatisticsTest : public QObject {
         QCOMPARE(dialog.LastMatches()->rowCount(), 0);
     }
 
+    // Each level of the computer is an opponent of its own, a person another;
+    // runs of won matches follow the order the matches ended in; the
+    // variation is named as the Variations dialog names it.
+    void levelsRunsAndVariations() {
+        QTemporaryDir dir;
+        Statistics stats(dir.path());
+        struct Played {
+            const char* opponent;
+            int computer;
+            const char* level;
+            int winner;
+            int maxKnock;
+            int playTo;
+        };
+        // Won, won, lost, won, won, won, lost, won: the longest run is 3, the current 1.
+        const Played played[] = {
+            {"Tavrik", 1, "standard", 0, 10, 100}, {"Tavrik", 1, "expert", 0, 0, 150},
+            {"Anna", 0, "", 1, 10, 100},           {"Tavrik", 1, "expert", 0, 10, 100},
+            {"Tavrik", 1, "standard", 0, 10, 100}, {"Anna", 0, "", 0, 10, 300},
+            {"Tavrik", 1, "expert", 1, 10, 100},   {"Tavrik", 1, "expert", 0, 10, 500},
+        };
+        // Stored out of order: the runs follow the time a match ended.
+        for (int i : {7, 0, 1, 2, 3, 4, 5, 6}) {
+            MatchRecord m = Match(played[i].opponent, played[i].winner, 100, i);
+            m.opponentComputer = played[i].computer;
+            m.opponentLevel = played[i].level;
+            m.maxKnock = played[i].maxKnock;
+            m.playTo = played[i].playTo;
+            stats.RecordMatch(m);
+        }
+        HandRecord hand = Hand("Tavrik", 0, false);
+        hand.opponentComputer = 1;
+        hand.opponentLevel = QStringLiteral("expert");
+        stats.RecordHand(hand);
+        QVERIFY(stats.Flush());
+
+        const gin::StatisticsSummary s = stats.Summary();
+        QCOMPARE(s.longestWinningRun, 3);
+        QCOMPARE(s.currentWinningRun, 1);
+        QCOMPARE(s.opponents.size(), 3);
+        QCOMPARE(s.opponents[0].name, QStringLiteral("Tavrik"));
+        QCOMPARE(s.opponents[0].level, QStringLiteral("expert"));
+        QCOMPARE(s.opponents[0].matches, 4);
+        QCOMPARE(s.opponents[0].matchesWon, 3);
+        QCOMPARE(s.opponents[0].hands, 1);
+        QCOMPARE(s.opponents[1].name, QStringLiteral("Anna"));
+        QVERIFY(!s.opponents[1].computer);
+        QCOMPARE(s.opponents[2].level, QStringLiteral("standard"));
+        QCOMPARE(s.opponents[2].matches, 2);
+
+        gin::StatisticsDialog dialog(stats, nullptr, [] { return false; });
+        QCOMPARE(dialog.SummaryValue("Longest winning run"), QStringLiteral("3"));
+        QCOMPARE(dialog.SummaryValue("Current winning run"), QStringLiteral("1"));
+        const QStringList opponents = {dialog.Opponents()->item(0, 0)->text(),
+                                       dialog.Opponents()->item(1, 0)->text(),
+                                       dialog.Opponents()->item(2, 0)->text()};
+        QCOMPARE(opponents, QStringList({"Tavrik (Expert)", "Anna", "Tavrik (Standard)"}));
+        // Newest first: the match of minute 7, then 6, ... 1 is the gin-only one.
+        QTableWidget* last = dialog.LastMatches();
+        QCOMPARE(last->rowCount(), 8);
+        QCOMPARE(last->item(0, 1)->text(), QStringLiteral("Tavrik (Expert)"));
+        QCOMPARE(last->item(0, 5)->text(), QStringLiteral("Max. knock 10, play to 500"));
+        QCOMPARE(last->item(6, 5)->text(), QStringLiteral("Gin only, play to 150"));
+        QCOMPARE(last->item(5, 1)->text(), QStringLiteral("Anna"));
+        dialog.show();
+        gin::test::SaveScreenshot(&dialog, "statistics-levels");
+    }
+
     void damagedFileIsKeptAside() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("statistics.sqlite"));

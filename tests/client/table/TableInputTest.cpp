@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "client/CardImages.h"
 #include "client/TableWindow.h"
 
 using namespace gin;
@@ -162,6 +163,42 @@ class TableInputTest : public QObject {
         // Back to 100 %: the table at its own size again.
         w.RunCommand(CMD_ZOOM_100);
         QCOMPARE(w.TableScale(), 1.0);
+    }
+
+    // A window far larger than any screen: the table is rendered at its
+    // ceiling, centred in a green margin, and the pictures of that size are
+    // let go when the window is made small again.
+    void hugeWindowKeepsTheTableAtItsCeiling() {
+        TableWindow& w = side_->window;
+        CardImages images(QStringLiteral("/nonexistent/no-such-deck.svgz"));
+        w.Prompts().cardPicture = [&](int code, qreal ratio) {
+            return code > 52 ? images.Back(code, ratio) : images.Face(static_cast<std::uint8_t>(code), ratio);
+        };
+        w.LoadCardImages();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DealSeeded(*side_, 7, PhaseDraw);
+        const qreal ceiling = TableWindow::MaxTableScale();
+        QCOMPARE(ceiling, TableWindow::kMaxScaleAnyScreen);  // the test's screen is small
+        const qreal dpr = w.devicePixelRatioF();
+        w.resize(600 * 7, 377 * 7);
+        QTRY_VERIFY(w.View()->width() > 600 * 6);
+        QCOMPARE(w.TableScale(), ceiling);
+        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (ceiling * dpr));
+        QCOMPARE(images.CachedRatios().back(), ceiling * dpr);
+        const QRect table = w.TableRect();
+        QCOMPARE(table.size(), QSize(600, 377) * ceiling);
+        QCOMPARE(table.center().x(), w.View()->rect().center().x());
+        const QImage shot = w.View()->grab().toImage();
+        QCOMPARE(ViewPixel(shot, QPoint(5, 5)), kGreen);
+        // A click on slot 3 as shown still selects slot 3.
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
+        QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
+
+        w.RunCommand(CMD_ZOOM_100);
+        QCOMPARE(w.TableScale(), 1.0);
+        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
+        QVERIFY(!images.CachedRatios().contains(ceiling * dpr));
     }
 
     void dragToTheDiscardPileDiscards() {

@@ -1,0 +1,22 @@
+# Run by CPack after its install into the staging folder: moves the programs
+# from bin/ to games/, where Debian's policy wants the programs of a game
+# package, and points the lobby's systemd unit at its new place.
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/${CPACK_GIN_BINDIR}/gin")
+if(NOT staged)
+  message(FATAL_ERROR "packaging: gin is not in the staging folder ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+list(GET staged 0 gin_path)
+get_filename_component(bindir "${gin_path}" DIRECTORY)
+get_filename_component(prefix "${bindir}" DIRECTORY)
+file(MAKE_DIRECTORY "${prefix}/games")
+file(GLOB programs RELATIVE "${bindir}" "${bindir}/*")
+foreach(program ${programs})
+  file(RENAME "${bindir}/${program}" "${prefix}/games/${program}")
+endforeach()
+file(REMOVE_RECURSE "${bindir}")
+file(GLOB_RECURSE units LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/lobby.service")
+foreach(unit ${units})
+  file(READ "${unit}" text)
+  string(REPLACE "/${CPACK_GIN_BINDIR}/lobby" "/games/lobby" text "${text}")
+  file(WRITE "${unit}" "${text}")
+endforeach()

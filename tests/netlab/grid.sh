@@ -1,0 +1,390 @@
+# The NAT grid of the test bed, sourced by netlab.sh (which defines run, sw,
+# work, bin, namespaces and the helpers on, delay, loss, wait_line, stamp,
+# field, wait_exit and table).
+#
+# A public network (203.0.113.0/24 on the bridge br1) holds a lobby host, a
+# coturn host and the routers of the home networks. A home is a router
+# namespace with its WAN side on the public network and a LAN of its own
+# (192.168.N.0/24) behind it; its NAT is one of
+#
+#   public  no router: the host itself has a public address
+#   cone    full cone: every inbound UDP port is forwarded to the home's
+#           host (static DNAT), and the outbound mapping keeps the port
+#   easy    plain masquerade: endpoint-independent mapping, address and port
+#           dependent filtering (only answers to what was sent get in)
+#   hard    masquerade random: a new public port for every destination
+#
+# Unsolicited datagrams to a router are dropped without an ICMP answer, as
+# home routers do, so that they leave no conntrack entry behind either.
+#
+# Every cell of the grid is a gin server in a home of one type and a gin
+# client in a home of another, meeting through a lobby of their own (so that
+# cells running side by side never pair across), playing a short whole match.
+# The route a cell took is read from counters in the client host's output
+# chain, which count the game's 350-byte frames by their destination:
+#
+#   relay  the frames went to the coturn host
+#   host   they went straight to the server's own address (both hosts
+#          public, or both on one LAN)
+#   srflx  they went to the server's public side through at least one NAT
+#
+# and its time is the lobby's pairing to the client's first dealt cards.
+
+inet=203.0.113
+lobby_ip=$inet.2
+turn_ip=$inet.3
+dead_ip=$inet.4 # a public host where nothing listens
+next_public=10
+next_home=1
+types=(public cone easy hard)
+
+# Cells that cannot meet without ICE through the lobby: today's lobby flow
+# hands the client the server's public address and port, which only a
+# public or full-cone server can be reached at. Until the programs do ICE
+# these cells are "pending": they run and are shown, but do not fail the bed.
+ice_ready=0
+
+declare -A own outside router_of home_type
+
+# wan NAME ADDRESS: a namespace with eth0 on the public network.
+wan() {
+    local ns=${run}-$1
+    ip netns add "$ns" || return 1
+    namespaces+=("$ns")
+    ip link add eth0 netns "$ns" type veth peer name "v$1" netns "$sw" || return 1
+    ip -n "$sw" link set "v$1" master br1 up
+    ip -n "$ns" link set lo up
+    ip -n "$ns" addr add "$2/24" dev eth0
+    ip -n "$ns" link set eth0 up
+}
+
+# home ROUTER TYPE HOST...: a home network of that NAT type with its hosts
+# (public: one host on the public network, no router).
+home() {
+    local r=$1 type=$2
+    shift 2
+    if [ "$type" = public ]; then
+        local a=$inet.$next_public
+        next_public=$((next_public + 1))
+        wan "$1" "$a" || return 1
+        own[$1]=$a outside[$1]=$a home_type[$1]=public
+        return 0
+    fi
+    local w=$inet.$next_public n=$next_home rns=${run}-$r i=2 h
+    next_public=$((next_public + 1)) next_home=$((next_home + 1))
+    wan "$r" "$w" || return 1
+    ip netns exec "$rns" sysctl -qw net.ipv4.ip_forward=1
+    ip -n "$rns" link add lan0 type bridge
+    ip -n "$rns" addr add "192.168.$n.1/24" dev lan0
+    ip -n "$rns" link set lan0 up
+    for h in "$@"; do
+        ip netns add "${run}-$h" || return 1
+        namespaces+=("${run}-$h")
+        ip link add "l$h" netns "$rns" type veth peer name eth0 netns "${run}-$h" || return 1
+        ip -n "$rns" link set "l$h" master lan0 up
+        ip -n "${run}-$h" link set lo up
+        ip -n "${run}-$h" addr add "192.168.$n.$i/24" dev eth0
+        ip -n "${run}-$h" link set eth0 up
+        ip -n "${run}-$h" route add default via "192.168.$n.1"
+        own[$h]=192.168.$n.$i outside[$h]=$w router_of[$h]=$r home_type[$h]=$type
+        i=$((i + 1))
+    done
+    local mapping="masquerade" forward=""
+    [ "$type" = hard ] && mapping="masquerade random"
+    [ "$type" = cone ] && forward="iifname \"eth0\" udp dport 1024-65535 dnat to ${own[$1]}"
+    ip netns exec "$rns" nft -f - <<EOF || return 1
+table ip home_nat {
+    chain prerouting {
+        type nat hook prerouting priority dstnat;
+        $forward
+    }
+    chain postrouting {
+        type nat hook postrouting priority srcnat;
+        oifname "eth0" $mapping
+    }
+}
+table inet home_filter {
+    chain input {
+        type filter hook input priority 0;
+        iifname "eth0" ct state new drop
+    }
+    chain forward {
+        type filter hook forward priority 0; policy drop;
+        ct state established,related accept
+        iifname "lan0" oifname "eth0" accept
+        iifname "eth0" ct status dnat accept
+    }
+}
+EOF
+}
+
+# route_counters HOST PEER: counts the game's frames HOST sends, by where
+# they go: to coturn, to PEER's own address, to PEER's public side.
+route_counters() {
+    local peer_outside=${outside[$2]} peer_own=${own[$2]}
+    on "$1" nft -f - <<EOF
+table inet netlab_route {
+    counter turn {}
+    counter own {}
+    counter outside {}
+    chain output {
+        type filter hook output priority 0;
+        udp length >= 358 ip daddr $turn_ip counter name turn
+        udp length >= 358 ip daddr $peer_own counter name own
+        udp length >= 358 ip daddr $peer_outside ip daddr != $peer_own counter name outside
+    }
+}
+EOF
+}
+counted() { on "$1" nft list counter inet netlab_route "$2" 2>/dev/null | sed -n 's/.*packets \([0-9]*\).*/\1/p'; }
+
+# route_of HOST PEER: the route of the frames HOST sent to PEER (see
+# above), or "none".
+route_of() {
+    local t o u
+    t=$(counted "$1" turn) o=$(counted "$1" own) u=$(counted "$1" outside)
+    t=${t:-0} o=${o:-0} u=${u:-0}
+    if [ $((t + o + u)) -eq 0 ]; then
+        echo none
+    elif [ "$t" -ge "$o" ] && [ "$t" -ge "$u" ]; then
+        echo relay
+    elif [ "$o" -ge "$u" ] && { [ "${home_type[$1]}" = public ] || [ "${router_of[$1]:-}" = "${router_of[$2]:-}" ]; }; then
+        echo host
+    else
+        echo srflx
+    fi
+}
+
+# The route a cell of these NAT types must take once the programs do ICE.
+expected_route() {
+    case "$1:$2" in
+        public:public | lan:lan) echo host ;;
+        easy:hard | hard:easy | hard:hard) echo relay ;;
+        *) echo srflx ;;
+    esac
+}
+# Whether today's lobby flow (the client probes the server's public address
+# and port) can meet at all.
+meets_without_ice() { [ "$1" = public ] || [ "$1" = cone ]; }
+
+turn_conf=$work/turn/turnserver.conf
+turn_secret=$work/turn/secret
+
+# coturn on the coturn host, with a shared secret for time-limited
+# credentials (use-auth-secret) made fresh for this run and readable only
+# here. Its log is $work/turn/turn.log.
+start_coturn() {
+    mkdir -p "$work/turn" && chmod 700 "$work/turn"
+    head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$turn_secret"
+    chmod 600 "$turn_secret"
+    (
+        umask 077
+        cat >"$turn_conf" <<EOF
+listening-ip=$turn_ip
+relay-ip=$turn_ip
+listening-port=3478
+min-port=49152
+max-port=65535
+realm=netlab
+use-auth-secret
+static-auth-secret=$(cat "$turn_secret")
+fingerprint
+no-tls
+no-dtls
+no-cli
+no-rfc5780
+no-software-attribute
+no-multicast-peers
+userdb=$work/turn/turndb
+pidfile=$work/turn/turnserver.pid
+log-file=$work/turn/turn.log
+simple-log
+no-stdout-log
+EOF
+    )
+    (on turn turnserver -c "$turn_conf" </dev/null >"$work/turn/stdout.log" 2>&1 &)
+    wait_line "$work/turn/turn.log" 'listener opened on|Total General servers' 10
+}
+
+# lobby_up NAME PORT [OPTIONS...]: a lobby on the lobby host, its HTTP pages
+# on PORT and its matchmaker on PORT+1000; its log lines get the time.
+lobby_up() {
+    local name=$1 port=$2
+    shift 2
+    on lobby "$bin/lobby" --listen 0.0.0.0 --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
+        while IFS= read -r line; do echo "$(date +%s%3N) $line"; done >"$work/lobby-$name.log" &
+    local end=$(($(date +%s) + 10))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        on lobby bash -c "exec 3<>/dev/tcp/$lobby_ip/$port" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# meet NAME SERVER CLIENT PORT [TABLE-OPTIONS...]: the two tables meet
+# through the lobby on PORT and play a match within meet_seconds (default
+# 100); writes "ok ROUTE MS", or "failed WHY" to $work/cell-NAME. Extra
+# options go to both tables, server_options to the server's alone.
+meet() {
+    local name=$1 s=$2 c=$3 port=$4
+    shift 4
+    local ls=$work/cell-$name-server.log lc=$work/cell-$name-client.log out=$work/cell-$name
+    local limit=${meet_seconds:-100}
+    route_counters "$c" "$s"
+    # shellcheck disable=SC2086
+    table "$s" "$ls" --lookup "http://$lobby_ip:$port" --name Anna --play-to 1 --limit "$limit" "$@" ${server_options:-}
+    local spid=$!
+    if ! wait_line "$work/lobby-$name.log" 'waits as server' 20; then
+        echo "failed: the server did not reach the lobby: $(grep -m1 ' message ' "$ls" | cut -d' ' -f3-)" >"$out"
+        return 1
+    fi
+    table "$c" "$lc" --lookup "http://$lobby_ip:$port" --name Bert --play-to 1 --limit "$limit" "$@"
+    local cpid=$!
+    wait_exit $cpid $((limit + 10))
+    local cs=$?
+    wait_exit $spid 20
+    local ss=$?
+    if [ $cs -ne 0 ] || [ $ss -ne 0 ] || ! grep -q ' match ' "$lc" || ! grep -q ' match ' "$ls"; then
+        local why
+        why=$(grep -m1 ' message ' "$lc" | cut -d' ' -f3-)
+        echo "failed: status $ss/$cs${why:+: the client said \"$why\"}" >"$out"
+        return 1
+    fi
+    local paired dealt
+    paired=$(stamp "$work/lobby-$name.log" 'paired with')
+    dealt=$(stamp "$lc" ' dealt$')
+    echo "ok $(route_of "$c" "$s") $((dealt - ${paired:-$dealt}))" >"$out"
+}
+
+# ---- the hosts ------------------------------------------------------------------
+
+grid_cells=()
+set_up_grid() {
+    ip -n "$sw" link add br1 type bridge || return 1
+    ip -n "$sw" link set br1 up
+    wan lobby $lobby_ip && wan turn $turn_ip && wan dead $dead_ip || return 1
+    local s c k=0
+    for s in "${types[@]}"; do
+        for c in "${types[@]}"; do
+            home "g${k}sr" "$s" "g${k}s" && home "g${k}cr" "$c" "g${k}c" || return 1
+            grid_cells+=("$k:$s:$c")
+            k=$((k + 1))
+        done
+    done
+    # Both on one LAN behind one easy router.
+    home lanr easy lans lanc || return 1
+    # One more cell for each case below.
+    home ntsr cone nts && home ntcr easy ntc || return 1
+}
+
+# ---- the cases ------------------------------------------------------------------
+
+grid_cell() {
+    local k=$1 s=$2 c=$3
+    lobby_up "g$k" $((8200 + k)) || { echo "failed: the lobby did not start" >"$work/cell-g$k"; return 1; }
+    meet "g$k" "g${k}s" "g${k}c" $((8200 + k))
+}
+
+grid_lan() {
+    lobby_up lan 8190 || { echo "failed: the lobby did not start" >"$work/cell-lan"; return 1; }
+    meet lan lans lanc 8190
+}
+
+# A hand waits longer than the home routers keep an idle UDP mapping; the
+# keep-alives (every 15 s here) must keep it open. The routers' timeouts are
+# the kernel's, shortened to 30 s for this case, and read back from the
+# kernel: the wait is longer than the one that applies to a mapping that has
+# seen answers (the "stream" timeout). The server is the one that waits, so
+# that after the wait the first frame goes towards the client's router,
+# which drops it once the mapping has expired.
+grid_mapping_timeout() {
+    local r timeout
+    for r in ntsr ntcr; do
+        on "$r" sysctl -qw net.netfilter.nf_conntrack_udp_timeout=30 net.netfilter.nf_conntrack_udp_timeout_stream=30
+    done
+    timeout=$(on ntcr sysctl -n net.netfilter.nf_conntrack_udp_timeout_stream)
+    lobby_up nt 8191 || { echo "failed: the lobby did not start" >"$work/cell-nt"; return 1; }
+    local wait=$((timeout + 15))
+    meet_seconds=$((wait + 100)) server_options="--pause-after 3 --pause $wait" meet nt nts ntc 8191 --autocheck 15000
+    local status=$?
+    echo "UDP mapping timeout $timeout s, the hand waited $wait s" >"$work/cell-nt.note"
+    return $status
+}
+
+# ---- run and report --------------------------------------------------------------
+
+# cell_text NAME EXPECTED-ROUTE MAY-FAIL: one cell for the table, and whether
+# it fails the bed (return 1).
+cell_text() {
+    local result
+    result=$(cat "$work/cell-$1" 2>/dev/null || echo "failed: no result")
+    case $result in
+        ok\ *)
+            local route ms
+            read -r _ route ms <<<"$result"
+            cell="$route $((ms / 1000)).$((ms % 1000 / 100)) s"
+            if [ "$3" = 0 ] && [ "$route" != "$2" ] && [ "$ice_ready" = 1 ]; then
+                cell="$cell (!)"
+                cell_problem="$1 went $route where $2 was due"
+                return 1
+            fi
+            ;;
+        *)
+            if [ "$3" = 1 ]; then
+                cell="pending"
+            else
+                cell="FAILED"
+                cell_problem="$1: ${result#failed: }"
+                return 1
+            fi
+            ;;
+    esac
+    return 0
+}
+
+scenario_grid() {
+    local entry k s c pids=() problems=()
+    for entry in "${grid_cells[@]}"; do
+        IFS=: read -r k s c <<<"$entry"
+        grid_cell "$k" "$s" "$c" &
+        pids+=($!)
+    done
+    grid_lan &
+    pids+=($!)
+    grid_mapping_timeout &
+    pids+=($!)
+    wait "${pids[@]}"
+    local header=$(printf '%-14s' "server\\client")
+    for c in "${types[@]}"; do header+=$(printf '%-16s' "$c"); done
+    echo "grid: route and time from pairing to the first dealt cards, one short match a cell:"
+    echo "grid: $header"
+    local failed=0 pending=0 row may
+    for s in "${types[@]}"; do
+        row=$(printf '%-14s' "$s")
+        for c in "${types[@]}"; do
+            k=0
+            for entry in "${grid_cells[@]}"; do
+                [ "${entry#*:}" = "$s:$c" ] && k=${entry%%:*}
+            done
+            may=0
+            [ "$ice_ready" = 0 ] && ! meets_without_ice "$s" && may=1
+            cell_problem=""
+            cell_text "g$k" "$(expected_route "$s" "$c")" $may || { failed=1; problems+=("$s-$c: $cell_problem"); }
+            [ "$cell" = pending ] && pending=$((pending + 1))
+            row+=$(printf '%-16s' "$cell")
+        done
+        echo "grid: $row"
+    done
+    may=1
+    [ "$ice_ready" = 1 ] && may=0
+    cell_text lan host $may || { failed=1; problems+=("$cell_problem"); }
+    [ "$cell" = pending ] && pending=$((pending + 1))
+    echo "grid: both on one LAN behind one easy router: $cell"
+    cell_text nt srflx 0 || { failed=1; problems+=("mapping timeout: $cell_problem"); }
+    echo "grid: cone server, easy client, a hand waiting past the mapping's timeout: $cell ($(cat "$work/cell-nt.note" 2>/dev/null))"
+    [ $pending -eq 0 ] || echo "grid: $pending cells pending: they need ICE through the lobby, which the programs do not do yet"
+    local p
+    for p in "${problems[@]}"; do echo "FAILED: grid: $p"; done
+    [ $failed -eq 0 ] || return 1
+    echo "grid: ok"
+}
