@@ -342,7 +342,8 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
                 a.log = from + " waits as server (session " + answer.server.id + ", " + why +
                         (answer.code.empty() ? "" : ", with an invite code") + (request->ice ? ", ice" : "") +
                         ")";
-                a.body = "Server" + seat + (answer.code.empty() ? "" : "/" + answer.code);
+                a.body = "Server" + (answer.server.ice ? seat : std::string()) +
+                         (answer.code.empty() ? "" : "/" + answer.code);
                 if (answer.code.empty()) a.probe = answer.server;
                 return done(std::move(a));
             case SeekResult::Join:

@@ -44,7 +44,9 @@ bool EndAndWait(PairingStore& store, const std::string& address, uint16_t port) 
 
 // A store without the additions.
 void PairingStore::Seek(const SeekRequest& r, SeekDone done) {
-    if (r.ice || r.invite != SeekRequest::Invite::None || rules_.verify || rules_.maxWaitingPerPrefix > 0)
+    // A seeker that can do ICE is paired as one that cannot (no seat): its
+    // answer then says so. Codes need the additions.
+    if (r.invite != SeekRequest::Invite::None || rules_.verify || rules_.maxWaitingPerPrefix > 0)
         return done(SeekResult{});
     Seek(r.address, r.port, r.type, std::move(done));
 }
