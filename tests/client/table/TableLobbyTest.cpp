@@ -28,7 +28,7 @@ struct RealSide {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.startDialogs = [=](const StartPrefill&) -> std::optional<StartChoice> {
-            return StartChoice{name, mode, address};
+            return StartChoice{name, mode, address, {}};
         };
         // A short match: the first hand with any points ends it (the full
         // length is played over the simulated network and against the

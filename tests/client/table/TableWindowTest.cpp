@@ -540,7 +540,7 @@ class TableWindowTest : public QObject {
         side.sounds.clear();
         // The start-up serves with a start choice; no client comes, the
         // server deals as soon as the latch has both events.
-        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        side.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
         const std::uint64_t before = world_->NowMs();
         world_->RunFor(150);  // timer 1: start-up, serving, the variations dialog
         QCOMPARE(side.variationDialogs, 1);
@@ -588,7 +588,7 @@ class TableWindowTest : public QObject {
 
     void clientGivesUpAfterThirtySeconds() {
         Side& side = *side_;
-        side.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77"};  // nobody serves there
+        side.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77", {}};  // nobody serves there
         side.window.show();
         world_->RunFor(150);
         QVERIFY(side.window.ConnectStarted());
@@ -636,7 +636,7 @@ class TableWindowTest : public QObject {
         Side other(*world_, "10.0.0.1", dir_.filePath("other.conf"));
         QVERIFY(other.link.Connect(1, "", CONNECT_SERVE, kGameType));
         side.endpoint.http.SetError("connection refused");
-        side.start = StartChoice{"Boris", mode, address};
+        side.start = StartChoice{"Boris", mode, address, {}};
         side.window.show();
         world_->RunFor(150);
         if (afterMs > 0) {
@@ -649,7 +649,7 @@ class TableWindowTest : public QObject {
 
     void noModeChosenWaitsWithoutLimit() {
         Side& side = *side_;
-        side.start = StartChoice{"Boris", MODE_NONE, {}};
+        side.start = StartChoice{"Boris", MODE_NONE, {}, {}};
         side.window.show();
         world_->RunFor(40000);
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
@@ -660,7 +660,7 @@ class TableWindowTest : public QObject {
 
     void computerOpponentCommand() {
         Side& side = *side_;
-        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        side.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
         world_->RunFor(150);
         side.window.UpdateCommandStates();
         QAction* f2 = side.window.ActionFor(CMD_COMPUTER);
@@ -711,7 +711,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
         QCOMPARE(ClientSettings(dir_.filePath("gin.conf")).Level(), int(LEVEL_EXPERT));
 
-        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        side.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
         world_->RunFor(150);
         if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_COMPUTER);
@@ -727,7 +727,7 @@ class TableWindowTest : public QObject {
             QuickStart quick;
             if (run == 1) quick.level = LEVEL_STANDARD;
             side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), quick);
-            side_->start = StartChoice{"Anna", MODE_SERVE, {}};
+            side_->start = StartChoice{"Anna", MODE_SERVE, {}, {}};
             world_->RunFor(150);
             QCOMPARE(side_->window.ComputerLevel(), run == 1 ? int(LEVEL_STANDARD) : int(LEVEL_EXPERT));
             side_->window.RunCommand(CMD_COMPUTER);
@@ -834,6 +834,18 @@ class TableWindowTest : public QObject {
             << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
+        QTest::newRow("host online") << QStringList{"--host-online", "lobby:8080", "--name", "Ann"} << true
+                                     << 3 << "Ann"
+                                     << "lobby:8080" << false;
+        QTest::newRow("invite") << QStringList{"--invite", "k7x-2qf", "http://lobby:8080"} << true << 4 << ""
+                                << "http://lobby:8080" << false;
+        QTest::newRow("invite without lobby") << QStringList{"--invite", "k7x-2qf"} << false << -1 << ""
+                                              << "" << false;
+        QTest::newRow("invite, two lobbies")
+            << QStringList{"--invite", "k7x-2qf", "a", "b"} << false << -1 << ""
+            << "" << false;
+        QTest::newRow("lobby without invite") << QStringList{"--host-online", "a", "b"} << false << -1 << ""
+                                              << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
                                     << "" << false;
         QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << ""
@@ -855,6 +867,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(r.quick.address, address);
         QCOMPARE(r.quick.computer, computer);
         QCOMPARE(r.quick.Active(), mode >= 0);
+        QCOMPARE(r.quick.invite, mode == 4 ? QStringLiteral("k7x-2qf") : QString());
     }
 };
 
