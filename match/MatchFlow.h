@@ -176,7 +176,7 @@ class MatchFlow {
     bool MayTakeUpcard() const;
     bool MayDiscard(std::uint8_t slot) const;
     // Also the unmatched points of the kept ten cards when it may.
-    bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr);
+    bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr) const;
     bool TakeFromStock();
     bool TakeUpcard();
     bool Pass();
