@@ -23,6 +23,7 @@ constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
 constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
 // How long a client waits for its server before it gives up (timer 2).
 constexpr std::uint32_t kConnectWatchMs = 30000;
+constexpr const char* kWaitingForAnswer = "Waiting for %1's answer...";
 
 QString NameOf(const PlayerRecord& p) {
     return QString::fromStdString(p.name);
@@ -121,6 +122,8 @@ TableWindow::~TableWindow() {
     Shutdown();
     link_.SetNotify({});
     link_.SetLostLinkHook({});
+    link_.SetWaitingHook({});
+    link_.SetIdleProbe(0, {});
     for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
@@ -277,7 +280,10 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             break;
         case NOTIFY_CLOSED:
             opponentLeft_ = 1;
-            if (prompts_.message) prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
+            // A lost link has had its own box (the lost-link hook); this one
+            // is for the opponent's quit.
+            if (!link_.LinkLost() && prompts_.message)
+                prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
             close();
             break;
         case NOTIFY_CLIENT_JOINED:
@@ -426,6 +432,12 @@ void TableWindow::OnTimer3() {
     const Role role = link_.GetRole();
     if (connected_ == FLAG_YES && (role == ROLE_SERVER || role == ROLE_CLIENT)) SendBare(FRAME_KEEPALIVE);
     StartTimer3();
+}
+
+void TableWindow::OnOpponentSilent(bool waiting) {
+    const std::string& name = game_.players[1].name;
+    const QString who = name.empty() ? QStringLiteral("your opponent") : QString::fromStdString(name);
+    SetStatusNotice(waiting ? QString(kWaitingForAnswer).arg(who) : QString());
 }
 
 QString TableWindow::WaitingText() const {

@@ -100,13 +100,13 @@ void TableWindow::ShowRefusal(const QString& text) {
     if (refusalTimer_ != kNoTimer) {
         timers_.Kill(refusalTimer_);
     } else {
-        refusalSaved_ = PaneText(0);
+        refusalSaved_ = pane0Base_;
     }
     refusalText_ = text;
     SetPane(0, text);
     refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
         refusalTimer_ = kNoTimer;
-        if (PaneText(0) == refusalText_) SetPane(0, refusalSaved_);
+        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
     });
 }
 

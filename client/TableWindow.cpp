@@ -166,6 +166,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
+    link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
+    // Waiting for the opponent's move with nothing heard from it for a
+    // minute, a keep-alive asks whether it is still there, whatever the
+    // online autocheck: a vanished opponent is then found by the attempts.
+    link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -215,7 +220,17 @@ void TableWindow::BuildStatusBar() {
 }
 
 void TableWindow::SetPane(int pane, const QString& text) {
-    if (pane >= 0 && pane < kStatusPanes) panes_[pane]->setText(text);
+    if (pane < 0 || pane >= kStatusPanes) return;
+    if (pane == 0) {
+        pane0Base_ = text;
+        if (!statusNotice_.isEmpty()) return;
+    }
+    panes_[pane]->setText(text);
+}
+
+void TableWindow::SetStatusNotice(const QString& text) {
+    statusNotice_ = text;
+    panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
 }
 
 QString TableWindow::PaneText(int pane) const {
@@ -506,7 +521,7 @@ void TableWindow::MenuHidden() {
 
 void TableWindow::MenuHovered(QAction* action) {
     if (!promptSaved_) {
-        savedPrompt_ = PaneText(0);
+        savedPrompt_ = pane0Base_;
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;

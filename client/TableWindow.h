@@ -217,7 +217,14 @@ class TableWindow : public QMainWindow {
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
 
+    // A notice shown in the status bar's first pane instead of what the
+    // game writes there (which is kept and comes back when the notice is
+    // cleared with an empty text): the waiting status of a silent link.
+    void SetStatusNotice(const QString& text);
+    const QString& StatusNotice() const { return statusNotice_; }
+
     // ---- inspection (tests) ----
+    // What the pane shows.
     QString PaneText(int pane) const;
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
@@ -335,6 +342,9 @@ class TableWindow : public QMainWindow {
     void MenuShown();
     void MenuHidden();
     QString WaitingText() const;
+    // NetLink's waiting hook: the opponent has not answered two repetitions,
+    // or (false) has been heard again.
+    void OnOpponentSilent(bool waiting);
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -399,6 +409,9 @@ class TableWindow : public QMainWindow {
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QLabel* panes_[kStatusPanes] = {};
+    // What the game last wrote into the first pane, and the notice over it.
+    QString pane0Base_;
+    QString statusNotice_;
 
     // Statistics and the last hand.
     Statistics* statistics_ = nullptr;

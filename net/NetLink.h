@@ -69,6 +69,9 @@ constexpr int kQuitCopies = 3;
 // With the quit go the first frames still queued, so that what was sent
 // before leaving arrives before it when the path allows.
 constexpr size_t kQuitFlushFrames = 8;
+// gin's idle probe: waiting for the opponent's move with nothing heard from
+// it for this long, it asks with a keep-alive whether it is still there.
+constexpr uint32_t kSilenceProbeMs = 60000;
 // After this many repetitions of a frame without a word from the peer, the
 // application is told that the peer is silent (the waiting hook).
 constexpr uint32_t kWaitingAfterResends = 2;

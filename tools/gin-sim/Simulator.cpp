@@ -442,6 +442,8 @@ void RunOverNetwork(Run& run) {
         }
         server.Flow().Receive(in);
     });
+    // As gin: a silent opponent is asked after a while.
+    serverLink.SetIdleProbe(kSilenceProbeMs, [&] { return server.Flow().OpponentToMove(); });
     if (!serverLink.Connect(1, "", CONNECT_SERVE, kGameType)) {
         run.Fail("the server could not open its socket");
         return;
