@@ -1,5 +1,7 @@
 #include "autoplayer/Expert.h"
 
+#include "rules/HandOutcome.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -28,16 +30,10 @@ constexpr HandMask Bit(int b) {
 // The worth of ending the match, in points of a hand: reaching the target
 // counts for more than the points that reach it.
 constexpr int kMatchEndWorth = 50;
-constexpr int kStockCapacity = 128;
-
 // One deal of the unseen cards, played out.
-struct Sim {
+struct Sim : RolloutPiles {
     HandMask hand[2];  // 0 the deciding player, 1 the opponent
     std::uint8_t count[2];
-    std::uint8_t stock[kStockCapacity];
-    int top, end;
-    std::uint8_t pile[64];
-    int pileSize;
 };
 
 enum class Stage : std::uint8_t { Draw, OfferFirst, OfferSecond, StockOnly };
@@ -64,38 +60,15 @@ Discard BestDiscard(HandMask h, HandMask keep) {
     return best;
 }
 
-int DrawFromStock(Sim& s) {
-    if (s.end - s.top == 2) {  // the engine's refill from the bottom of the discard pile
-        const int moved = std::min(20, s.pileSize);
-        std::memmove(s.stock, s.stock + s.top, 2);
-        s.top = 0;
-        s.end = 2;
-        std::memcpy(s.stock + s.end, s.pile, static_cast<std::size_t>(moved));
-        s.end += moved;
-        std::memmove(s.pile, s.pile + moved, static_cast<std::size_t>(s.pileSize - moved));
-        s.pileSize -= moved;
-    }
-    if (s.top >= s.end) return -1;
-    return s.stock[s.top++];
-}
-
 // Points of a knocked hand for the deciding player (negative: for the
 // opponent), with the worth of ending the match.
 int ScoreKnock(int knocker, int knockCount, int defenderCount, const PlayerView& v) {
-    int winner, points;
-    if (knockCount < defenderCount) {
-        winner = knocker;
-        points = defenderCount - knockCount + (knockCount == 0 ? kGinBonus : 0);
-    } else {
-        winner = 1 - knocker;
-        if (knockCount > defenderCount)
-            points = kUndercutBonus + knockCount - defenderCount + (defenderCount == 0 ? kGinBonus : 0);
-        else
-            points = defenderCount == 0 ? kGinBonus : 0;
-    }
-    const std::int32_t before = winner == 0 ? v.ownScore : v.opponentScore;
+    const HandWin win =
+        knocker == 0 ? WinOfHand(knockCount, defenderCount, 0) : WinOfHand(defenderCount, knockCount, 1);
+    int points = win.points;
+    const std::int32_t before = win.winner == 0 ? v.ownScore : v.opponentScore;
     if (points > 0 && before + points >= v.playTo) points += kMatchEndWorth;
-    return winner == 0 ? points : -points;
+    return win.winner == 0 ? points : -points;
 }
 
 class Search {
@@ -130,7 +103,7 @@ class Search {
     }
 
     bool DrawAndDiscard(Sim& s, int p) {
-        const int card = DrawFromStock(s);
+        const int card = s.Draw();
         if (card < 0) {  // cannot happen with the refill; end the hand without a winner
             value_ = 0;
             return true;
@@ -215,6 +188,23 @@ struct Candidate {
 };
 
 }  // namespace
+
+int RolloutPiles::Draw() {
+    const std::size_t moved =
+        RefillCount(static_cast<std::size_t>(end - top), static_cast<std::size_t>(pileSize));
+    if (end - top == static_cast<int>(kRefillWhenStockHolds)) {
+        const int n = static_cast<int>(moved);
+        std::memmove(stock, stock + top, kRefillWhenStockHolds);
+        top = 0;
+        end = static_cast<int>(kRefillWhenStockHolds);
+        std::memcpy(stock + end, pile, static_cast<std::size_t>(n));
+        end += n;
+        std::memmove(pile, pile + n, static_cast<std::size_t>(pileSize - n));
+        pileSize -= n;
+    }
+    if (top >= end) return -1;
+    return stock[top++];
+}
 
 namespace {
 
@@ -369,9 +359,10 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
             std::swap(pool[i], pool[rng.Below(static_cast<std::uint32_t>(i + 1))]);
         deal.top = 0;
         deal.end = 0;
-        for (int i = 0; i < poolSize && deal.end < kStockCapacity; ++i) deal.stock[deal.end++] = pool[i];
+        for (int i = 0; i < poolSize && deal.end < RolloutPiles::kStockCapacity; ++i)
+            deal.stock[deal.end++] = pool[i];
         for (CardCode c : v.stockTail)
-            if (deal.end < kStockCapacity) deal.stock[deal.end++] = kBitOfCard[c];
+            if (deal.end < RolloutPiles::kStockCapacity) deal.stock[deal.end++] = kBitOfCard[c];
         deal.hand[1] = opp;
         deal.count[1] = static_cast<std::uint8_t>(std::popcount(opp) == 10 ? UnmatchedPoints(opp) : 100);
 

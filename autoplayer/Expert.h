@@ -20,6 +20,19 @@ struct ExpertMove {
     CardCode card = kNoCard;  // Discard and Knock: the card that goes
 };
 
+// The stock and the discard pile in the search's play-outs, as card bits
+// (rules/HandCount.h): the stock from `top` to `end`, the pile bottom first.
+struct RolloutPiles {
+    static constexpr int kStockCapacity = 128;
+    std::uint8_t stock[kStockCapacity];
+    int top, end;
+    std::uint8_t pile[64];
+    int pileSize;
+    // The top card of the stock, after the refill GameState::TakeFromStock
+    // makes (RefillCount); -1 from an empty stock.
+    int Draw();
+};
+
 // How much searching a decision may do. The defaults keep a decision well
 // under the time a player notices on one core.
 struct ExpertBudget {

@@ -1,5 +1,7 @@
 #include "autoplayer/Strategy.h"
 
+#include "rules/Melds.h"
+
 namespace gin {
 
 namespace {
@@ -15,14 +17,19 @@ void Strategy::Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot) {
     if (cardGoes) state_.selectedSlot = slot;
 }
 
+void Strategy::TryEachSlot(CardCode card) {
+    // Each of slots 0..9 in turn gives way to the card (EvaluateHand's exchange).
+    const HandValue hand = HandValueOf(state_.players[0]);
+    for (std::uint8_t i = 0; i < kHandCards; ++i) {
+        HandValue trial = hand;
+        trial.card[i] = card;
+        state_.trialTable[i] = CountUnmatched(trial);
+    }
+}
+
 void Strategy::UpcardTest() {
     const std::uint8_t base = state_.EvaluateHand(0, 10);
-    HandSlot& trial = state_.players[0].slots[10];
-    trial.present = FLAG_YES;
-    trial.card = state_.piles[PILE_UPCARD].card;
-    for (std::uint8_t i = 0; i < kHandCards; ++i) state_.trialTable[i] = state_.EvaluateHand(0, i);
-    trial.present = FLAG_NO;
-    trial.card = kNoCard;
+    TryEachSlot(state_.piles[PILE_UPCARD].card);
 
     // Strict: an exchange that only equals the present count does not pay.
     std::uint8_t best = base;
@@ -40,7 +47,7 @@ void Strategy::UpcardTest() {
 
 void Strategy::DiscardChoice() {
     // The drawn card lies in slot 10 and is never a candidate.
-    for (std::uint8_t i = 0; i < kHandCards; ++i) state_.trialTable[i] = state_.EvaluateHand(0, i);
+    TryEachSlot(state_.players[0].slots[10].card);
     std::uint8_t best = kAboveAnyCount;
     std::uint8_t choice = 0;
     for (std::uint8_t i = 0; i < kHandCards; ++i) {

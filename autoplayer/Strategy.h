@@ -69,6 +69,8 @@ class Strategy : public MovePlayer {
     const ExpertStats& Stats() const { return stats_; }
 
   private:
+    // The trial table: the count with each of slots 0..9 exchanged for `card`.
+    void TryEachSlot(CardCode card);
     void UpcardTest();
     void DiscardChoice();
     // The expert's choice for the current phase, written as the decision;

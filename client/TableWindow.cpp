@@ -72,8 +72,10 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
-        {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
-        {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
+        // The level goes on the computer opponent's command line: a change
+        // reaches the next one started.
+        {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
+        {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
         {CMD_ZOOM_100, "Draw the table at its own size"},
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
@@ -136,6 +138,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_->setFont(TableFont());
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
 
     BuildStatusBar();
     column->addWidget(statusBar());
@@ -166,6 +173,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
+    link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
+    // Waiting for the opponent's move with nothing heard from it for a
+    // minute, a keep-alive asks whether it is still there, whatever the
+    // online autocheck: a vanished opponent is then found by the attempts.
+    link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -215,7 +227,17 @@ void TableWindow::BuildStatusBar() {
 }
 
 void TableWindow::SetPane(int pane, const QString& text) {
-    if (pane >= 0 && pane < kStatusPanes) panes_[pane]->setText(text);
+    if (pane < 0 || pane >= kStatusPanes) return;
+    if (pane == 0) {
+        pane0Base_ = text;
+        if (!statusNotice_.isEmpty()) return;
+    }
+    panes_[pane]->setText(text);
+}
+
+void TableWindow::SetStatusNotice(const QString& text) {
+    statusNotice_ = text;
+    panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
 }
 
 QString TableWindow::PaneText(int pane) const {
@@ -506,7 +528,7 @@ void TableWindow::MenuHidden() {
 
 void TableWindow::MenuHovered(QAction* action) {
     if (!promptSaved_) {
-        savedPrompt_ = PaneText(0);
+        savedPrompt_ = pane0Base_;
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
@@ -633,6 +655,12 @@ void TableWindow::RunCommand(int command) {
         case CMD_LEVEL_EXPERT:
             level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
             settings_.SetLevel(level_);
+            // The one already started keeps the level it was started with.
+            if (launchedComputer_ && level_ != launchedLevel_)
+                ShowRefusal(
+                    level_ == LEVEL_EXPERT
+                        ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
+                        : QStringLiteral("The standard level applies to the next computer opponent (F2)."));
             break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
@@ -715,8 +743,7 @@ QString TableWindow::MeetingFailureText() const {
 void TableWindow::OnMeetingFailed() {
     // Only while this side still waits for its opponent.
     if (connected_ == FLAG_YES || left_) return;
-    if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-    close();
+    ReturnToStart(NetworkErrorText());
 }
 
 QString TableWindow::NetworkErrorText(int waitedSeconds) const {
@@ -749,12 +776,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
-                why = waiting.isEmpty()
-                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
-                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
-                                .arg(waiting)
-                                .arg(link_.WaitingPort())
-                                .arg(waitedSeconds);
+                if (waiting.isEmpty())
+                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                else if (link_.WaitingForMatchmaker())
+                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
+                else
+                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
             }
             break;
     }

@@ -211,13 +211,32 @@ class TableWindow : public QMainWindow {
     QMenu* HelpMenu() const { return helpMenu_; }
 
     // ---- start-up ----
-    // The start-up sequence of timer 1; false when it ended unsuccessfully.
+    // The start-up sequence of timer 1: the start dialogs, then the session
+    // opened in the chosen mode; false when the player chose "Exit" there.
     bool RunStartup();
+    // A network error while the session is being opened: the attempt is
+    // given up, the box shows `errorText` (none when it is empty, as for
+    // Cancel), and its OK leads back to the start dialogs, every question
+    // asked again with the last choices filled in, so that the player can
+    // correct them and try again. Not from inside NetLink's notifications.
+    void ReturnToStart(const QString& errorText);
+    // The Cancel button shown while a client waits for its server's answer
+    // (at most 30 s): it does what ReturnToStart does, without a box.
+    QPushButton* CancelButton() const { return cancelButton_; }
+    // How many times the start dialogs were asked for (tests).
+    int StartsAsked() const { return startsAsked_; }
     // Where the computer opponent's program lies; empty when it is not found.
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
 
+    // A notice shown in the status bar's first pane instead of what the
+    // game writes there (which is kept and comes back when the notice is
+    // cleared with an empty text): the waiting status of a silent link.
+    void SetStatusNotice(const QString& text);
+    const QString& StatusNotice() const { return statusNotice_; }
+
     // ---- inspection (tests) ----
+    // What the pane shows.
     QString PaneText(int pane) const;
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
@@ -335,6 +354,9 @@ class TableWindow : public QMainWindow {
     void MenuShown();
     void MenuHidden();
     QString WaitingText() const;
+    // NetLink's waiting hook: the opponent has not answered two repetitions,
+    // or (false) has been heard again.
+    void OnOpponentSilent(bool waiting);
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -398,7 +420,12 @@ class TableWindow : public QMainWindow {
     int paneFontPx_ = 12;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    int startsAsked_ = 0;
     QLabel* panes_[kStatusPanes] = {};
+    // What the game last wrote into the first pane, and the notice over it.
+    QString pane0Base_;
+    QString statusNotice_;
 
     // Statistics and the last hand.
     Statistics* statistics_ = nullptr;

@@ -3,6 +3,8 @@
 #include <bitset>
 #include <cassert>
 
+#include "rules/Melds.h"
+
 namespace gin {
 
 const char* RefusalText(Refusal why) {
@@ -344,16 +346,10 @@ bool MatchFlow::Receive(const NetFrame& in) {
             if (!SnapshotFitsHand(game_, move.snapshot)) return Refuse(kind, Refusal::NotTheHand);
             if (opponentUpcard_ != kNoCard && move.snapshot[move.slot] == opponentUpcard_)
                 return Refuse(kind, Refusal::UpcardTaken);
-            if (knock) {
-                // The knocker's own test on its arrangement; the order of the
-                // copy is put back if the knock is refused.
-                const HandSnapshot before = SnapshotOf(game_, 1);
-                ApplySnapshot(game_, move.snapshot);
-                if (game_.EvaluateHand(1, move.slot) > game_.maxKnock) {
-                    ApplySnapshot(game_, before);
-                    return Refuse(kind, Refusal::KnockTooHigh);
-                }
-            }
+            // The knocker's own test, on the arrangement it sent.
+            if (knock && CountUnmatched(HandValueOf(game_.players[1], move.slot, move.snapshot.data())) >
+                             game_.maxKnock)
+                return Refuse(kind, Refusal::KnockTooHigh);
             frame.MarkBusy();
             SetPhase(PhaseMoving);
             ApplySnapshot(game_, move.snapshot);
@@ -422,7 +418,7 @@ bool MatchFlow::MayDiscard(std::uint8_t slot) const {
     return s.present == FLAG_YES && s.card != game_.upcardTaken;
 }
 
-bool MatchFlow::MayKnock(std::uint8_t slot, std::uint8_t* points) {
+bool MatchFlow::MayKnock(std::uint8_t slot, std::uint8_t* points) const {
     if (!MayDiscard(slot)) return false;
     const std::uint8_t count = game_.EvaluateHand(0, slot);
     if (points) *points = count;

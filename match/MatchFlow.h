@@ -176,7 +176,7 @@ class MatchFlow {
     bool MayTakeUpcard() const;
     bool MayDiscard(std::uint8_t slot) const;
     // Also the unmatched points of the kept ten cards when it may.
-    bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr);
+    bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr) const;
     bool TakeFromStock();
     bool TakeUpcard();
     bool Pass();
@@ -185,6 +185,8 @@ class MatchFlow {
 
     // True while a deal is expected (client) or none is being played.
     bool HandInPlay() const { return stage_ == Stage::Hand; }
+    // A hand is in play and this side waits for the opponent's move.
+    bool OpponentToMove() const;
 
   private:
     enum class Stage : std::uint8_t { Waiting, Hand, MatchOver };
@@ -204,7 +206,6 @@ class MatchFlow {
     void AnimateLayDown(int player, int slot, bool knock);
     void EndOfHand(bool localKnocked, BusyToken& busy);
     void ToMove();
-    bool OpponentToMove() const;
     void SendBare(std::uint8_t kind);
     // Asked at each use, never in the constructor: the observer is often the
     // object that owns this flow and is not yet built when it is.

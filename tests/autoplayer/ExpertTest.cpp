@@ -132,6 +132,44 @@ TEST(Expert, StockRefillBottomIsSeen) {
     EXPECT_EQ(std::popcount(v.Unseen()), 1 + 10);  // the stock's top card and the opponent's hand
 }
 
+// The search plays its hands out on its own stock and discard pile: they
+// must run as the game record's do, refills included.
+TEST(Expert, RolloutStockRefillsAsTheGameDoes) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    g.ResetHand();
+    g.ShuffleWithSeed(21);
+    g.DealHand();
+    RolloutPiles piles{};
+    for (CardCode c : g.stock) piles.stock[piles.end++] = kBitOfCard[c];
+    for (CardCode c : g.discardPile) piles.pile[piles.pileSize++] = kBitOfCard[c];
+    auto same = [&] {
+        std::vector<CardCode> stock, pile;
+        for (int i = piles.top; i < piles.end; ++i) stock.push_back(kCardOfBit[piles.stock[i]]);
+        for (int i = 0; i < piles.pileSize; ++i) pile.push_back(kCardOfBit[piles.pile[i]]);
+        return stock == g.stock && pile == g.discardPile;
+    };
+    // Every draw is thrown again at once, now and then after a take from the
+    // discard pile, so that the pile's size varies at each refill.
+    int p = 0;
+    for (int turn = 0; turn < 300; ++turn) {
+        if (turn % 7 == 3 && piles.pileSize > 1) {
+            g.TakeUpcard(p);
+            --piles.pileSize;
+            g.Discard(p, 0);
+            g.CompactHand(p);
+            piles.pile[piles.pileSize++] = kBitOfCard[g.discardPile.back()];
+        }
+        g.TakeFromStock(p);
+        ASSERT_EQ(kCardOfBit[piles.Draw()], g.players[p].slots[10].card) << "draw " << turn;
+        g.Discard(p, 10);
+        piles.pile[piles.pileSize++] = kBitOfCard[g.discardPile.back()];
+        ASSERT_TRUE(same()) << "after draw " << turn;
+        p = 1 - p;
+    }
+    EXPECT_GE(g.seenFaceUp.refills, 5);
+}
+
 TEST(Expert, PlaysByTheRules) {
     DeckTable table;
     struct Row {

@@ -18,6 +18,7 @@
 #include "net/GameCodec.h"
 #include "net/NetLink.h"
 #include "platform/sim/SimWorld.h"
+#include "rules/HandOutcome.h"
 
 namespace gin::sim {
 
@@ -266,7 +267,7 @@ class ServerSide : public SideIo {
         const int u0 = state_.EvaluateHand(0, kNoSlot);
         const int u1 = state_.EvaluateHand(1, kNoSlot);
         const int knockerCount = knocker == 0 ? u0 : u1;
-        const int winner = u0 == u1 ? 1 - knocker : (u0 < u1 ? 0 : 1);
+        const int winner = WinOfHand(u0, u1, knocker).winner;
         ++s.hands;
         if (knockerCount == 0)
             ++s.gins;
@@ -441,6 +442,8 @@ void RunOverNetwork(Run& run) {
         }
         server.Flow().Receive(in);
     });
+    // As gin: a silent opponent is asked after a while.
+    serverLink.SetIdleProbe(kSilenceProbeMs, [&] { return server.Flow().OpponentToMove(); });
     if (!serverLink.Connect(1, "", CONNECT_SERVE, kGameType)) {
         run.Fail("the server could not open its socket");
         return;

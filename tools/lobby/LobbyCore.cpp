@@ -79,14 +79,14 @@ const char* Usage() {
     return "usage: lobby [OPTION]...\n"
            "\n"
            "A matchmaking service for gin: the HTTP dispatcher (GET /start.asp, /end.asp,\n"
-           "under any folder) and the UDP matchmaker, served by one event loop. The list\n"
+           "under any folder) and the UDP matchmaker, on an event loop per thread. The list\n"
            "of waiting game servers lives in this process, or in Redis so that several\n"
            "lobbies behind one address share it.\n"
            "\n"
            "  --listen ADDRESS      address to listen on (default 127.0.0.1; 0.0.0.0 for all)\n"
            "  --http-port PORT      dispatcher port (default 8080; 0 picks a free one)\n"
            "  --udp-port PORT       matchmaker port (default 8100; 0 picks a free one)\n"
-           "  --threads N           threads running the event loop (default 2)\n"
+           "  --threads N           threads, each with an event loop of its own (default 2)\n"
            "\n"
            "Limits (a client is one address):\n"
            "  --max-header-bytes N  request line and header fields, at most (default 8192;\n"
@@ -96,9 +96,15 @@ const char* Usage() {
            "  --request-timeout S   seconds to receive one whole request (default 10)\n"
            "  --idle-timeout S      seconds a kept-alive connection may wait between\n"
            "                        requests (default 30)\n"
-           "  --max-connections N   concurrent connections in all (default 10000)\n"
+           "  --max-connections N   concurrent connections in all (default 10000); past nine\n"
+           "                        tenths of it, each new connection closes the one that\n"
+           "                        has waited longest for its client (idle, or its\n"
+           "                        request not complete)\n"
            "  --max-connections-per-address N\n"
            "                        concurrent connections of one client (default 64)\n"
+           "  --max-connections-per-network N\n"
+           "                        concurrent connections of the clients of one network,\n"
+           "                        an IPv4 /24 or an IPv6 /64 (default 256)\n"
            "  --rate N              requests per second per client, HTTP and UDP lookups\n"
            "                        each (default 50; more is answered 429, or dropped)\n"
            "  --burst N             requests a client may make at once (default 100)\n"
@@ -189,6 +195,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!count(1, 1000000, options.limits.maxConnections)) return std::nullopt;
         } else if (arg == "--max-connections-per-address") {
             if (!count(1, 1000000, options.limits.maxPerAddress)) return std::nullopt;
+        } else if (arg == "--max-connections-per-network") {
+            if (!count(1, 1000000, options.limits.maxPerPrefix)) return std::nullopt;
         } else if (arg == "--rate") {
             if (!count(1, 1000000, n)) return std::nullopt;
             options.limits.rate = uint32_t(n);

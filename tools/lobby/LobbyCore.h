@@ -25,6 +25,7 @@ struct Limits {
     double idleSeconds = 30;     // a kept-alive connection between requests
     size_t maxConnections = 10000;
     size_t maxPerAddress = 64;  // concurrent connections of one client address
+    size_t maxPerPrefix = 256;  // ...and of its network (IPv4 /24, IPv6 /64)
     double rate = 50;           // requests (and lookups) per second per address...
     double burst = 100;         // ...with this many at once
 };
