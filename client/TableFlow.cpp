@@ -266,11 +266,13 @@ void TableWindow::OnNetNotify(NotifyCode code) {
     const QString caption = playerName_ + " - Crestwell";
     switch (code) {
         case NOTIFY_SERVING:
+            cancelButton_->hide();
             setWindowTitle(caption);
             if (computerPending_) LaunchComputerOpponent();
             flow_->ChooseVariation();
             break;
         case NOTIFY_CONNECTED:
+            cancelButton_->hide();
             connected_ = FLAG_YES;
             setWindowTitle(caption);
             PlaySound("start.wav", startNotice_ == 0);
@@ -421,10 +423,29 @@ void TableWindow::OnTimer1() {
 
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
-    if (link_.GetRole() == ROLE_NONE) {
-        if (prompts_.message) prompts_.message(NetworkErrorText(kConnectWatchMs / 1000), MessageIcon::Error);
-        close();
-    }
+    cancelButton_->hide();
+    if (link_.GetRole() == ROLE_NONE) ReturnToStart(NetworkErrorText(kConnectWatchMs / 1000));
+}
+
+void TableWindow::ReturnToStart(const QString& errorText) {
+    if (timer2_ != kNoTimer) timers_.Kill(timer2_);
+    timer2_ = kNoTimer;
+    cancelButton_->hide();
+    // The attempt ends before the box, so that no late answer opens a
+    // session behind it.
+    link_.Close();
+    connectStarted_ = FLAG_NO;
+    computerPending_ = false;
+    SetPane(0, kWaitText);
+    if (!errorText.isEmpty() && prompts_.message) prompts_.message(errorText, MessageIcon::Error);
+    // The dialogs stored what was used as if it had been entered, and show
+    // it again; the command line's answers no longer skip them.
+    quick_.name.clear();
+    quick_.mode = -1;
+    quick_.address.clear();
+    quick_.invite.clear();
+    quick_.computer = false;
+    if (timer1_ == kNoTimer) timer1_ = timers_.Start(0, false, [this](TimerId) { OnTimer1(); });
 }
 
 void TableWindow::OnTimer3() {
@@ -457,6 +478,7 @@ bool TableWindow::RunStartup() {
         given.mode = quick_.mode;
     if (!quick_.address.isEmpty()) given.address = quick_.address;
     if (!quick_.invite.isEmpty()) given.invite = quick_.invite;
+    ++startsAsked_;
     std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs(given) : std::nullopt;
     if (!asked) return false;
     const StartChoice choice = *asked;
@@ -467,8 +489,8 @@ bool TableWindow::RunStartup() {
     if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-            return false;
+            ReturnToStart(NetworkErrorText());
+            return true;
         }
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
@@ -476,11 +498,12 @@ bool TableWindow::RunStartup() {
         if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-            return false;
+            ReturnToStart(NetworkErrorText());
+            return true;
         }
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
         connectStarted_ = FLAG_YES;
+        cancelButton_->show();
     } else if (choice.mode == MODE_HOST || choice.mode == MODE_INVITE) {
         // Through the lobby's HTTP address, with a code: a lobby given as a
         // bare host (and port) is asked over http.
@@ -488,8 +511,8 @@ bool TableWindow::RunStartup() {
         if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
         if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
         if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
-            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-            return false;
+            ReturnToStart(NetworkErrorText());
+            return true;
         }
         if (choice.mode == MODE_HOST) {
             const QString code = QString::fromStdString(meeting_->InviteCode());
@@ -498,6 +521,7 @@ bool TableWindow::RunStartup() {
                 SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
         } else {
             timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
+            cancelButton_->show();
         }
         connectStarted_ = FLAG_YES;
     }

@@ -72,8 +72,10 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
-        {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
-        {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
+        // The level goes on the computer opponent's command line: a change
+        // reaches the next one started.
+        {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
+        {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
         {CMD_ZOOM_100, "Draw the table at its own size"},
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
@@ -136,6 +138,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_->setFont(TableFont());
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
 
     BuildStatusBar();
     column->addWidget(statusBar());
@@ -648,6 +655,12 @@ void TableWindow::RunCommand(int command) {
         case CMD_LEVEL_EXPERT:
             level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
             settings_.SetLevel(level_);
+            // The one already started keeps the level it was started with.
+            if (launchedComputer_ && level_ != launchedLevel_)
+                ShowRefusal(
+                    level_ == LEVEL_EXPERT
+                        ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
+                        : QStringLiteral("The standard level applies to the next computer opponent (F2)."));
             break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
@@ -730,8 +743,7 @@ QString TableWindow::MeetingFailureText() const {
 void TableWindow::OnMeetingFailed() {
     // Only while this side still waits for its opponent.
     if (connected_ == FLAG_YES || left_) return;
-    if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-    close();
+    ReturnToStart(NetworkErrorText());
 }
 
 QString TableWindow::NetworkErrorText(int waitedSeconds) const {
@@ -764,12 +776,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
-                why = waiting.isEmpty()
-                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
-                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
-                                .arg(waiting)
-                                .arg(link_.WaitingPort())
-                                .arg(waitedSeconds);
+                if (waiting.isEmpty())
+                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                else if (link_.WaitingForMatchmaker())
+                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
+                else
+                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
             }
             break;
     }

@@ -211,8 +211,20 @@ class TableWindow : public QMainWindow {
     QMenu* HelpMenu() const { return helpMenu_; }
 
     // ---- start-up ----
-    // The start-up sequence of timer 1; false when it ended unsuccessfully.
+    // The start-up sequence of timer 1: the start dialogs, then the session
+    // opened in the chosen mode; false when the player chose "Exit" there.
     bool RunStartup();
+    // A network error while the session is being opened: the attempt is
+    // given up, the box shows `errorText` (none when it is empty, as for
+    // Cancel), and its OK leads back to the start dialogs, every question
+    // asked again with the last choices filled in, so that the player can
+    // correct them and try again. Not from inside NetLink's notifications.
+    void ReturnToStart(const QString& errorText);
+    // The Cancel button shown while a client waits for its server's answer
+    // (at most 30 s): it does what ReturnToStart does, without a box.
+    QPushButton* CancelButton() const { return cancelButton_; }
+    // How many times the start dialogs were asked for (tests).
+    int StartsAsked() const { return startsAsked_; }
     // Where the computer opponent's program lies; empty when it is not found.
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
@@ -408,6 +420,8 @@ class TableWindow : public QMainWindow {
     int paneFontPx_ = 12;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    int startsAsked_ = 0;
     QLabel* panes_[kStatusPanes] = {};
     // What the game last wrote into the first pane, and the notice over it.
     QString pane0Base_;

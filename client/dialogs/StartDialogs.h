@@ -97,7 +97,7 @@ struct StartChoice {
     QString name;
     int mode = -1;    // MODE_SERVE .. MODE_INVITE, or MODE_NONE when no button was marked
     QString address;  // the server or dispatcher address (MODE_JOIN and after); empty otherwise
-    QString invite;   // MODE_INVITE: the friend's code as typed
+    QString invite{};  // MODE_INVITE: the friend's code as typed
 };
 
 // Runs the start-up dialogs modally over `parent`:

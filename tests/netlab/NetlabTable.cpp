@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
     int moves = 0;
     TablePrompts& p = window.Prompts();
     p.cardPicture = test::SimplePicture;
+    // Answered once: after a network error the start dialog comes back,
+    // and the player then chooses "Exit".
+    int starts = 0;
     p.startDialogs = [&](const StartPrefill&) -> std::optional<StartChoice> {
+        if (starts++ > 0) return std::nullopt;
         return StartChoice{o.name, o.mode, o.address, o.invite};
     };
     p.chooseVariation = [&](std::uint8_t& maxKnock, std::int32_t& playTo) {

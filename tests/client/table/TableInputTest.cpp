@@ -219,6 +219,36 @@ class TableInputTest : public QObject {
         QVERIFY(shot.save(ScreenshotDir() + "/drag.png"));
     }
 
+    // Before a card is drawn a card of the hand dropped on the discard pile
+    // goes back with the reason; the upcard stays where it is.
+    void handCardOnTheDiscardPileBeforeDrawingIsRefused_data() {
+        QTest::addColumn<int>("phase");
+        QTest::newRow("draw") << int(PhaseDraw);
+        QTest::newRow("first offer") << int(PhaseUpcardFirst);
+        QTest::newRow("second offer") << int(PhaseUpcardSecond);
+        QTest::newRow("stock only") << int(PhaseStockOnly);
+    }
+    void handCardOnTheDiscardPileBeforeDrawingIsRefused() {
+        QFETCH(int, phase);
+        TableWindow& w = side_->window;
+        GameState& g = side_->game;
+        DealSeeded(*side_, 3, std::uint8_t(phase));
+        const CardCode card = g.players[0].slots[2].card;
+        const CardCode upcard = g.discardPile.back();
+        const std::size_t pile = g.discardPile.size();
+        Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
+        QVERIFY(w.Dragging());
+        Release(w, PilePoint(PILE_UPCARD));
+        QVERIFY(!w.Dragging());
+        QCOMPARE(int(g.GetPhase()), phase);
+        QCOMPARE(g.discardPile.size(), pile);
+        QCOMPARE(g.discardPile.back(), upcard);
+        QCOMPARE(g.players[0].slots[2].card, card);
+        QCOMPARE(g.players[0].slots[10].present, FLAG_NO);
+        QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
+        QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+    }
+
     // The upcard just taken cannot be discarded: the drag puts it back and
     // the status bar says why, for three seconds.
     void refusedDiscardGoesBackWithAReason() {

@@ -27,8 +27,10 @@ struct RealSide {
         settings.SetAnim(0);
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
-        p.startDialogs = [=](const StartPrefill&) -> std::optional<StartChoice> {
-            return StartChoice{name, mode, address, {}};
+        // Asked again after a network error; the player then chooses "Exit".
+        p.startDialogs = [=, this](const StartPrefill&) -> std::optional<StartChoice> {
+            if (starts++ > 0) return std::nullopt;
+            return StartChoice{name, mode, address};
         };
         // A short match: the first hand with any points ends it (the full
         // length is played over the simulated network and against the
@@ -54,6 +56,7 @@ struct RealSide {
     std::vector<QString> questions;
     std::vector<QString> messages;
     std::vector<std::pair<int, int>> scores;
+    int starts = 0;
 };
 
 }  // namespace
@@ -163,6 +166,8 @@ class TableLobbyTest : public QObject {
         }
         QTRY_VERIFY_WITH_TIMEOUT(!side->messages.empty(), 5000);
         QCOMPARE(side->messages, std::vector<QString>{expected});
+        // Its OK leads back to the start dialogs.
+        QTRY_COMPARE_WITH_TIMEOUT(side->starts, 2, 5000);
     }
 };
 
