@@ -95,8 +95,8 @@ class ServerAddressDialog : public QDialog {
 // What the player chose at start-up.
 struct StartChoice {
     QString name;
-    int mode = -1;    // MODE_SERVE .. MODE_INVITE, or MODE_NONE when no button was marked
-    QString address;  // the server or dispatcher address (MODE_JOIN and after); empty otherwise
+    int mode = -1;     // MODE_SERVE .. MODE_INVITE, or MODE_NONE when no button was marked
+    QString address;   // the server or dispatcher address (MODE_JOIN and after); empty otherwise
     QString invite{};  // MODE_INVITE: the friend's code as typed
 };
 

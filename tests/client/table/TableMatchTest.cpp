@@ -29,8 +29,8 @@ std::string HandOf(const GameState& g, int player) {
 
 // Two windows on the simulated network that have connected and dealt.
 void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1", {}};
+    server.start = StartChoice{"Anna", MODE_SERVE, {}};
+    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
     world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
 }
 
@@ -72,8 +72,8 @@ class TableMatchTest : public QObject {
         client.settings.SetIntRa(50);
         server.settings.SetAnim(0);
         client.settings.SetAnim(0);
-        server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
-        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1", {}};
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
         server.variationMaxKnock = static_cast<std::uint8_t>(maxKnock);
         server.variationPlayTo = playTo;
         // Two matches: both say Yes after the first, the client No after the second.
@@ -174,7 +174,7 @@ class TableMatchTest : public QObject {
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         server.window.SetStatistics(&stats);
         server.settings.SetAnim(0);
-        server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
         server.newMatchAnswer = [] { return false; };
 
         sim::SimEndpoint botHost(world, "10.0.0.9");
@@ -346,8 +346,8 @@ class TableMatchTest : public QObject {
         sim::SimWorld world(9);
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
-        server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
-        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1", {}};
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
         std::vector<QString> received;
         QString chatOpenedFor;
         server.window.Prompts().appendChat = [&](const QString& text) { received.push_back(text); };
@@ -372,8 +372,8 @@ class TableMatchTest : public QObject {
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
         server.settings.SetAnim(0);
         client.settings.SetAnim(0);
-        server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
-        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1", {}};
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
         QVERIFY(
             world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
         world.RunFor(5000);  // the first deal
@@ -434,7 +434,7 @@ class TableMatchTest : public QObject {
         sim::SimWorld world(6);
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         server.settings.SetAnim(200);
-        server.start = StartChoice{"Anna", MODE_SERVE, {}, {}};
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
         server.newMatchAnswer = [] { return false; };
         sim::SimEndpoint botHost(world, "10.0.0.9");
         NetLink botLink(botHost.platform, NetPorts{8000, 8100});
