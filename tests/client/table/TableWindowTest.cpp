@@ -98,6 +98,8 @@ class TableWindowTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<sim::SimWorld> world_;
     std::unique_ptr<Side> side_;
+    // Lent to a side; it outlives every side.
+    std::unique_ptr<FakeMeeting> meeting_ = std::make_unique<FakeMeeting>();
 
   private Q_SLOTS:
     void init() {
@@ -107,6 +109,7 @@ class TableWindowTest : public QObject {
     }
     void cleanup() {
         side_.reset();
+        *meeting_ = FakeMeeting{};
         world_.reset();
         QFile::remove(dir_.filePath("gin.conf"));
     }
@@ -696,23 +699,23 @@ class TableWindowTest : public QObject {
     // code, and the code it gave stands on the table and in the title until
     // the friend has joined.
     void hostOnlineShowsItsCodeUntilTheFriendJoins() {
-        FakeMeeting meeting;
+        FakeMeeting& meeting = *meeting_;
         meeting.code = "K7X-2QF";
         side_.reset();
         side_ =
             std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
         Side& side = *side_;
-        std::vector<std::string> urls;
-        side.endpoint.http.SetHandler([&urls](const std::string& url) -> std::optional<std::string> {
-            urls.push_back(url);
+        auto urls = std::make_shared<std::vector<std::string>>();
+        side.endpoint.http.SetHandler([urls](const std::string& url) -> std::optional<std::string> {
+            urls->push_back(url);
             return std::string("Server");
         });
         side.start = StartChoice{"Anna", MODE_HOST, "lobby.example:8080"};
         side.window.show();
         world_->RunFor(150);
         QCOMPARE(meeting.invite, std::string("new"));
-        QVERIFY(!urls.empty());
-        QVERIFY(urls[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
+        QVERIFY(!urls->empty());
+        QVERIFY((*urls)[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
         QCOMPARE(side.link.GetRole(), ROLE_SERVER);
         QVERIFY(side.window.InviteLabel()->isVisible());
         QVERIFY(side.window.InviteLabel()->text().contains("K7X-2QF"));
@@ -724,7 +727,7 @@ class TableWindowTest : public QObject {
     // A meeting that fails while the friend waits says why in the box's
     // second line, and leads back to the start dialogs.
     void failedMeetingSaysWhyAndLeadsBack() {
-        FakeMeeting meeting;
+        FakeMeeting& meeting = *meeting_;
         side_.reset();
         side_ =
             std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
