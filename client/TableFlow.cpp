@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -293,6 +294,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             break;
         case NOTIFY_CLIENT_JOINED:
             connected_ = FLAG_YES;
+            inviteLabel_->hide();
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
                 DrawAttention();
@@ -434,6 +436,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     if (timer2_ != kNoTimer) timers_.Kill(timer2_);
     timer2_ = kNoTimer;
     cancelButton_->hide();
+    inviteLabel_->hide();
     // The attempt ends before the box, so that no late answer opens a
     // session behind it.
     link_.Close();
@@ -446,6 +449,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     quick_.name.clear();
     quick_.mode = -1;
     quick_.address.clear();
+    quick_.invite.clear();
     quick_.computer = false;
     if (timer1_ == kNoTimer) timer1_ = timers_.Start(0, false, [this](TimerId) { OnTimer1(); });
 }
@@ -479,6 +483,7 @@ bool TableWindow::RunStartup() {
     else if (quick_.mode >= 0)
         given.mode = quick_.mode;
     if (!quick_.address.isEmpty()) given.address = quick_.address;
+    if (!quick_.invite.isEmpty()) given.invite = quick_.invite;
     ++startsAsked_;
     std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs(given) : std::nullopt;
     if (!asked) return false;
@@ -496,6 +501,7 @@ bool TableWindow::RunStartup() {
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
+        if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
             ReturnToStart(NetworkErrorText());
@@ -504,6 +510,34 @@ bool TableWindow::RunStartup() {
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
         connectStarted_ = FLAG_YES;
         cancelButton_->show();
+    } else if (choice.mode == MODE_HOST || choice.mode == MODE_INVITE) {
+        // Through the lobby's HTTP address, with a code: a lobby given as a
+        // bare host (and port) is asked over http.
+        std::string lobby = choice.address.trimmed().toStdString();
+        if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
+        if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
+        if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
+            ReturnToStart(NetworkErrorText());
+            return true;
+        }
+        if (choice.mode == MODE_HOST) {
+            const QString code = QString::fromStdString(meeting_->InviteCode());
+            setWindowTitle(playerName_ + QStringLiteral(" - Crestwell - invite code ") + code);
+            if (connected_ != FLAG_YES) {
+                SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
+                inviteLabel_->setText(
+                    QStringLiteral(
+                        "Your invite code<br><span style=\"font-size: xx-large; font-weight: bold\">%1"
+                        "</span><br><br>Give it to your friend: they choose &quot;Join a friend's "
+                        "game&quot; and type it.")
+                        .arg(code.toHtmlEscaped()));
+                inviteLabel_->show();
+            }
+        } else {
+            timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
+            cancelButton_->show();
+        }
+        connectStarted_ = FLAG_YES;
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/EventLoop.h"
+#include "platform/Meeting.h"
 #include "platform/NetNotify.h"
 #include "platform/Timers.h"
 #include "rules/HandOutcome.h"
@@ -49,14 +50,18 @@ struct TableServices {
     Timers& timers;
     EventLoop& loop;
     ClientSettings& settings;
+    // Meeting through the lobby with ICE and invite codes; none where the
+    // platform cannot (the simulated one).
+    Meeting* meeting = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
 // dialog would ask; with none of them set the start dialog is shown.
 struct QuickStart {
     QString name;           // --name
-    int mode = -1;          // --serve 0, --join 1, --lookup 2; -1 none
-    QString address;        // --join HOST, --lookup ADDRESS
+    int mode = -1;          // --serve 0, --join 1, --lookup 2, --host-online 3, --invite 4; -1 none
+    QString address;        // --join HOST, --lookup ADDRESS, the lobby of --host-online and --invite
+    QString invite;         // --invite CODE
     bool computer = false;  // --computer: serve and launch the computer opponent
     int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
     bool Active() const { return mode >= 0 || computer; }
@@ -218,6 +223,8 @@ class TableWindow : public QMainWindow {
     // The Cancel button shown while a client waits for its server's answer
     // (at most 30 s): it does what ReturnToStart does, without a box.
     QPushButton* CancelButton() const { return cancelButton_; }
+    // The invite code shown on the table while a game hosted online waits.
+    QLabel* InviteLabel() const { return inviteLabel_; }
     // How many times the start dialogs were asked for (tests).
     int StartsAsked() const { return startsAsked_; }
     // Where the computer opponent's program lies; empty when it is not found.
@@ -341,6 +348,10 @@ class TableWindow : public QMainWindow {
     void StartTimer3();
     void OnTimer1();
     void OnTimer2();
+    // A meeting through the lobby failed while this side waited.
+    void OnMeetingFailed();
+    // Why the meeting failed, as the error box's second line; empty when it did not.
+    QString MeetingFailureText() const;
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
@@ -353,6 +364,7 @@ class TableWindow : public QMainWindow {
     void OnOpponentSilent(bool waiting);
 
     NetLink& link_;
+    Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
     Timers& timers_;
@@ -414,6 +426,7 @@ class TableWindow : public QMainWindow {
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
     QLabel* panes_[kStatusPanes] = {};
     // What the game last wrote into the first pane, and the notice over it.

@@ -2,11 +2,11 @@
 // the real main window offscreen with a player that moves as soon as it
 // may) serves the real autoplayer on 127.0.0.1, both as separate processes,
 // while four sources send 200,000 datagrams a second in all to one of them.
-// Each run alternates windows without and with the flood on one pair of
-// programs; a window's pace is the table's moves in it, and its share is
-// that pace over the mean of the quiet windows. Counters: the quiet and the
-// flooded pace (moves a second), the worst share, and how many flooded
-// windows kept at least 80% of the pace.
+// Each run measures the pace without a flood first (five windows), then ten
+// flooded windows, each after a few quiet seconds; a window's pace is the
+// table's moves in it, and a flooded window's share is its pace over the
+// quiet pace. Counters: the quiet and the mean flooded pace (moves a
+// second), the worst share, and how many of the ten kept at least 80%.
 //
 // Arguments: the flooded program (0 the autoplayer, 1 the table), the
 // datagrams (0 echo requests, 1 junk frames of an unused kind), and the
@@ -45,7 +45,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWindows = 10;
+constexpr int kQuietWindows = 5;
 constexpr double kWindowSeconds = 6.0;
+constexpr double kSettleSeconds = 3.0;
 constexpr uint32_t kFloodPerSecond = 200000;
 constexpr int kSources = 4;
 
@@ -201,8 +203,11 @@ struct Game {
 
     bool Start(const std::string& bin) {
         const uint16_t port = FreeUdpPort();
-        const std::vector<std::string> env = {"GIN_GAME_PORT=" + std::to_string(port), "QT_QPA_PLATFORM=offscreen"};
-        if (!table.Start({bin + "/netlab_table", "--serve", "--name", "Anna", "--play-to", "500", "--limit", "900"}, env))
+        const std::vector<std::string> env = {"GIN_GAME_PORT=" + std::to_string(port),
+                                              "QT_QPA_PLATFORM=offscreen"};
+        if (!table.Start(
+                {bin + "/netlab_table", "--serve", "--name", "Anna", "--play-to", "500", "--limit", "900"},
+                env))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!bot.Start({bin + "/autoplayer", "/127.0.0.1/GameServer"}, env)) return false;
@@ -217,7 +222,8 @@ struct Game {
         for (const std::string& l : lines) {
             if (l.find(" move ") != std::string::npos) ++moves;
             if (l.find(" dealt") != std::string::npos) dealt = true;
-            if (l.find(" exit ") != std::string::npos || l.find(" message ") != std::string::npos) ended = true;
+            if (l.find(" exit ") != std::string::npos || l.find(" message ") != std::string::npos)
+                ended = true;
             const size_t c = l.find(" connected server ");
             if (c != std::string::npos) botPort = uint16_t(std::atoi(l.c_str() + l.rfind(':') + 1));
         }
@@ -260,17 +266,28 @@ void FloodPace(benchmark::State& state) {
             game = std::make_unique<Game>();
             if (!game->Start(bin)) return false;
             game->MovesIn(2.0);  // past the first deal
-            flood = std::make_unique<Flood>(floodTable ? game->gamePort : game->botPort, kFloodPerSecond, junk);
+            flood =
+                std::make_unique<Flood>(floodTable ? game->gamePort : game->botPort, kFloodPerSecond, junk);
             return true;
         };
         if (!fresh()) {
             state.SkipWithError("the table and the autoplayer did not start a game");
             return;
         }
+        // The pace before any flood, then flooded windows, each after a few
+        // quiet seconds (not counted) for the game to settle.
         std::vector<double> quiet, flooded;
         uint64_t offered = 0;
-        for (int tries = 0; int(flooded.size()) < kWindows && tries < 3 * kWindows; ++tries) {
+        for (int tries = 0; int(quiet.size()) < kQuietWindows && tries < 3 * kQuietWindows; ++tries) {
             const double q = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
+            if (game->ended) {
+                if (!fresh()) break;
+                continue;
+            }
+            quiet.push_back(q);
+        }
+        for (int tries = 0; int(flooded.size()) < kWindows && tries < 3 * kWindows; ++tries) {
+            game->MovesIn(kSettleSeconds);
             const uint64_t sentBefore = flood->Sent();
             flood->Start();
             const double f = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
@@ -279,11 +296,10 @@ void FloodPace(benchmark::State& state) {
                 if (!fresh()) break;
                 continue;
             }
-            quiet.push_back(q);
             flooded.push_back(f);
             offered += flood->Sent() - sentBefore;
         }
-        if (int(flooded.size()) < kWindows) {
+        if (int(flooded.size()) < kWindows || int(quiet.size()) < kQuietWindows) {
             state.SkipWithError("the games did not last");
             return;
         }
