@@ -109,7 +109,10 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void ChatReceived(const std::string& text) override {
         w_.PlaySound("message.wav", w_.messageNotice_ == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
-        if (w_.prompts_.showChat) w_.prompts_.showChat(w_.playerName_);
+        if (w_.prompts_.showIncomingChat)
+            w_.prompts_.showIncomingChat(w_.playerName_);
+        else if (w_.prompts_.showChat)
+            w_.prompts_.showChat(w_.playerName_);
     }
 
   private:

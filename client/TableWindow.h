@@ -286,6 +286,9 @@ class TableWindow : public QMainWindow {
     const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
     // Where the hands lie on the screen, for placing the Score dialog beside them.
     QRect HandsOnScreen(int player) const;
+    // Where both hands and the piles lie on the screen: what a window opened
+    // during play (the chat) should leave uncovered.
+    QRect PlayAreaOnScreen() const;
 
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
@@ -466,6 +469,13 @@ QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 // beside the window (right, then left), else below it, else above it, else
 // over the table's middle between the hands. All in screen coordinates.
 QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog);
+
+// Where a window opened during play goes (the chat): beside the main window
+// (right, left, below, above) on the screen, else somewhere on the screen
+// that leaves the play area uncovered (beside the window where it overlaps
+// only the window's edge, then a corner of the screen), else the screen's
+// bottom right corner. All in screen coordinates.
+QPoint PlaceBesideTable(const QRect& screen, const QRect& window, const QRect& playArea, const QSize& dialog);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.
