@@ -73,6 +73,8 @@ std::vector<std::string> Raised(std::vector<std::string> extra = {}) {
                                "100000"};
     // Loopback addresses of one /24 stand for clients of many networks.
     o.insert(o.end(), {"--max-connections-per-network", "100000"});
+    // Its seekers have no game server behind their port.
+    o.insert(o.end(), {"--no-probe", "--max-waiting-per-prefix", "0"});
     o.insert(o.end(), extra.begin(), extra.end());
     return o;
 }
