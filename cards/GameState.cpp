@@ -241,8 +241,8 @@ void GameState::TakeFromStock(int player) {
     if (!discardPile.empty()) seenFaceUp.passedBy[player] |= std::uint64_t{1} << (discardPile.back() & 63);
     seenFaceUp.lastTaken[player] = kNoCard;
     if (seenFaceUp.draws < 255) ++seenFaceUp.draws;
-    if (stock.size() == 2) {
-        const std::size_t moved = std::min<std::size_t>(20, discardPile.size());
+    if (stock.size() == kRefillWhenStockHolds) {
+        const std::size_t moved = RefillCount(stock.size(), discardPile.size());
         stock.insert(stock.end(), discardPile.begin(),
                      discardPile.begin() + static_cast<std::ptrdiff_t>(moved));
         discardPile.erase(discardPile.begin(), discardPile.begin() + static_cast<std::ptrdiff_t>(moved));

@@ -59,27 +59,6 @@ struct DeckEntry {
     CardCode card = 0;
 };
 
-inline constexpr std::uint8_t MELD_NONE = 0;
-inline constexpr std::uint8_t MELD_RUN = 1;
-inline constexpr std::uint8_t MELD_SET = 2;
-
-struct MeldRecord {
-    std::uint8_t kind = MELD_NONE;
-    std::uint8_t count = 0;
-    std::uint8_t slots[10] = {};  // hand slots 0..9; a set ascending, a run in rank order
-};
-
-inline constexpr int kMeldRecords = 6;
-
-// The meld finder's working list.
-struct MeldList {
-    MeldRecord melds[kMeldRecords];
-    std::uint8_t runCount = 0;
-    std::uint8_t runIndex[3] = {};
-    std::uint8_t setCount = 0;
-    std::uint8_t setIndex[3] = {};
-};
-
 // Hand and match results.
 inline constexpr std::uint8_t kMatchGoesOn = 255;
 inline constexpr std::uint8_t kNoResult = 100;  // "no arrangement" in the resolvers' minimum
@@ -103,6 +82,17 @@ inline constexpr std::int32_t kLocalHandTop = 281;
 inline constexpr std::int32_t kOpponentHandTop = 5;
 inline constexpr std::int32_t kPileTop = 143;
 inline constexpr std::int32_t kPileLeft[3] = {152, 265, 378};
+
+// The stock never runs out: a draw that finds two cards in it first puts
+// the oldest cards of the discard pile, at most 20 and in their order, under
+// them. The number of cards that go, for the stock and pile sizes before the draw.
+inline constexpr std::size_t kRefillWhenStockHolds = 2;
+inline constexpr std::size_t kRefillMostCards = 20;
+constexpr std::size_t RefillCount(std::size_t stockCount, std::size_t pileCount) {
+    return stockCount != kRefillWhenStockHolds ? 0
+           : pileCount < kRefillMostCards      ? pileCount
+                                               : kRefillMostCards;
+}
 
 // What both players have seen face up in the current hand, kept by the move
 // operations. Cards are bits by card code (bit c for card c). Nothing here
@@ -139,7 +129,6 @@ class GameState {
     std::vector<CardCode> stock;        // element 0 is the top
     std::vector<CardCode> discardPile;  // the last element is the top
     DeckEntry deck[kCardCount];
-    MeldList meldList;
     std::int32_t cardSpacing = 0;
     Rect hitRect;
     Rect passButtonRect;
@@ -204,17 +193,9 @@ class GameState {
 
     // ---- rules engine (rules/) ----
     // Unmatched points of slots 0..9 of a player, with the cards of slot
-    // exchangeSlot and slot 10 exchanged for the duration of the call (255: none).
-    std::uint8_t EvaluateHand(int player, std::uint8_t exchangeSlot);
-    void FindMelds(int player);
-    std::uint8_t SumUnmatched(int player) const;
-    std::uint8_t ResolveRunAndSet(int player);
-    std::uint8_t ResolveTwoRunsOneSet(int player);
-    std::uint8_t ResolveOneRunTwoSets(int player);
-    std::uint8_t ResolveTwoRunsTwoSets(int player);
-    // The least unmatched points over every arrangement of the melds in the
-    // list that uses each card at most once (sub-melds included).
-    std::uint8_t BestArrangement(int player) const;
+    // exchangeSlot and slot 10 exchanged (255: none); rules/Melds.h has the
+    // count as pure functions over a hand value.
+    std::uint8_t EvaluateHand(int player, std::uint8_t exchangeSlot) const;
 
     // Scores the hand after a knock: knockMark FLAG_YES when player 0 knocked,
     // FLAG_NO when player 1 did. Only the game server carries the loser of the
@@ -225,7 +206,6 @@ class GameState {
     void PlaceSlots();
     // The card of a hand slot goes face up onto a pile, which is marked.
     void LayOnPile(int player, int slot, int pile);
-    std::uint8_t MeldPoints(int player, const MeldRecord& meld) const;
 
     GameFlavor flavor_;
     const DeckTable& deckTable_;

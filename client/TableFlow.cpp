@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -23,6 +24,7 @@ constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
 constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
 // How long a client waits for its server before it gives up (timer 2).
 constexpr std::uint32_t kConnectWatchMs = 30000;
+constexpr const char* kWaitingForAnswer = "Waiting for %1's answer...";
 
 QString NameOf(const PlayerRecord& p) {
     return QString::fromStdString(p.name);
@@ -113,7 +115,10 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void ChatReceived(const std::string& text) override {
         w_.PlaySound("message.wav", w_.messageNotice_ == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
-        if (w_.prompts_.showChat) w_.prompts_.showChat(w_.playerName_);
+        if (w_.prompts_.showIncomingChat)
+            w_.prompts_.showIncomingChat(w_.playerName_);
+        else if (w_.prompts_.showChat)
+            w_.prompts_.showChat(w_.playerName_);
     }
 
   private:
@@ -126,6 +131,8 @@ TableWindow::~TableWindow() {
     Shutdown();
     link_.SetNotify({});
     link_.SetLostLinkHook({});
+    link_.SetWaitingHook({});
+    link_.SetIdleProbe(0, {});
     for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
@@ -268,11 +275,13 @@ void TableWindow::OnNetNotify(NotifyCode code) {
     const QString caption = playerName_ + " - Crestwell";
     switch (code) {
         case NOTIFY_SERVING:
+            cancelButton_->hide();
             setWindowTitle(caption);
             if (computerPending_) LaunchComputerOpponent();
             flow_->ChooseVariation();
             break;
         case NOTIFY_CONNECTED:
+            cancelButton_->hide();
             connected_ = FLAG_YES;
             setWindowTitle(caption);
             PlaySound("start.wav", startNotice_ == 0);
@@ -282,11 +291,15 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             break;
         case NOTIFY_CLOSED:
             opponentLeft_ = 1;
-            if (prompts_.message) prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
+            // A lost link has had its own box (the lost-link hook); this one
+            // is for the opponent's quit.
+            if (!link_.LinkLost() && prompts_.message)
+                prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
             close();
             break;
         case NOTIFY_CLIENT_JOINED:
             connected_ = FLAG_YES;
+            inviteLabel_->hide();
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
                 DrawAttention();
@@ -420,10 +433,30 @@ void TableWindow::OnTimer1() {
 
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
-    if (link_.GetRole() == ROLE_NONE) {
-        if (prompts_.message) prompts_.message(NetworkErrorText(kConnectWatchMs / 1000), MessageIcon::Error);
-        close();
-    }
+    cancelButton_->hide();
+    if (link_.GetRole() == ROLE_NONE) ReturnToStart(NetworkErrorText(kConnectWatchMs / 1000));
+}
+
+void TableWindow::ReturnToStart(const QString& errorText) {
+    if (timer2_ != kNoTimer) timers_.Kill(timer2_);
+    timer2_ = kNoTimer;
+    cancelButton_->hide();
+    inviteLabel_->hide();
+    // The attempt ends before the box, so that no late answer opens a
+    // session behind it.
+    link_.Close();
+    connectStarted_ = FLAG_NO;
+    computerPending_ = false;
+    SetPane(0, kWaitText);
+    if (!errorText.isEmpty() && prompts_.message) prompts_.message(errorText, MessageIcon::Error);
+    // The dialogs stored what was used as if it had been entered, and show
+    // it again; the command line's answers no longer skip them.
+    quick_.name.clear();
+    quick_.mode = -1;
+    quick_.address.clear();
+    quick_.invite.clear();
+    quick_.computer = false;
+    if (timer1_ == kNoTimer) timer1_ = timers_.Start(0, false, [this](TimerId) { OnTimer1(); });
 }
 
 void TableWindow::OnTimer3() {
@@ -431,6 +464,12 @@ void TableWindow::OnTimer3() {
     const Role role = link_.GetRole();
     if (connected_ == FLAG_YES && (role == ROLE_SERVER || role == ROLE_CLIENT)) SendBare(FRAME_KEEPALIVE);
     StartTimer3();
+}
+
+void TableWindow::OnOpponentSilent(bool waiting) {
+    const std::string& name = game_.players[1].name;
+    const QString who = name.empty() ? QStringLiteral("your opponent") : QString::fromStdString(name);
+    SetStatusNotice(waiting ? QString(kWaitingForAnswer).arg(who) : QString());
 }
 
 QString TableWindow::WaitingText() const {
@@ -449,6 +488,8 @@ bool TableWindow::RunStartup() {
     else if (quick_.mode >= 0)
         given.mode = quick_.mode;
     if (!quick_.address.isEmpty()) given.address = quick_.address;
+    if (!quick_.invite.isEmpty()) given.invite = quick_.invite;
+    ++startsAsked_;
     std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs(given) : std::nullopt;
     if (!asked) return false;
     const StartChoice choice = *asked;
@@ -459,18 +500,48 @@ bool TableWindow::RunStartup() {
     if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-            return false;
+            ReturnToStart(NetworkErrorText());
+            return true;
         }
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
+        if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            if (prompts_.message) prompts_.message(NetworkErrorText(), MessageIcon::Error);
-            return false;
+            ReturnToStart(NetworkErrorText());
+            return true;
         }
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
+        connectStarted_ = FLAG_YES;
+        cancelButton_->show();
+    } else if (choice.mode == MODE_HOST || choice.mode == MODE_INVITE) {
+        // Through the lobby's HTTP address, with a code: a lobby given as a
+        // bare host (and port) is asked over http.
+        std::string lobby = choice.address.trimmed().toStdString();
+        if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
+        if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
+        if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
+            ReturnToStart(NetworkErrorText());
+            return true;
+        }
+        if (choice.mode == MODE_HOST) {
+            const QString code = QString::fromStdString(meeting_->InviteCode());
+            setWindowTitle(playerName_ + QStringLiteral(" - Crestwell - invite code ") + code);
+            if (connected_ != FLAG_YES) {
+                SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
+                inviteLabel_->setText(
+                    QStringLiteral(
+                        "Your invite code<br><span style=\"font-size: xx-large; font-weight: bold\">%1"
+                        "</span><br><br>Give it to your friend: they choose &quot;Join a friend's "
+                        "game&quot; and type it.")
+                        .arg(code.toHtmlEscaped()));
+                inviteLabel_->show();
+            }
+        } else {
+            timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
+            cancelButton_->show();
+        }
         connectStarted_ = FLAG_YES;
     }
     return true;

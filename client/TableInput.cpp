@@ -100,13 +100,13 @@ void TableWindow::ShowRefusal(const QString& text) {
     if (refusalTimer_ != kNoTimer) {
         timers_.Kill(refusalTimer_);
     } else {
-        refusalSaved_ = PaneText(0);
+        refusalSaved_ = pane0Base_;
     }
     refusalText_ = text;
     SetPane(0, text);
     refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
         refusalTimer_ = kNoTimer;
-        if (PaneText(0) == refusalText_) SetPane(0, refusalSaved_);
+        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
     });
 }
 
@@ -214,8 +214,16 @@ void TableWindow::OnPointerRelease(QPoint table) {
         const bool onHand = game_.hitFound == FLAG_YES && game_.hitArea == kHitHand;
         const int h = game_.hitIndex;
         if (playing && present && Inside(at, kPileLeft[PILE_UPCARD], kPileTop, kCardWidth, kCardHeight)) {
-            // The discard, by the click rules: the card is selected, the pile clicked.
             dragging_ = false;
+            if (phase != PhaseDiscard && phase != PhaseOpponent) {
+                // Before a card is drawn the click there would take the
+                // upcard: a card of the hand cannot be put on it yet.
+                EndDragRestore(s);
+                ShowRefusal(QStringLiteral("Take a card first; then discard."));
+                Redraw();
+                return;
+            }
+            // The discard, by the click rules: the card is selected, the pile clicked.
             const Point p = PilePoint(PILE_UPCARD);
             ClickTable(p.x, p.y);
             if (game_.GetPhase() == phase) EndDragRestore(s);

@@ -30,6 +30,10 @@ namespace gin {
 namespace {
 
 const QColor kMarginGreen(0, 130, 0);
+// The Cancel button of the wait for a server, in table units.
+constexpr Rect kCancelRect{470, 281, 540, 301};
+// The invite code of a game hosted online, in the middle of the empty table.
+constexpr Rect kInviteRect{100, 120, 500, 250};
 
 // Scales are kept in steps of 5 %, so that resizing renders the cards anew
 // only now and then and the four table sizes are met exactly.
@@ -152,6 +156,17 @@ void TableWindow::LayoutChrome() {
     QFont buttonFont = passButton_->font();
     buttonFont.setPixelSize(scaled(12));
     passButton_->setFont(buttonFont);
+    // Cancel, while a client waits for its server, stands where Pass would.
+    cancelButton_->setGeometry(table.x() + scaled(kCancelRect.left), table.y() + scaled(kCancelRect.top),
+                               scaled(kCancelRect.right - kCancelRect.left),
+                               scaled(kCancelRect.bottom - kCancelRect.top));
+    cancelButton_->setFont(buttonFont);
+    inviteLabel_->setGeometry(table.x() + scaled(kInviteRect.left), table.y() + scaled(kInviteRect.top),
+                              scaled(kInviteRect.right - kInviteRect.left),
+                              scaled(kInviteRect.bottom - kInviteRect.top));
+    QFont inviteFont = inviteLabel_->font();
+    inviteFont.setPixelSize(scaled(15));
+    inviteLabel_->setFont(inviteFont);
     if (!statusRow_) return;
     // The bar the window was built with; it lives in the central column, so
     // QMainWindow::statusBar() would make another one.

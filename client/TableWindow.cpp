@@ -72,8 +72,10 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
         {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
         {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
-        {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
-        {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
+        // The level goes on the computer opponent's command line: a change
+        // reaches the next one started.
+        {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
+        {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
         {CMD_ZOOM_100, "Draw the table at its own size"},
         {CMD_ZOOM_125, "Draw the table at 125%"},
         {CMD_ZOOM_150, "Draw the table at 150%"},
@@ -107,6 +109,7 @@ std::shared_ptr<QImage> OpaqueCard(const QPixmap& picture, qreal dpr) {
 TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidget* parent)
     : QMainWindow(parent),
       link_(services.link),
+      meeting_(services.meeting),
       game_(services.game),
       deck_(services.deck),
       timers_(services.timers),
@@ -135,6 +138,21 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_->setFont(TableFont());
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
+    // While a game hosted online waits: the invite code, large on the table,
+    // selectable so that it can be copied.
+    inviteLabel_ = new QLabel(view_);
+    inviteLabel_->setObjectName(QStringLiteral("invite"));
+    inviteLabel_->setAlignment(Qt::AlignCenter);
+    inviteLabel_->setWordWrap(true);
+    inviteLabel_->setTextFormat(Qt::RichText);
+    inviteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inviteLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    inviteLabel_->hide();
 
     BuildStatusBar();
     column->addWidget(statusBar());
@@ -173,6 +191,12 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
             prompts_.message(QStringLiteral("Connection has lost.\nPlease run new session of the program."),
                              MessageIcon::Error);
     });
+    if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
+    link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
+    // Waiting for the opponent's move with nothing heard from it for a
+    // minute, a keep-alive asks whether it is still there, whatever the
+    // online autocheck: a vanished opponent is then found by the attempts.
+    link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -222,7 +246,17 @@ void TableWindow::BuildStatusBar() {
 }
 
 void TableWindow::SetPane(int pane, const QString& text) {
-    if (pane >= 0 && pane < kStatusPanes) panes_[pane]->setText(text);
+    if (pane < 0 || pane >= kStatusPanes) return;
+    if (pane == 0) {
+        pane0Base_ = text;
+        if (!statusNotice_.isEmpty()) return;
+    }
+    panes_[pane]->setText(text);
+}
+
+void TableWindow::SetStatusNotice(const QString& text) {
+    statusNotice_ = text;
+    panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
 }
 
 QString TableWindow::PaneText(int pane) const {
@@ -513,7 +547,7 @@ void TableWindow::MenuHidden() {
 
 void TableWindow::MenuHovered(QAction* action) {
     if (!promptSaved_) {
-        savedPrompt_ = PaneText(0);
+        savedPrompt_ = pane0Base_;
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
@@ -640,6 +674,12 @@ void TableWindow::RunCommand(int command) {
         case CMD_LEVEL_EXPERT:
             level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
             settings_.SetLevel(level_);
+            // The one already started keeps the level it was started with.
+            if (launchedComputer_ && level_ != launchedLevel_)
+                ShowRefusal(
+                    level_ == LEVEL_EXPERT
+                        ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
+                        : QStringLiteral("The standard level applies to the next computer opponent (F2)."));
             break;
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
@@ -674,10 +714,62 @@ void TableWindow::DrawAttention() {
     qCDebug(lcAttention, "attention requested");
 }
 
+QString TableWindow::MeetingFailureText() const {
+    if (!meeting_) return {};
+    const MeetingFailureReport& f = meeting_->Failure();
+    const QString host = QString::fromStdString(f.host);
+    const QString detail = QString::fromStdString(f.detail);
+    switch (f.kind) {
+        case MeetingFailure::None:
+            return {};
+        case MeetingFailure::NoIce:
+            return QStringLiteral("Invite codes need ICE, which cannot run here: %1.").arg(detail);
+        case MeetingFailure::LobbyNoInvites:
+            return QStringLiteral("The lobby at %1 does not know invite codes.").arg(host);
+        case MeetingFailure::InviteUnknown:
+            return QStringLiteral("No game is waiting with the invite code \"%1\" (wrong, used or expired).")
+                .arg(detail);
+        case MeetingFailure::InviteLimit:
+            return QStringLiteral(
+                "Too many invite codes were tried from this computer; please try again later.");
+        case MeetingFailure::LobbyUnreachable:
+            return detail.isEmpty()
+                       ? QStringLiteral("The lobby at %1 could not be reached.").arg(host)
+                       : QStringLiteral("The lobby at %1 could not be reached (%2).").arg(host, detail);
+        case MeetingFailure::LobbyRefused:
+            return QStringLiteral("The lobby at %1 refused the connection's set-up (%2).").arg(host, detail);
+        case MeetingFailure::StunNoAnswer:
+            return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
+        case MeetingFailure::TurnRefused:
+            return QStringLiteral(
+                       "The TURN server at %1, UDP port %2, gave no relay (a wrong or expired "
+                       "credential, or no answer).")
+                .arg(host)
+                .arg(f.port);
+        case MeetingFailure::NoPath:
+            return f.seconds > 0
+                       ? QStringLiteral("No network path to the other player was found within %1 seconds.")
+                             .arg(f.seconds)
+                       : QStringLiteral("No network path to the other player was found (%1).").arg(detail);
+        case MeetingFailure::PeerLeft:
+            return QStringLiteral("The other player left before the connection was made.");
+        case MeetingFailure::PeerSilent:
+            return QStringLiteral("The other player did not answer within %1 seconds.").arg(f.seconds);
+    }
+    return {};
+}
+
+void TableWindow::OnMeetingFailed() {
+    // Only while this side still waits for its opponent.
+    if (connected_ == FLAG_YES || left_) return;
+    ReturnToStart(NetworkErrorText());
+}
+
 QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     const LinkFailureReport& failure = link_.LastFailure();
     const QString host = QString::fromStdString(failure.host);
-    QString why;
+    QString why = MeetingFailureText();
+    if (!why.isEmpty()) return QString::fromLatin1(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
     switch (failure.kind) {
         case LinkFailure::PortInUse:
             why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);
@@ -703,12 +795,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
-                why = waiting.isEmpty()
-                          ? QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds)
-                          : QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
-                                .arg(waiting)
-                                .arg(link_.WaitingPort())
-                                .arg(waitedSeconds);
+                if (waiting.isEmpty())
+                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                else if (link_.WaitingForMatchmaker())
+                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
+                else
+                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                              .arg(waiting)
+                              .arg(link_.WaitingPort())
+                              .arg(waitedSeconds);
             }
             break;
     }

@@ -297,6 +297,11 @@ void NetLink::SendQuitNow(size_t slot) {
     }
 }
 
+void NetLink::Close() {
+    Reset();
+    socket_.reset();
+}
+
 // --- Reliable sending ---------------------------------------------------
 
 bool NetLink::SendReliable(uint8_t slot) {

@@ -69,6 +69,9 @@ constexpr int kQuitCopies = 3;
 // With the quit go the first frames still queued, so that what was sent
 // before leaving arrives before it when the path allows.
 constexpr size_t kQuitFlushFrames = 8;
+// gin's idle probe: waiting for the opponent's move with nothing heard from
+// it for this long, it asks with a keep-alive whether it is still there.
+constexpr uint32_t kSilenceProbeMs = 60000;
 // After this many repetitions of a frame without a word from the peer, the
 // application is told that the peer is silent (the waiting hook).
 constexpr uint32_t kWaitingAfterResends = 2;
@@ -157,6 +160,10 @@ class NetLink {
     // so that the peer learns of it even if this side ends right away.
     // Nothing more is queued afterwards.
     void Leave();
+    // Gives the session up without a word to the peer (Leave is the word):
+    // timers stopped, the socket closed, no role. Connect opens a new one.
+    // Not to be called from inside NetLink's own notifications.
+    void Close();
     // True once a frame went unanswered up to the attempt limit: the
     // NOTIFY_CLOSED that followed (or follows) is a lost link, not a quit.
     bool LinkLost() const { return linkLost_; }
@@ -168,6 +175,8 @@ class NetLink {
     // server joined, the matchmaker, or the server the dispatcher named.
     std::string WaitingHost() const;
     uint16_t WaitingPort() const;
+    // True while that is the UDP matchmaker (a lookup it has not answered).
+    bool WaitingForMatchmaker() const { return lookupPort_ != 0; }
 
     // --- Sending ----------------------------------------------------------
     // The frame to compose before SendReliable.

@@ -206,7 +206,17 @@ StartAnswer ParseStartAnswer(std::string_view line) {
     }
     if (first == "Client") {
         answer.kind = StartAnswerKind::Client;
-        if (fields.size() > 1) answer.serverAddress = std::string(fields[1]);
+        auto trimmed = [](std::string_view f) {
+            while (!f.empty() && std::isspace(static_cast<unsigned char>(f.front()))) f.remove_prefix(1);
+            return f;
+        };
+        if (fields.size() > 1) answer.serverAddress = std::string(trimmed(fields[1]));
+        if (fields.size() > 2) {
+            std::string_view port = trimmed(fields[2]);
+            size_t digits = 0;
+            while (digits < port.size() && IsDigit(port[digits])) ++digits;
+            answer.serverPort = Port(port.substr(0, digits)).value_or(0);
+        }
         // Client/ADDR/PORT/ID/ice/TOKEN
         if (fields.size() == 6 && fields[4] == "ice" && IsSignalToken(fields[5])) {
             answer.ice = true;

@@ -38,7 +38,11 @@ struct StartAnswer {
     // The line as the dispatcher reader of the specified protocol reads it:
     // the ICE tail taken off ("Server", or "Client/ADDR/PORT/ID").
     std::string plainLine;
-    std::string serverAddress;  // Client: the address field as written
+    // Client: the server's address and port as the specified reader takes
+    // them (blanks after a slash skipped; the port's leading digits, 0 when
+    // there are none or it is out of range).
+    std::string serverAddress;
+    uint16_t serverPort = 0;
 };
 StartAnswer ParseStartAnswer(std::string_view line);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "rules/Melds.h"
+
 namespace gin {
 
 HandWin WinOfHand(int unmatched0, int unmatched1, int knocker) {
@@ -23,7 +25,7 @@ HandWin WinOfHand(int unmatched0, int unmatched1, int knocker) {
     return win;
 }
 
-HandOutcome OutcomeOfScoredHand(GameState& game, int knocker, std::uint8_t result) {
+HandOutcome OutcomeOfScoredHand(const GameState& game, int knocker, std::uint8_t result) {
     HandOutcome out;
     out.knocker = knocker;
     for (int p = 0; p < 2; ++p) {
@@ -43,83 +45,84 @@ HandOutcome OutcomeOfScoredHand(GameState& game, int knocker, std::uint8_t resul
     return out;
 }
 
-HandGrouping GroupHand(GameState& game, int player) {
+HandGrouping GroupHand(const GameState& game, int player) {
     HandGrouping g;
     const HandSlot* slots = game.players[player].slots;
-    g.points = game.EvaluateHand(player, kNoSlot);
-    // Every meld a found meld holds (whole sets, sets of three out of four,
-    // every stretch of three or more of a run), searched for the disjoint
-    // choice that leaves the fewest unmatched points.
-    for (MeldRecord& m : game.meldList.melds) m.kind = MELD_NONE;
-    game.FindMelds(player);
-    struct Candidate {
-        std::uint16_t mask;
-        int points;
-    };
-    std::vector<Candidate> cand;
-    auto pointsOf = [&](std::uint16_t mask) {
-        int sum = 0;
-        for (int i = 0; i < kHandCards; ++i)
-            if ((mask & (1u << i)) && slots[i].present == FLAG_YES) sum += kCardValues[slots[i].card].points;
-        return sum;
-    };
-    for (const MeldRecord& m : game.meldList.melds) {
-        if (m.kind == MELD_NONE || m.count == 0) continue;
+    const HandValue hand = HandValueOf(game.players[player]);
+    const Evaluation count = Evaluate(hand);
+    g.points = count.points;
+    const std::uint16_t matched = MatchedSlots(count.kept);
+
+    // The kept records may share a card where a run or a set of four can give
+    // it up (the count matches it once): the melds shown are pieces of the
+    // kept records (a set of three out of four, a stretch of three or more of
+    // a run) that cover exactly the matched cards, each card once.
+    std::vector<std::uint16_t> pieces;
+    for (const MeldRecord& m : count.kept) {
         if (m.kind == MELD_SET) {
             std::uint16_t whole = 0;
             for (int k = 0; k < m.count; ++k) whole |= static_cast<std::uint16_t>(1u << m.slots[k]);
-            cand.push_back({whole, pointsOf(whole)});
+            pieces.push_back(whole);
             if (m.count == 4)
-                for (int k = 0; k < 4; ++k) {
-                    const auto sub = static_cast<std::uint16_t>(whole & ~(1u << m.slots[k]));
-                    cand.push_back({sub, pointsOf(sub)});
-                }
-        } else {
+                for (int k = 0; k < 4; ++k)
+                    pieces.push_back(static_cast<std::uint16_t>(whole & ~(1u << m.slots[k])));
+        } else if (m.kind == MELD_RUN) {
             for (int a = 0; a < m.count; ++a) {
                 std::uint16_t mask = 0;
                 for (int b = a; b < m.count; ++b) {
                     mask |= static_cast<std::uint16_t>(1u << m.slots[b]);
-                    if (b - a >= 2) cand.push_back({mask, pointsOf(mask)});
+                    if (b - a >= 2) pieces.push_back(mask);
                 }
             }
         }
     }
-    std::vector<int> best;
-    int bestPoints = -1;
-    std::vector<int> chosen;
-    // Depth-first over the candidates in order; at most a few dozen of them.
-    auto search = [&](auto&& self, std::size_t next, std::uint16_t used, int points) -> void {
-        if (points > bestPoints) {
-            bestPoints = points;
-            best = chosen;
-        }
-        for (std::size_t i = next; i < cand.size(); ++i) {
-            if (cand[i].mask & used) continue;
-            chosen.push_back(static_cast<int>(i));
-            self(self, i + 1, static_cast<std::uint16_t>(used | cand[i].mask), points + cand[i].points);
+    std::vector<std::uint16_t> chosen;
+    // Depth-first: the lowest matched slot not yet covered goes into one of
+    // the pieces that hold it.
+    auto cover = [&](auto&& self, std::uint16_t used) -> bool {
+        const std::uint16_t open = static_cast<std::uint16_t>(matched & ~used);
+        if (open == 0) return true;
+        const std::uint16_t low = static_cast<std::uint16_t>(open & -open);
+        for (std::uint16_t piece : pieces) {
+            if (!(piece & low) || (piece & used) || (piece & ~matched)) continue;
+            chosen.push_back(piece);
+            if (self(self, static_cast<std::uint16_t>(used | piece))) return true;
             chosen.pop_back();
         }
+        return false;
     };
-    search(search, 0, 0, 0);
-    std::uint16_t used = 0;
-    for (int i : best) {
+    if (!cover(cover, 0)) {
+        // Not reached by the resolvers' arrangements; the records as they
+        // are, each shared card in the first of them.
+        chosen.clear();
+        std::uint16_t used = 0;
+        for (const MeldRecord& m : count.kept) {
+            if (m.kind == MELD_NONE) continue;
+            std::uint16_t mask = 0;
+            for (int k = 0; k < m.count; ++k) mask |= static_cast<std::uint16_t>(1u << m.slots[k]);
+            mask = static_cast<std::uint16_t>(mask & ~used);
+            if (mask) chosen.push_back(mask);
+            used |= mask;
+        }
+    }
+    auto byRank = [&](int a, int b) {
+        return kCardValues[slots[a].card].rank < kCardValues[slots[b].card].rank ||
+               (kCardValues[slots[a].card].rank == kCardValues[slots[b].card].rank &&
+                kCardValues[slots[a].card].suit < kCardValues[slots[b].card].suit);
+    };
+    for (std::uint16_t piece : chosen) {
         std::vector<int> meld;
         for (int s = 0; s < kHandCards; ++s)
-            if (cand[i].mask & (1u << s)) meld.push_back(s);
+            if (piece & (1u << s)) meld.push_back(s);
         // Low cards first, so that a run reads in its order.
-        std::sort(meld.begin(), meld.end(), [&](int a, int b) {
-            return kCardValues[slots[a].card].rank < kCardValues[slots[b].card].rank ||
-                   (kCardValues[slots[a].card].rank == kCardValues[slots[b].card].rank &&
-                    kCardValues[slots[a].card].suit < kCardValues[slots[b].card].suit);
-        });
+        std::sort(meld.begin(), meld.end(), byRank);
         g.melds.push_back(std::move(meld));
-        used |= cand[i].mask;
     }
     std::sort(g.melds.begin(), g.melds.end(), [&](const std::vector<int>& a, const std::vector<int>& b) {
         return kCardValues[slots[a[0]].card].rank < kCardValues[slots[b[0]].card].rank;
     });
     for (int s = 0; s < kHandCards; ++s)
-        if (slots[s].present == FLAG_YES && !(used & (1u << s))) g.unmatched.push_back(s);
+        if (slots[s].present == FLAG_YES && !(matched & (1u << s))) g.unmatched.push_back(s);
     std::sort(g.unmatched.begin(), g.unmatched.end(), [&](int a, int b) {
         return kCardValues[slots[a].card].rank < kCardValues[slots[b].card].rank;
     });

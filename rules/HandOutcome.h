@@ -35,16 +35,16 @@ struct HandOutcome {
 
 // Read right after ScoreHand, before the hands are reset: the result it
 // returned and who knocked.
-HandOutcome OutcomeOfScoredHand(GameState& game, int knocker, std::uint8_t result);
+HandOutcome OutcomeOfScoredHand(const GameState& game, int knocker, std::uint8_t result);
 
 // The melds a hand keeps (slot numbers, each meld in rank order) and its
-// unmatched slots, as the display groups them; unmatched are the engine's
-// own count.
+// unmatched slots, as the display groups them: the arrangement the engine's
+// count chose, so that the unmatched cards add up to `points`.
 struct HandGrouping {
     std::vector<std::vector<int>> melds;
     std::vector<int> unmatched;
     int points = 0;
 };
-HandGrouping GroupHand(GameState& game, int player);
+HandGrouping GroupHand(const GameState& game, int player);
 
 }  // namespace gin

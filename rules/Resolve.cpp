@@ -3,11 +3,14 @@
 // the positions of the shared cards, and returns the least unmatched points
 // among them. This is deliberately not a general search: both sides of a
 // match must reach the same count as every other copy of this engine.
+//
+// Each resolver works on its own copy of the found list and returns the
+// arrangement it chose with its count; nothing is written anywhere else.
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "cards/GameState.h"
+#include "rules/Melds.h"
 
 namespace gin {
 
@@ -83,23 +86,40 @@ void TrimRuleTwo(MeldRecord& run, int p, int q) {
     run.kind = MELD_NONE;
 }
 
-struct SavedMelds {
-    explicit SavedMelds(MeldList& list) : list_(list) { std::memcpy(saved_, list.melds, sizeof saved_); }
-    void Restore() { std::memcpy(list_.melds, saved_, sizeof saved_); }
-    MeldList& list_;
-    MeldRecord saved_[kMeldRecords];
-};
+std::uint8_t MeldPoints(const HandValue& h, const MeldRecord& meld) {
+    unsigned sum = 0;
+    for (int k = 0; k < meld.count && k < 10; ++k) sum += kCardValues[h.card[meld.slots[k]]].points;
+    return static_cast<std::uint8_t>(sum);
+}
 
-std::uint8_t Least(std::initializer_list<std::uint8_t> values) {
-    return std::min(values);
+std::uint8_t Kept(const HandValue& h, const MeldList& ml, MeldRecord* kept) {
+    if (kept) std::copy(std::begin(ml.melds), std::end(ml.melds), kept);
+    return SumUnmatched(h, ml.melds);
+}
+
+// The first of the arrangements with the fewest unmatched points; none of
+// them when all count kNoResult or more.
+std::uint8_t Least(const HandValue& h, std::initializer_list<const MeldList*> tried, MeldRecord* kept) {
+    std::uint8_t best = kNoResult;
+    const MeldList* chosen = nullptr;
+    for (const MeldList* t : tried) {
+        const std::uint8_t points = SumUnmatched(h, t->melds);
+        if (points < best) best = points, chosen = t;
+    }
+    if (kept) {
+        if (chosen)
+            std::copy(std::begin(chosen->melds), std::end(chosen->melds), kept);
+        else
+            for (int k = 0; k < kMeldRecords; ++k) kept[k].kind = MELD_NONE;
+    }
+    return best;
 }
 
 }  // namespace
 
-std::uint8_t GameState::ResolveRunAndSet(int player) {
-    SavedMelds saved(meldList);
-    MeldRecord& run = meldList.melds[meldList.runIndex[0]];
-    MeldRecord& set = meldList.melds[meldList.setIndex[0]];
+std::uint8_t ResolveRunAndSet(const HandValue& h, MeldList ml, MeldRecord* kept) {
+    MeldRecord& run = ml.melds[ml.runIndex[0]];
+    MeldRecord& set = ml.melds[ml.setIndex[0]];
 
     enum Action { kKeepBoth, kDropLighter, kShorten };
     Action action = kKeepBoth;
@@ -154,8 +174,8 @@ std::uint8_t GameState::ResolveRunAndSet(int player) {
         }
     }
 
-    const int runPoints = MeldPoints(player, run);
-    const int setPoints = MeldPoints(player, set);
+    const int runPoints = MeldPoints(h, run);
+    const int setPoints = MeldPoints(h, set);
     if (action == kDropLighter) {
         if (runPoints < setPoints)
             run.kind = MELD_NONE;
@@ -164,111 +184,102 @@ std::uint8_t GameState::ResolveRunAndSet(int player) {
     } else if (action == kShorten) {
         MeldRecord shorter = run;
         KeepPositions(shorter, a, b);
-        if (setPoints + MeldPoints(player, shorter) >= runPoints)
+        if (setPoints + MeldPoints(h, shorter) >= runPoints)
             run = shorter;
         else
             set.kind = MELD_NONE;
     }
-    const std::uint8_t result = SumUnmatched(player);
-    saved.Restore();
-    return result;
+    return Kept(h, ml, kept);
 }
 
-std::uint8_t GameState::ResolveTwoRunsOneSet(int player) {
-    MeldList& ml = meldList;
+std::uint8_t ResolveTwoRunsOneSet(const HandValue& h, MeldList ml, MeldRecord* kept) {
     const int r1 = ml.runIndex[0], r2 = ml.runIndex[1], s = ml.setIndex[0];
     const int i1 = SharedPosition(ml.melds[r1], ml.melds[s]);
     const int i2 = SharedPosition(ml.melds[r2], ml.melds[s]);
-    if (i1 == kNoPosition && i2 == kNoPosition) return SumUnmatched(player);
-    if (i2 == kNoPosition) return ResolveRunAndSet(player);
+    if (i1 == kNoPosition && i2 == kNoPosition) return Kept(h, ml, kept);
+    if (i2 == kNoPosition) return ResolveRunAndSet(h, ml, kept);
     if (i1 == kNoPosition) {
         std::swap(ml.runIndex[0], ml.runIndex[1]);
-        const std::uint8_t result = ResolveRunAndSet(player);
-        std::swap(ml.runIndex[0], ml.runIndex[1]);
-        return result;
+        return ResolveRunAndSet(h, ml, kept);
     }
 
-    SavedMelds saved(ml);
-    ml.melds[s].kind = MELD_NONE;
-    const std::uint8_t x1 = SumUnmatched(player);
-    saved.Restore();
+    MeldList x1 = ml;
+    x1.melds[s].kind = MELD_NONE;
 
-    TrimRule(ml.melds[r1], i1);
-    TrimRule(ml.melds[r2], i2);
-    const std::uint8_t x2 = SumUnmatched(player);
-    saved.Restore();
+    MeldList x2 = ml;
+    TrimRule(x2.melds[r1], i1);
+    TrimRule(x2.melds[r2], i2);
 
-    std::uint8_t x3 = kNoResult, x4 = kNoResult;
-    if (ml.melds[s].count == 4) {
-        TrimRule(ml.melds[r1], i1);
-        x3 = SumUnmatched(player);
-        saved.Restore();
-        TrimRule(ml.melds[r2], i2);
-        x4 = SumUnmatched(player);
-        saved.Restore();
-    }
-    return Least({kNoResult, x1, x2, x3, x4});
+    if (ml.melds[s].count != 4) return Least(h, {&x1, &x2}, kept);
+    MeldList x3 = ml;
+    TrimRule(x3.melds[r1], i1);
+    MeldList x4 = ml;
+    TrimRule(x4.melds[r2], i2);
+    return Least(h, {&x1, &x2, &x3, &x4}, kept);
 }
 
-std::uint8_t GameState::ResolveOneRunTwoSets(int player) {
-    MeldList& ml = meldList;
+std::uint8_t ResolveOneRunTwoSets(const HandValue& h, MeldList ml, MeldRecord* kept) {
     const int r = ml.runIndex[0], s1 = ml.setIndex[0], s2 = ml.setIndex[1];
     const int p1 = SharedPosition(ml.melds[r], ml.melds[s1]);
     const int p2 = SharedPosition(ml.melds[r], ml.melds[s2]);
     auto withSetsSwapped = [&] {
-        std::swap(ml.setIndex[0], ml.setIndex[1]);
-        const std::uint8_t result = ResolveRunAndSet(player);
-        std::swap(ml.setIndex[0], ml.setIndex[1]);
-        return result;
+        MeldList swapped = ml;
+        std::swap(swapped.setIndex[0], swapped.setIndex[1]);
+        return ResolveRunAndSet(h, swapped, kept);
     };
-    if (p1 == kNoPosition && p2 == kNoPosition) return SumUnmatched(player);
-    if (p2 == kNoPosition) return ResolveRunAndSet(player);
+    if (p1 == kNoPosition && p2 == kNoPosition) return Kept(h, ml, kept);
+    if (p2 == kNoPosition) return ResolveRunAndSet(h, ml, kept);
     if (p1 == kNoPosition) return withSetsSwapped();
 
     const bool fourInS1 = ml.melds[s1].count == 4, fourInS2 = ml.melds[s2].count == 4;
-    if (fourInS1 && fourInS2) return SumUnmatched(player);
-    if (fourInS2) return ResolveRunAndSet(player);
+    if (fourInS1 && fourInS2) return Kept(h, ml, kept);
+    if (fourInS2) return ResolveRunAndSet(h, ml, kept);
     if (fourInS1) return withSetsSwapped();
 
-    SavedMelds saved(ml);
-    ml.melds[s1].kind = MELD_NONE;
-    ml.melds[s2].kind = MELD_NONE;
-    const std::uint8_t x1 = SumUnmatched(player);
-    saved.Restore();
+    MeldList x1 = ml;
+    x1.melds[s1].kind = MELD_NONE;
+    x1.melds[s2].kind = MELD_NONE;
 
-    ml.melds[s1].kind = MELD_NONE;
-    TrimRule(ml.melds[r], p2);
-    const std::uint8_t x2 = SumUnmatched(player);
-    saved.Restore();
+    MeldList x2 = ml;
+    x2.melds[s1].kind = MELD_NONE;
+    TrimRule(x2.melds[r], p2);
 
-    ml.melds[s2].kind = MELD_NONE;
-    TrimRule(ml.melds[r], p1);
-    const std::uint8_t x3 = SumUnmatched(player);
-    saved.Restore();
+    MeldList x3 = ml;
+    x3.melds[s2].kind = MELD_NONE;
+    TrimRule(x3.melds[r], p1);
 
-    TrimRuleTwo(ml.melds[r], p1, p2);
-    const std::uint8_t x4 = SumUnmatched(player);
-    saved.Restore();
-    return Least({kNoResult, x1, x2, x3, x4});
+    MeldList x4 = ml;
+    TrimRuleTwo(x4.melds[r], p1, p2);
+    return Least(h, {&x1, &x2, &x3, &x4}, kept);
 }
 
-std::uint8_t GameState::ResolveTwoRunsTwoSets(int player) {
-    MeldList& ml = meldList;
-    auto without = [&](int meld, auto resolve) {
-        const std::uint8_t kind = ml.melds[meld].kind;
-        ml.melds[meld].kind = MELD_NONE;
-        const std::uint8_t result = (this->*resolve)(player);
-        ml.melds[meld].kind = kind;
-        return result;
+std::uint8_t ResolveTwoRunsTwoSets(const HandValue& h, MeldList ml, MeldRecord* kept) {
+    MeldRecord tried[4][kMeldRecords];
+    auto without = [&](int meld, std::uint8_t (*resolve)(const HandValue&, MeldList, MeldRecord*),
+                       MeldRecord* arrangement) {
+        MeldList trial = ml;
+        trial.melds[meld].kind = MELD_NONE;
+        return resolve(h, trial, kept ? arrangement : nullptr);
     };
-    const std::uint8_t x1 = without(ml.setIndex[1], &GameState::ResolveTwoRunsOneSet);
+    std::uint8_t x[4];
+    x[0] = without(ml.setIndex[1], &ResolveTwoRunsOneSet, tried[0]);
     std::swap(ml.setIndex[0], ml.setIndex[1]);
-    const std::uint8_t x2 = without(ml.setIndex[1], &GameState::ResolveTwoRunsOneSet);
-    const std::uint8_t x3 = without(ml.runIndex[1], &GameState::ResolveOneRunTwoSets);
+    x[1] = without(ml.setIndex[1], &ResolveTwoRunsOneSet, tried[1]);
+    // x[2] and x[3] are tried with the set index list swapped, as x[1] left it.
+    x[2] = without(ml.runIndex[1], &ResolveOneRunTwoSets, tried[2]);
     std::swap(ml.runIndex[0], ml.runIndex[1]);
-    const std::uint8_t x4 = without(ml.runIndex[1], &GameState::ResolveOneRunTwoSets);
-    // The index lists stay swapped; nothing reads them after the evaluation.
-    return Least({kNoResult, x1, x2, x3, x4});
+    x[3] = without(ml.runIndex[1], &ResolveOneRunTwoSets, tried[3]);
+    std::uint8_t best = kNoResult;
+    int chosen = -1;
+    for (int i = 0; i < 4; ++i)
+        if (x[i] < best) best = x[i], chosen = i;
+    if (kept) {
+        if (chosen >= 0)
+            std::copy(std::begin(tried[chosen]), std::end(tried[chosen]), kept);
+        else
+            for (int k = 0; k < kMeldRecords; ++k) kept[k].kind = MELD_NONE;
+    }
+    return best;
 }
 
 }  // namespace gin

@@ -8,6 +8,7 @@
 
 #include "cards/GameState.h"
 #include "rules/HandCount.h"
+#include "rules/Melds.h"
 
 namespace {
 
@@ -95,15 +96,14 @@ const std::vector<Hand>& Overlap() {
     return h;
 }
 
-unsigned Evaluate(GameState& g, int p) {
+unsigned EvaluateSlots(GameState& g, int p) {
     return g.EvaluateHand(p, kNoSlot);
 }
 
 // The least unmatched points over every arrangement of disjoint legal melds.
 unsigned ExhaustiveMinimum(GameState& g, int p) {
-    for (MeldRecord& m : g.meldList.melds) m.kind = MELD_NONE;
-    g.FindMelds(p);
-    return g.BestArrangement(p);
+    const HandValue hand = HandValueOf(g.players[p]);
+    return BestArrangement(hand, FindMelds(hand));
 }
 
 // A conventional exhaustive search written without the engine: group the
@@ -165,10 +165,10 @@ unsigned ClassicExhaustive(GameState& g, int p) {
 }
 
 void BM_EvaluateHand_Random(benchmark::State& s) {
-    RunOver(s, Random(), Evaluate);
+    RunOver(s, Random(), EvaluateSlots);
 }
 void BM_EvaluateHand_Overlap(benchmark::State& s) {
-    RunOver(s, Overlap(), Evaluate);
+    RunOver(s, Overlap(), EvaluateSlots);
 }
 void BM_ExhaustiveMinimum_Random(benchmark::State& s) {
     RunOver(s, Random(), ExhaustiveMinimum);

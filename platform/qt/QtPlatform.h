@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/qt/IceMeeting.h"
 
 class QHostAddress;
 
@@ -69,14 +70,18 @@ class CurlHttp : public HttpClient {
     std::string lastError_;
 };
 
-// Everything of the real platform in one object; `platform` is what NetLink takes.
+// Everything of the real platform in one object; `platform` is what NetLink
+// takes. Its HTTP client and sockets are the meeting's, which adds ICE
+// through a lobby that can do it and is the plain `http` and `sockets`
+// otherwise.
 struct QtPlatform {
     QtClock clock;
     QtTimers timers;
     QtEventLoop loop;
     QtSocketFactory sockets;
     CurlHttp http;
-    Platform platform{clock, timers, sockets, http};
+    IceMeeting meeting{http, sockets};
+    Platform platform{clock, timers, meeting, meeting};
 };
 
 }  // namespace gin::qt

@@ -7,6 +7,8 @@
 
 #include "HandText.h"
 #include "cards/GameState.h"
+#include "rules/HandOutcome.h"
+#include "rules/Melds.h"
 
 namespace gin {
 namespace {
@@ -26,10 +28,9 @@ class Meld : public testing::Test {
     // The found melds as text: "S:0,1,2 R:3,4,5".
     std::string Found(const std::string& hand) {
         SetHand(g, 0, hand);
-        for (MeldRecord& m : g.meldList.melds) m.kind = MELD_NONE;
-        g.FindMelds(0);
+        const MeldList found = FindMelds(HandValueOf(g.players[0]));
         std::string out;
-        for (const MeldRecord& m : g.meldList.melds) {
+        for (const MeldRecord& m : found.melds) {
             if (m.kind == MELD_NONE) break;
             if (!out.empty()) out += ' ';
             out += m.kind == MELD_SET ? "S:" : "R:";
@@ -197,8 +198,9 @@ TEST_F(Meld, NeverBelowTheBestArrangementAndExactWithoutOverlap) {
         }
         const int engine = g.EvaluateHand(0, kNoSlot);
         const int best = MinimumDeadwood(pool);
+        const MeldList found = FindMelds(HandValueOf(g.players[0]));
         ASSERT_GE(engine, best) << "a card counted in two melds";
-        if (g.meldList.runCount == 0 || g.meldList.setCount == 0) {
+        if (found.runCount == 0 || found.setCount == 0) {
             ASSERT_EQ(engine, best) << "no overlap: the count is exact";
         } else {
             ++overlapping;
@@ -207,6 +209,61 @@ TEST_F(Meld, NeverBelowTheBestArrangementAndExactWithoutOverlap) {
     }
     EXPECT_GT(overlapping, 1000);
     EXPECT_GT(above, 0) << "the fixed procedure does over-count some hands";
+}
+
+// The hand end frames the melds of the count's own arrangement: the cards
+// left outside the frames add up to the count under them, every frame is a
+// set or a run, and no card stands in two frames.
+TEST_F(Meld, GroupHandFramesTheArrangementThatWasCounted) {
+    std::mt19937 rng(17);
+    std::vector<CardCode> deck;
+    for (CardCode c = 1; c <= 52; ++c) deck.push_back(c);
+    int disagreeing = 0;
+    for (int round = 0; round < 200000; ++round) {
+        // Random hands, and every fourth from five neighbouring ranks, where
+        // sets and runs cross.
+        std::vector<CardCode> pool = deck;
+        if (round % 4 == 3) {
+            pool.clear();
+            const int low = 1 + static_cast<int>(rng() % 9);
+            for (int rank = low; rank < low + 5; ++rank)
+                for (int s = 0; s < 4; ++s) pool.push_back(MakeCard(rank, s));
+        }
+        std::shuffle(pool.begin(), pool.end(), rng);
+        for (int i = 0; i < kHandSlots; ++i) {
+            g.players[0].slots[i].present = i < 10 ? FLAG_YES : FLAG_NO;
+            g.players[0].slots[i].card = i < 10 ? pool[i] : kNoCard;
+        }
+        const std::vector<CardCode>& hand = pool;
+        const HandGrouping grouping = GroupHand(g, 0);
+        ASSERT_EQ(grouping.points, g.EvaluateHand(0, kNoSlot));
+        int unmatched = 0;
+        for (int s : grouping.unmatched) unmatched += kCardValues[hand[s]].points;
+        std::uint16_t seen = 0;
+        for (const std::vector<int>& meld : grouping.melds) {
+            ASSERT_GE(meld.size(), 3u);
+            bool sameRank = true, run = true;
+            for (std::size_t k = 0; k < meld.size(); ++k) {
+                ASSERT_FALSE(seen >> meld[k] & 1) << "a card in two frames";
+                seen |= static_cast<std::uint16_t>(1u << meld[k]);
+                const CardValues& v = kCardValues[hand[meld[k]]];
+                const CardValues& first = kCardValues[hand[meld[0]]];
+                sameRank = sameRank && v.rank == first.rank;
+                run = run && v.suit == first.suit && v.rank == first.rank + static_cast<int>(k);
+            }
+            ASSERT_TRUE(sameRank || run) << test::HandText(g, 0);
+        }
+        ASSERT_EQ(
+            seen & 0x3FF &
+                [&] {
+                    std::uint16_t m = 0;
+                    for (int s : grouping.unmatched) m |= static_cast<std::uint16_t>(1u << s);
+                    return m;
+                }(),
+            0);
+        disagreeing += unmatched != grouping.points;
+    }
+    EXPECT_EQ(disagreeing, 0);
 }
 
 }  // namespace

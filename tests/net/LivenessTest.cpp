@@ -75,6 +75,45 @@ TEST(Liveness, WithoutKeepAliveAnIdleLinkIsNeverLost) {
     EXPECT_EQ(p.world.RunningTimers(), 0u);  // and nothing ticks meanwhile
 }
 
+// The idle probe: a keep-alive to a peer silent for the probe's time, only
+// while the application waits for it and nothing is in flight; anything
+// heard from the peer puts the next probe off.
+TEST(Liveness, IdleProbeAsksASilentPeerOnlyWhileAwaited) {
+    Pair p(8);
+    bool awaiting = false;
+    p.server.link.SetIdleProbe(60000, [&] { return awaiting; });
+    std::vector<uint64_t> probes;
+    p.client.onNotify = [&](NotifyCode code) {
+        if (code == NOTIFY_FRAME && p.client.link.Incoming().Kind() == FRAME_KEEPALIVE)
+            probes.push_back(p.world.NowMs());
+    };
+    p.world.RunFor(300000);
+    EXPECT_TRUE(probes.empty());  // not awaited: nothing
+
+    awaiting = true;
+    p.world.RunFor(300000);
+    ASSERT_GE(probes.size(), 4u);
+    for (size_t i = 1; i < probes.size(); ++i) EXPECT_EQ(probes[i] - probes[i - 1], 60000u);
+
+    // A peer that speaks now and then is never probed.
+    const TimerId talk = p.world.Start(30000, true, [&](TimerId) { p.client.Send(6); });
+    p.world.RunFor(30001);
+    probes.clear();
+    p.world.RunFor(600000);
+    EXPECT_TRUE(probes.empty());
+    p.world.Kill(talk);
+
+    // Nothing while a frame is in flight: a silent peer is found by the
+    // attempts of that frame, not by more frames behind it.
+    p.Silence();
+    p.server.Send(6);
+    const uint32_t queued = p.server.link.NextSend(1);
+    ASSERT_TRUE(p.world.RunUntil([&] { return p.server.Count(NOTIFY_CLOSED) > 0; }, 200000));
+    EXPECT_EQ(p.server.link.SendQueueSize(1), 1u);
+    p.world.RunFor(600000);
+    EXPECT_EQ(p.server.link.NextSend(1), queued);
+}
+
 TEST(Liveness, NoKeepAliveIsQueuedWhileAFrameWaits) {
     Pair p(4);
     sim::LinkParams slow = Instant();

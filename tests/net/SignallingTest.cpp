@@ -55,6 +55,14 @@ TEST(Signalling, StartAnswers) {
     }
 }
 
+TEST(Signalling, ClientAnswerNamesTheServerAsTheDispatcherReaderDoes) {
+    StartAnswer a = ParseStartAnswer("Client/ 10.0.0.5/ 4000x/77/ice/" + kToken);
+    EXPECT_TRUE(a.ice);
+    EXPECT_EQ(a.serverAddress, "10.0.0.5");
+    EXPECT_EQ(a.serverPort, 4000);
+    EXPECT_EQ(ParseStartAnswer("Client/::1/70000/7").serverPort, 0);
+}
+
 TEST(Signalling, InviteCodesAsTyped) {
     EXPECT_EQ(NormalizeInviteCode("k7x-2qf"), "K7X-2QF");
     EXPECT_EQ(NormalizeInviteCode(" K7X 2QF "), "K7X-2QF");

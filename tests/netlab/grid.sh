@@ -45,6 +45,7 @@ types=(public cone easy hard)
 ice_ready=0
 
 declare -A own outside router_of home_type
+home_links=() # the public side of every home: a router or a public host
 
 # wan NAME ADDRESS: a namespace with eth0 on the public network.
 wan() {
@@ -68,11 +69,13 @@ home() {
         next_public=$((next_public + 1))
         wan "$1" "$a" || return 1
         own[$1]=$a outside[$1]=$a home_type[$1]=public
+        home_links+=("$1")
         return 0
     fi
     local w=$inet.$next_public n=$next_home rns=${run}-$r i=2 h
     next_public=$((next_public + 1)) next_home=$((next_home + 1))
     wan "$r" "$w" || return 1
+    home_links+=("$r")
     ip netns exec "$rns" sysctl -qw net.ipv4.ip_forward=1
     ip -n "$rns" link add lan0 type bridge
     ip -n "$rns" addr add "192.168.$n.1/24" dev lan0
@@ -207,10 +210,20 @@ EOF
 }
 
 # lobby_up NAME PORT [OPTIONS...]: a lobby on the lobby host, its HTTP pages
-# on PORT and its matchmaker on PORT+1000; its log lines get the time.
+# on PORT and its matchmaker on PORT+1000; its log lines get the time. A
+# lobby that can tell the clients of STUN and TURN names coturn's host.
+declare -A lobby_port
 lobby_up() {
     local name=$1 port=$2
     shift 2
+    lobby_port[$name]=$port
+    if "$bin/lobby" --help 2>/dev/null | grep -q -e '--turn-secret-file'; then
+        case " $* " in
+            *" --stun "* | *" --turn "*) ;;
+            *) set -- --stun "$turn_ip:3478" --turn "$turn_ip:3478" "$@" ;;
+        esac
+        set -- --turn-secret-file "$turn_secret" "$@"
+    fi
     on lobby "$bin/lobby" --listen 0.0.0.0 --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
         while IFS= read -r line; do echo "$(date +%s%3N) $line"; done >"$work/lobby-$name.log" &
     local end=$(($(date +%s) + 10))
@@ -221,25 +234,47 @@ lobby_up() {
     return 1
 }
 
-# meet NAME SERVER CLIENT PORT [TABLE-OPTIONS...]: the two tables meet
-# through the lobby on PORT and play a match within meet_seconds (default
-# 100); writes "ok ROUTE MS", or "failed WHY" to $work/cell-NAME. Extra
-# options go to both tables, server_options to the server's alone.
+# wait_more FILE PATTERN N SECONDS: until more than N lines of FILE match.
+wait_more() {
+    local end=$(($(date +%s) + $4))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        [ "$(grep -c -E "$2" "$1" 2>/dev/null)" -gt "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# meet NAME LOBBY SERVER CLIENT [TABLE-OPTIONS...]: the two tables meet
+# through the lobby LOBBY (started by lobby_up) and play a match within
+# meet_seconds (default 100); writes "ok ROUTE MS", or "failed WHY" to
+# $work/cell-NAME. Extra options go to both tables, server_options to the
+# server's alone.
 meet() {
-    local name=$1 s=$2 c=$3 port=$4
+    local name=$1 lobby=$2 s=$3 c=$4
     shift 4
     local ls=$work/cell-$name-server.log lc=$work/cell-$name-client.log out=$work/cell-$name
-    local limit=${meet_seconds:-100}
+    local ll=$work/lobby-$lobby.log url="http://$lobby_ip:${lobby_port[$lobby]}"
+    local limit=${meet_seconds:-100} waiting
+    waiting=$(grep -c 'waits as server' "$ll")
     route_counters "$c" "$s"
     # shellcheck disable=SC2086
-    table "$s" "$ls" --lookup "http://$lobby_ip:$port" --name Anna --play-to 1 --limit "$limit" "$@" ${server_options:-}
+    table "$s" "$ls" --lookup "$url" --name Anna --play-to 1 --limit "$limit" "$@" ${server_options:-}
     local spid=$!
-    if ! wait_line "$work/lobby-$name.log" 'waits as server' 20; then
+    if ! wait_more "$ll" 'waits as server' "$waiting" 20; then
         echo "failed: the server did not reach the lobby: $(grep -m1 ' message ' "$ls" | cut -d' ' -f3-)" >"$out"
         return 1
     fi
-    table "$c" "$lc" --lookup "http://$lobby_ip:$port" --name Bert --play-to 1 --limit "$limit" "$@"
+    table "$c" "$lc" --lookup "$url" --name Bert --play-to 1 --limit "$limit" "$@"
     local cpid=$!
+    if [ -n "${meet_until_dealt:-}" ]; then
+        # The benchmark needs only the time: both end once the cards are dealt.
+        wait_line "$lc" ' dealt$| message ' "$limit"
+        kill "$cpid" "$spid" 2>/dev/null
+        wait "$cpid" "$spid" 2>/dev/null
+        grep -q ' dealt$' "$lc" || { echo "failed: $(grep -m1 ' message ' "$lc" | cut -d' ' -f3-)" >"$out"; return 1; }
+        echo "ok $(route_of "$c" "$s") $(($(stamp "$lc" ' dealt$') - $(grep 'paired with' "$ll" | tail -n 1 | cut -d' ' -f1)))" >"$out"
+        return 0
+    fi
     wait_exit $cpid $((limit + 10))
     local cs=$?
     wait_exit $spid 20
@@ -251,7 +286,7 @@ meet() {
         return 1
     fi
     local paired dealt
-    paired=$(stamp "$work/lobby-$name.log" 'paired with')
+    paired=$(grep 'paired with' "$ll" | tail -n 1 | cut -d' ' -f1)
     dealt=$(stamp "$lc" ' dealt$')
     echo "ok $(route_of "$c" "$s") $((dealt - ${paired:-$dealt}))" >"$out"
 }
@@ -275,6 +310,7 @@ set_up_grid() {
     home lanr easy lans lanc || return 1
     # One more cell for each case below.
     home ntsr cone nts && home ntcr easy ntc || return 1
+    home tchr hard tch || return 1
 }
 
 # ---- the cases ------------------------------------------------------------------
@@ -282,12 +318,12 @@ set_up_grid() {
 grid_cell() {
     local k=$1 s=$2 c=$3
     lobby_up "g$k" $((8200 + k)) || { echo "failed: the lobby did not start" >"$work/cell-g$k"; return 1; }
-    meet "g$k" "g${k}s" "g${k}c" $((8200 + k))
+    meet "g$k" "g$k" "g${k}s" "g${k}c"
 }
 
 grid_lan() {
     lobby_up lan 8190 || { echo "failed: the lobby did not start" >"$work/cell-lan"; return 1; }
-    meet lan lans lanc 8190
+    meet lan lan lans lanc
 }
 
 # A hand waits longer than the home routers keep an idle UDP mapping; the
@@ -305,10 +341,27 @@ grid_mapping_timeout() {
     timeout=$(on ntcr sysctl -n net.netfilter.nf_conntrack_udp_timeout_stream)
     lobby_up nt 8191 || { echo "failed: the lobby did not start" >"$work/cell-nt"; return 1; }
     local wait=$((timeout + 15))
-    meet_seconds=$((wait + 100)) server_options="--pause-after 3 --pause $wait" meet nt nts ntc 8191 --autocheck 15000
+    meet_seconds=$((wait + 100)) server_options="--pause-after 3 --pause $wait" meet nt nt nts ntc --autocheck 15000
     local status=$?
     echo "UDP mapping timeout $timeout s, the hand waited $wait s" >"$work/cell-nt.note"
     return $status
+}
+
+# coturn relays for a host behind a hard NAT with a time-limited credential
+# made from the shared secret (two clients of coturn's own test client
+# talking through their relays).
+grid_turn() {
+    local log=$work/turn/uclient.log
+    on tch timeout 20 turnutils_uclient -W "$(cat "$turn_secret")" -u netlab -y -c -n 5 -m 1 "$turn_ip" \
+        >"$log" 2>&1
+    local status=$?
+    local lost
+    lost=$(sed -n 's/.*Total lost packets \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    if [ $status -ne 0 ] || [ "${lost:-x}" != 0 ] || ! grep -q 'Total transmit time' "$log"; then
+        echo "failed: coturn's test client through a hard NAT: status $status, lost ${lost:-?}" >"$work/cell-turn"
+        return 1
+    fi
+    echo "ok relay 0" >"$work/cell-turn"
 }
 
 # ---- run and report --------------------------------------------------------------
@@ -353,6 +406,8 @@ scenario_grid() {
     pids+=($!)
     grid_mapping_timeout &
     pids+=($!)
+    grid_turn &
+    pids+=($!)
     wait "${pids[@]}"
     local header=$(printf '%-14s' "server\\client")
     for c in "${types[@]}"; do header+=$(printf '%-16s' "$c"); done
@@ -382,9 +437,78 @@ scenario_grid() {
     echo "grid: both on one LAN behind one easy router: $cell"
     cell_text nt srflx 0 || { failed=1; problems+=("mapping timeout: $cell_problem"); }
     echo "grid: cone server, easy client, a hand waiting past the mapping's timeout: $cell ($(cat "$work/cell-nt.note" 2>/dev/null))"
+    if [ "$(cut -d' ' -f1 "$work/cell-turn" 2>/dev/null)" = ok ]; then
+        echo "grid: coturn relays between two clients behind a hard NAT with a credential from the shared secret"
+    else
+        failed=1
+        problems+=("coturn: $(cat "$work/cell-turn" 2>/dev/null || echo 'no result')")
+    fi
     [ $pending -eq 0 ] || echo "grid: $pending cells pending: they need ICE through the lobby, which the programs do not do yet"
     local p
     for p in "${problems[@]}"; do echo "FAILED: grid: $p"; done
     [ $failed -eq 0 ] || return 1
     echo "grid: ok"
+}
+
+# ---- the benchmark ---------------------------------------------------------------
+
+# bench_grid RUNS: the grid's cells RUNS times (side by side within a run)
+# with every home's link to the public network delayed by 50 +- 25 ms each
+# way, so that a path between two homes, direct or through coturn, takes
+# 100 +- 50 ms each way; prints the median and the worst time from pairing to
+# the first dealt cards of every cell.
+bench_grid() {
+    local runs=$1 r entry k s c name
+    for name in "${home_links[@]}"; do delay "$name" 50 25 br1 || return 1; done
+    for entry in "${grid_cells[@]}"; do
+        lobby_up "g${entry%%:*}" $((8200 + ${entry%%:*})) || return 1
+    done
+    lobby_up lan 8190 || return 1
+    local meet_until_dealt=1 meet_seconds=60
+    for r in $(seq 1 "$runs"); do
+        local pids=()
+        for entry in "${grid_cells[@]}"; do
+            k=${entry%%:*}
+            (meet "g$k-$r" "g$k" "g${k}s" "g${k}c" && cat "$work/cell-g$k-$r" >>"$work/bench-g$k" ||
+                echo failed >>"$work/bench-g$k") &
+            pids+=($!)
+        done
+        (meet "lan-$r" lan lans lanc && cat "$work/cell-lan-$r" >>"$work/bench-lan" ||
+            echo failed >>"$work/bench-lan") &
+        pids+=($!)
+        wait "${pids[@]}"
+        echo "netlab: bench: run $r of $runs done"
+    done
+    # figures NAME: "ROUTE MEDIAN/WORST s" of the runs that finished.
+    figures() {
+        local times n median worst route failed
+        times=$(awk '$1 == "ok" {print $3}' "$work/bench-$1" | sort -n)
+        route=$(awk '$1 == "ok" {print $2}' "$work/bench-$1" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $2}')
+        failed=$(grep -c '^failed' "$work/bench-$1")
+        n=$(echo "$times" | grep -c .)
+        if [ "$n" -eq 0 ]; then
+            echo "failed x$failed"
+            return
+        fi
+        median=$(echo "$times" | sed -n "$(((n + 1) / 2))p")
+        worst=$(echo "$times" | tail -n 1)
+        printf '%s %d.%d/%d.%d s%s' "$route" $((median / 1000)) $((median % 1000 / 100)) $((worst / 1000)) \
+            $((worst % 1000 / 100)) "$([ "$failed" -gt 0 ] && echo " ($failed failed)")"
+    }
+    echo "netlab: bench: pairing to the first dealt cards, median/worst of $runs runs, paths of 100+-50 ms each way"
+    local header row
+    header=$(printf '%-14s' "server\\client")
+    for c in "${types[@]}"; do header+=$(printf '%-20s' "$c"); done
+    echo "netlab: bench: $header"
+    for s in "${types[@]}"; do
+        row=$(printf '%-14s' "$s")
+        for c in "${types[@]}"; do
+            for entry in "${grid_cells[@]}"; do
+                [ "${entry#*:}" = "$s:$c" ] && k=${entry%%:*}
+            done
+            row+=$(printf '%-20s' "$(figures "g$k")")
+        done
+        echo "netlab: bench: $row"
+    done
+    echo "netlab: bench: both on one LAN behind one easy router: $(figures lan)"
 }

@@ -18,7 +18,14 @@
 #   partition  two gin tables on a4 and b4 are cut apart for 15 s, less than
 #              their attempts last: the match goes on, nothing lost or doubled
 #
+#   grid       home networks behind NAT routers meet through the lobby, every
+#              NAT type of the server against every one of the client
+#              (tests/netlab/grid.sh)
+#
 #   tests/netlab/netlab.sh BINDIR        (BINDIR holds netlab_table, autoplayer, lobby)
+#   tests/netlab/netlab.sh BINDIR bench [RUNS]
+#                                        the grid's times over RUNS runs (default 5)
+#                                        on delayed paths; a benchmark, no test
 #
 # Prints one line per scenario with its figures and a closing
 # "netlab: N passed, N failed"; exits 1 when any failed. Without root or
@@ -376,6 +383,12 @@ scenario_partition() {
 # ---- run ------------------------------------------------------------------------
 
 start=$(date +%s)
+if [ "${2:-}" = bench ]; then
+    set_up_grid && start_coturn || { echo "netlab: bench: the hosts could not be set up"; exit 1; }
+    bench_grid "${3:-5}"
+    echo "netlab: bench: took $(($(date +%s) - start)) s"
+    exit 0
+fi
 set_up && set_up_grid && start_coturn ||
     { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
 # NETLAB_ONLY="grid lobby" runs only those scenarios.

@@ -1,5 +1,6 @@
 #include "tools/lobby/Lobby.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <utility>  // before Asio, whose C++20 parts need std::exchange
@@ -16,7 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/Probe.h"
 #include "tools/lobby/RedisStore.h"
+#include "tools/lobby/TurnCredentials.h"
 
 namespace gin::lobby {
 
@@ -27,67 +31,165 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using udp = net::ip::udp;
+using Executor = net::io_context::executor_type;
+// A connection lives on one thread's loop: its plain executor, no strand.
+using Stream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
+using Socket = Stream::socket_type;
 
 std::chrono::steady_clock::duration Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
 }
 
+// The network an address belongs to, as a key: IPv4 /24, IPv6 /64 (an
+// IPv4-mapped address counts as IPv4).
+std::string PrefixOf(const net::ip::address& a) {
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        return PrefixOf(net::ip::make_address_v4(net::ip::v4_mapped, a.to_v6()));
+    if (a.is_v4()) {
+        auto b = a.to_v4().to_bytes();
+        return std::string{'4', char(b[0]), char(b[1]), char(b[2])};
+    }
+    auto b = a.to_v6().to_bytes();
+    return std::string("6") + std::string(reinterpret_cast<const char*>(b.data()), 8);
+}
+
+// The per-address budgets, in shards of their own lock, so that threads
+// seldom wait for each other.
+class SharedBuckets {
+  public:
+    SharedBuckets(double rate, double burst) {
+        for (auto& s : shards_) s = std::make_unique<Shard>(uint32_t(rate), uint32_t(burst));
+    }
+    bool Take(const std::string& key, std::chrono::steady_clock::time_point now) {
+        Shard& s = *shards_[std::hash<std::string>()(key) % kShards];
+        std::lock_guard lock(s.mutex);
+        return s.buckets.Take(key, now);
+    }
+    void Prune(std::chrono::steady_clock::time_point now) {
+        for (auto& s : shards_) {
+            std::lock_guard lock(s->mutex);
+            s->buckets.Prune(now);
+        }
+    }
+
+  private:
+    static constexpr size_t kShards = 16;
+    struct Shard {
+        Shard(uint32_t rate, uint32_t burst) : buckets(rate, burst, 100000 / kShards) {}
+        std::mutex mutex;
+        TokenBuckets buckets;
+    };
+    std::array<std::unique_ptr<Shard>, kShards> shards_;
+};
+
+class Session;
+
+// One thread with its own event loop; the connections it serves that wait
+// for their client (idle between requests, or a request not yet complete),
+// longest waiting first, so that the oldest can be closed to make room.
+struct Worker {
+    // Before the loop, whose destruction ends the connections still open.
+    Session* oldest = nullptr;
+    Session* newest = nullptr;
+    std::array<char, 4096> scratch{};  // what a closing connection still sends, discarded
+    std::thread thread;
+    net::io_context ioc{1};
+    net::executor_work_guard<Executor> work{ioc.get_executor()};
+    bool EvictOldest();
+};
+
 }  // namespace
 
 struct Lobby::Front {
-    Front(const Options& o, PairingStore& s, RateLimitedLog& l)
+    Front(const Options& o, PairingStore& s, RateLimitedLog& l, IceConfig i)
         : options(o),
           store(s),
           log(l),
+          ice(std::move(i)),
+          highWater(std::max<size_t>(1, o.limits.maxConnections - o.limits.maxConnections / 10)),
           httpBuckets(o.limits.rate, o.limits.burst),
           udpBuckets(o.limits.rate, o.limits.burst) {}
 
     const Options options;
     PairingStore& store;
     RateLimitedLog& log;
+    const IceConfig ice;
+    InviteBudget invites;
+    const size_t highWater;  // above this, the oldest waiting connection is closed for a new one
 
-    // Shared by every connection; declared before the event loop, whose
+    // Shared by every connection; declared before the event loops, whose
     // destruction ends the connections that are still open.
     std::mutex mutex;
     size_t open = 0;
     std::unordered_map<std::string, size_t> perAddress;
-    TokenBuckets httpBuckets;
-    TokenBuckets udpBuckets;
+    std::unordered_map<std::string, size_t> perPrefix;
+    SharedBuckets httpBuckets;
+    SharedBuckets udpBuckets;
 
-    net::io_context ioc;
-    tcp::acceptor acceptor{ioc};
-    udp::socket udpSocket{ioc};
-    net::strand<net::io_context::executor_type> udpStrand{ioc.get_executor()};
-    net::steady_timer acceptPause{ioc};
-    net::steady_timer pruneTimer{ioc};
+    std::vector<std::unique_ptr<Worker>> workers = [n = std::max(1, options.threads)] {
+        std::vector<std::unique_ptr<Worker>> w;
+        for (int i = 0; i < n; ++i) w.push_back(std::make_unique<Worker>());
+        return w;
+    }();
+    size_t nextWorker = 0;
+    tcp::acceptor acceptor{workers[0]->ioc};
+    udp::socket udpSocket{workers[0]->ioc};
+    net::steady_timer acceptPause{workers[0]->ioc};
+    net::steady_timer pruneTimer{workers[0]->ioc};
     std::array<uint8_t, kFrameSize + 1> datagram{};
     udp::endpoint datagramFrom;
-    std::vector<std::thread> threads;
+    size_t peakOpen = 0;  // the most connections open since memory was last given back
+    Prober prober{workers[0]->ioc, [this](const WaitingServer& server) { Verified(server); }};
 
-    bool Admit(const std::string& remote) {
+    DispatchContext Context(bool mayHold) {
+        DispatchContext c;
+        c.ice = &ice;
+        c.invites = &invites;
+        c.mayHold = mayHold;
+        return c;
+    }
+    void Probe(const WaitingServer& server) {
+        if (options.probe) prober.Probe(server);
+    }
+    void Verified(const WaitingServer& server) {
+        store.Verify(server.address, server.port, server.id, [](bool) {});
+    }
+
+    enum class Verdict { Admitted, TooManyOfAddress, TooManyOfPrefix, Full };
+    Verdict Count(const std::string& remote, const std::string& prefix, bool mayPass) {
         std::lock_guard lock(mutex);
         size_t& mine = perAddress[remote];
-        if (open >= options.limits.maxConnections || mine >= options.limits.maxPerAddress) {
+        size_t& network = perPrefix[prefix];
+        Verdict v = Verdict::Admitted;
+        if (mine >= options.limits.maxPerAddress)
+            v = Verdict::TooManyOfAddress;
+        else if (network >= options.limits.maxPerPrefix)
+            v = Verdict::TooManyOfPrefix;
+        else if (open >= (mayPass ? options.limits.maxConnections : highWater))
+            v = Verdict::Full;
+        if (v != Verdict::Admitted) {
             if (mine == 0) perAddress.erase(remote);
-            return false;
+            if (network == 0) perPrefix.erase(prefix);
+            return v;
         }
         ++open;
         ++mine;
-        return true;
+        ++network;
+        peakOpen = std::max(peakOpen, open);
+        return v;
     }
-    void Closed(const std::string& remote) {
+    void Closed(const std::string& remote, const std::string& prefix) {
         std::lock_guard lock(mutex);
         --open;
-        auto it = perAddress.find(remote);
-        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
-    }
-    bool TakeToken(TokenBuckets& buckets, const std::string& remote) {
-        std::lock_guard lock(mutex);
-        return buckets.Take(remote, std::chrono::steady_clock::now());
+        if (auto it = perAddress.find(remote); it != perAddress.end() && --it->second == 0)
+            perAddress.erase(it);
+        if (auto it = perPrefix.find(prefix); it != perPrefix.end() && --it->second == 0) perPrefix.erase(it);
     }
 
     void Accept();
-    void OnAccept(beast::error_code ec, tcp::socket socket);
+    void OnAccept(beast::error_code ec, Worker& worker);
+    void Admit(Socket socket, Worker& worker);
+    std::optional<Socket> accepted;
     void Receive();
     void Prune();
 };
@@ -99,17 +201,54 @@ namespace {
 // next request within the idle deadline.
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, Lobby::Front& front, std::string remote)
-        : stream_(std::move(socket)), front_(front), remote_(std::move(remote)) {}
-    ~Session() { Front().Closed(remote_); }
+    Session(Socket socket, Lobby::Front& front, Worker& worker, std::string remote, std::string prefix)
+        : stream_(std::move(socket)),
+          hold_(stream_.get_executor()),
+          front_(front),
+          worker_(worker),
+          remote_(std::move(remote)),
+          prefix_(std::move(prefix)) {}
+    ~Session() {
+        Unlist();
+        Uncount();
+    }
     void Run() { ReadRequest(); }
+    // Closed to make room for a new connection.
+    void Evict() {
+        Unlist();
+        Uncount();
+        Close();
+    }
 
   private:
-    Lobby::Front& Front() { return front_; }
+    friend struct gin::lobby::Worker;
     const Limits& limits() { return front_.options.limits; }
+
+    // Waiting for the client: closable to make room, newest last.
+    void List() {
+        Unlist();
+        prev_ = worker_.newest;
+        next_ = nullptr;
+        (prev_ ? prev_->next_ : worker_.oldest) = this;
+        worker_.newest = this;
+        listed_ = true;
+    }
+    void Unlist() {
+        if (!listed_) return;
+        (prev_ ? prev_->next_ : worker_.oldest) = next_;
+        (next_ ? next_->prev_ : worker_.newest) = prev_;
+        prev_ = next_ = nullptr;
+        listed_ = false;
+    }
+    void Uncount() {
+        if (!counted_) return;
+        counted_ = false;
+        front_.Closed(remote_, prefix_);
+    }
 
     void WaitForNext() {
         if (buffer_.size() > 0) return ReadRequest();  // pipelined
+        List();
         stream_.expires_after(Seconds(limits().idleSeconds));
         stream_.async_read_some(buffer_.prepare(1024),
                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
@@ -120,6 +259,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void ReadRequest() {
+        List();
         parser_.emplace();
         parser_->header_limit(uint32_t(limits().headerBytes));
         parser_->body_limit(uint64_t(limits().bodyBytes));
@@ -129,6 +269,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void OnRead(beast::error_code ec) {
+        Unlist();
         if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset)
             return Close();
         if (ec == beast::error::timeout) {
@@ -152,47 +293,86 @@ class Session : public std::enable_shared_from_this<Session> {
         bool keepAlive = request.keep_alive();
         unsigned version = request.version();
         bool head = request.method() == http::verb::head;
-        if (!front_.TakeToken(front_.httpBuckets, remote_)) {
+        if (!front_.httpBuckets.Take(remote_, std::chrono::steady_clock::now())) {
             front_.log.Line("http " + remote_ + " refused: too many requests");
             return Reply(429, "Too Many Requests", nullptr, version, keepAlive, head);
         }
-        auto method = request.method_string();
-        auto target = request.target();
-        auto answered = [self = shared_from_this(), version, keepAlive, head](HttpAnswer answer) {
+        method_ = std::string(request.method_string());
+        target_ = std::string(request.target());
+        version_ = version;
+        keepAliveRequest_ = keepAlive;
+        head_ = head;
+        holdUntil_.reset();
+        Answer();
+    }
+
+    // Answers the request read last, or, for a long poll or a held seeker,
+    // asks again a moment later until the hold's deadline.
+    void Answer() {
+        auto now = std::chrono::steady_clock::now();
+        bool mayHold = !holdUntil_ || now < *holdUntil_;
+        auto answered = [self = shared_from_this(), mayHold](HttpAnswer answer) {
             // The store may complete on a thread of its own.
             net::dispatch(self->stream_.get_executor(),
-                          [self, answer = std::move(answer), version, keepAlive, head] {
-                              if (!answer.log.empty()) self->front_.log.Line(answer.log);
-                              self->Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
-                          });
+                          [self, answer = std::move(answer), mayHold] { self->Answered(answer, mayHold); });
         };
         try {
-            Dispatch(front_.store, std::string_view(method.data(), method.size()),
-                     std::string_view(target.data(), target.size()), remote_, std::move(answered));
+            Dispatch(front_.store, method_, target_, remote_, std::move(answered), front_.Context(mayHold));
         } catch (const std::exception&) {
-            Reply(500, "Internal Server Error", nullptr, version, keepAlive, head);
+            Reply(500, "Internal Server Error", nullptr, version_, keepAliveRequest_, head_);
         }
     }
 
+    void Answered(const HttpAnswer& answer, bool mayHold) {
+        if (answer.probe) front_.Probe(*answer.probe);
+        if (answer.againMs > 0 && mayHold) {
+            auto now = std::chrono::steady_clock::now();
+            if (!holdUntil_) holdUntil_ = now + std::chrono::milliseconds(answer.holdMs);
+            hold_.expires_at(std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs)));
+            hold_.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->Close();
+                self->Answer();
+            });
+            return;
+        }
+        if (!answer.log.empty()) front_.log.Line(answer.log);
+        Reply(answer.status, answer.body, answer.allow, version_, keepAliveRequest_, head_);
+    }
+
+    // The answer, written out by hand: a status line, four fields at most
+    // and a one-line body.
     void Reply(int status, const std::string& text, const char* allow, unsigned version, bool keepAlive,
                bool head) {
-        response_ = {};
-        response_.version(version == 10 ? 10 : 11);
-        response_.result(http::status(status));
-        response_.set(http::field::content_type, "text/plain");
-        if (allow) response_.set(http::field::allow, allow);
-        if (status == 429) response_.set(http::field::retry_after, "1");
-        response_.body() = text + "\r\n";
-        response_.keep_alive(keepAlive);
-        response_.prepare_payload();
-        if (head) response_.body().clear();  // the length stays announced
+        auto reason = http::obsolete_reason(http::status(status));
+        out_.clear();
+        out_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        out_ += std::to_string(status);
+        out_ += ' ';
+        out_.append(reason.data(), reason.size());
+        out_ += "\r\nContent-Type: text/plain\r\n";
+        if (allow) {
+            out_ += "Allow: ";
+            out_ += allow;
+            out_ += "\r\n";
+        }
+        if (status == 429) out_ += "Retry-After: 1\r\n";
+        if (version == 10 && keepAlive) out_ += "Connection: keep-alive\r\n";
+        if (version != 10 && !keepAlive) out_ += "Connection: close\r\n";
+        out_ += "Content-Length: ";
+        out_ += std::to_string(text.size() + 2);  // the length stays announced for HEAD
+        out_ += "\r\n\r\n";
+        if (!head) {
+            out_ += text;
+            out_ += "\r\n";
+        }
         keepAlive_ = keepAlive;
         stream_.expires_after(Seconds(limits().requestSeconds));
-        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) return self->Close();
-            if (!self->keepAlive_) return self->Linger();
-            self->WaitForNext();
-        });
+        net::async_write(stream_, net::buffer(out_),
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             if (ec) return self->Close();
+                             if (!self->keepAlive_) return self->Linger();
+                             self->WaitForNext();
+                         });
     }
 
     // After the last answer: stop sending and read what the client still
@@ -201,10 +381,11 @@ class Session : public std::enable_shared_from_this<Session> {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.expires_after(std::chrono::seconds(1));
+        List();
         Drain();
     }
     void Drain() {
-        stream_.async_read_some(net::buffer(drain_),
+        stream_.async_read_some(net::buffer(worker_.scratch),
                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
                                     self->drained_ += n;
                                     if (ec || self->drained_ > 65536) return self->Close();
@@ -212,31 +393,49 @@ class Session : public std::enable_shared_from_this<Session> {
                                 });
     }
     void Close() {
+        Unlist();
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.socket().close(ignored);
     }
 
-    beast::tcp_stream stream_;
+    Stream stream_;
+    net::steady_timer hold_;
+    std::string method_, target_;
+    unsigned version_ = 11;
+    bool keepAliveRequest_ = false, head_ = false;
+    std::optional<std::chrono::steady_clock::time_point> holdUntil_;
     Lobby::Front& front_;
+    Worker& worker_;
     std::string remote_;
+    std::string prefix_;
     beast::flat_buffer buffer_{64 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
-    http::response<http::string_body> response_;
+    std::string out_;
     bool keepAlive_ = false;
-    std::array<char, 4096> drain_{};
+    bool counted_ = true;
+    bool listed_ = false;
+    Session* prev_ = nullptr;
+    Session* next_ = nullptr;
     size_t drained_ = 0;
 };
+
+bool Worker::EvictOldest() {
+    if (!oldest) return false;
+    oldest->Evict();
+    return true;
+}
 
 }  // namespace
 
 void Lobby::Front::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        OnAccept(ec, std::move(socket));
-    });
+    Worker& worker = *workers[nextWorker];
+    nextWorker = (nextWorker + 1) % workers.size();
+    accepted.emplace(worker.ioc.get_executor());
+    acceptor.async_accept(*accepted, [this, &worker](beast::error_code ec) { OnAccept(ec, worker); });
 }
 
-void Lobby::Front::OnAccept(beast::error_code ec, tcp::socket socket) {
+void Lobby::Front::OnAccept(beast::error_code ec, Worker& worker) {
     if (ec == net::error::operation_aborted) return;
     if (ec) {
         // Out of file descriptors or the like: try again in a moment rather
@@ -248,61 +447,84 @@ void Lobby::Front::OnAccept(beast::error_code ec, tcp::socket socket) {
         });
         return;
     }
-    beast::error_code ignored;
-    auto endpoint = socket.remote_endpoint(ignored);
-    if (!ignored) {
-        std::string remote = endpoint.address().to_string();
-        if (Admit(remote)) {
-            std::make_shared<Session>(std::move(socket), *this, remote)->Run();
-        } else {
-            log.Line("http " + remote + " refused: too many connections");
-            static constexpr char kBusy[] =
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 21\r\n"
-                "Connection: close\r\n\r\nService Unavailable\r\n";
-            socket.non_blocking(true, ignored);
-            socket.write_some(net::buffer(kBusy, sizeof kBusy - 1), ignored);
-            socket.shutdown(tcp::socket::shutdown_both, ignored);
-        }
-    }
+    net::post(worker.ioc,
+              [this, &worker, s = std::move(*accepted)]() mutable { Admit(std::move(s), worker); });
     Accept();
 }
 
+// On the thread of the connection's worker.
+void Lobby::Front::Admit(Socket socket, Worker& worker) {
+    beast::error_code ignored;
+    auto endpoint = socket.remote_endpoint(ignored);
+    if (ignored) return;
+    std::string remote = endpoint.address().to_string();
+    std::string prefix = PrefixOf(endpoint.address());
+    Verdict v = Count(remote, prefix, false);
+    if (v == Verdict::Full) {
+        // Past the high-water mark: the connection that has waited longest
+        // for its client makes room, so that one that sends its request at
+        // once is served.
+        bool evicted = worker.EvictOldest();
+        v = Count(remote, prefix, evicted);
+    }
+    if (v == Verdict::Admitted) {
+        std::make_shared<Session>(std::move(socket), *this, worker, remote, std::move(prefix))->Run();
+        return;
+    }
+    const char* why = v == Verdict::TooManyOfAddress  ? "too many connections"
+                      : v == Verdict::TooManyOfPrefix ? "too many connections from its network"
+                                                      : "too many connections in all";
+    log.Line("http " + remote + " refused: " + why);
+    static constexpr char kBusy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 21\r\n"
+        "Connection: close\r\n\r\nService Unavailable\r\n";
+    socket.non_blocking(true, ignored);
+    socket.write_some(net::buffer(kBusy, sizeof kBusy - 1), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+}
+
 void Lobby::Front::Receive() {
-    udpSocket.async_receive_from(
-        net::buffer(datagram), datagramFrom,
-        net::bind_executor(udpStrand, [this](beast::error_code ec, size_t n) {
-            if (ec == net::error::operation_aborted) return;
-            if (!ec && n == kFrameSize) {
-                std::string remote = datagramFrom.address().to_string();
-                if (!TakeToken(udpBuckets, remote)) {
-                    log.Line("udp " + remote + " refused: too many lookups");
-                } else {
-                    MatchmakerAnswer(store, datagram.data(), n, remote, datagramFrom.port(),
-                                     [this, to = datagramFrom](bool answered, const Frame& reply,
-                                                               const std::string& line) {
-                                         if (!line.empty()) log.Line(line);
-                                         if (!answered) return;
-                                         net::dispatch(udpStrand, [this, to, reply] {
-                                             beast::error_code ignored;
-                                             udpSocket.send_to(net::buffer(reply), to, 0, ignored);
-                                         });
-                                     });
-                }
+    udpSocket.async_receive_from(net::buffer(datagram), datagramFrom, [this](beast::error_code ec, size_t n) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec && n == kFrameSize) {
+            std::string remote = datagramFrom.address().to_string();
+            if (!udpBuckets.Take(remote, std::chrono::steady_clock::now())) {
+                log.Line("udp " + remote + " refused: too many lookups");
+            } else {
+                MatchmakerAnswer(
+                    store, datagram.data(), n, remote, datagramFrom.port(),
+                    [this, to = datagramFrom](bool answered, const Frame& reply, const std::string& line) {
+                        if (!line.empty()) log.Line(line);
+                        if (!answered) return;
+                        // The socket belongs to the first worker's thread.
+                        net::dispatch(workers[0]->ioc, [this, to, reply] {
+                            beast::error_code ignored;
+                            udpSocket.send_to(net::buffer(reply), to, 0, ignored);
+                        });
+                    },
+                    [this](const WaitingServer& server) { Probe(server); });
             }
-            Receive();
-        }));
+        }
+        Receive();
+    });
 }
 
 void Lobby::Front::Prune() {
     pruneTimer.expires_after(std::chrono::seconds(10));
     pruneTimer.async_wait([this](beast::error_code ec) {
         if (ec) return;
+        auto now = std::chrono::steady_clock::now();
+        httpBuckets.Prune(now);
+        udpBuckets.Prune(now);
+        bool trim = false;
         {
             std::lock_guard lock(mutex);
-            auto now = std::chrono::steady_clock::now();
-            httpBuckets.Prune(now);
-            udpBuckets.Prune(now);
+            trim = open + 1000 < peakOpen;
+            if (trim) peakOpen = open;
         }
+        // Many connections have gone since the last look: what they held
+        // goes back to the system.
+        if (trim) malloc_trim(0);
         Prune();
     });
 }
@@ -347,6 +569,23 @@ bool Lobby::Start(const Options& options, std::string& error) {
         if (!redis->Open(error)) return false;
         store_ = std::move(redis);
     }
+    PairingRules rules;
+    rules.verify = options.probe;
+    rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
+    rules.session = std::chrono::seconds(options.sessionSeconds);
+    if (!options.redisUrl.empty()) {
+        // The Redis store pairs without the additions for now.
+        rules.verify = false;
+        rules.maxWaitingPerPrefix = 0;
+    }
+    store_->SetRules(rules);
+
+    IceConfig ice;
+    ice.stun = options.stun;
+    ice.turn = options.turn;
+    ice.turnCredentialSeconds = options.turnCredentialSeconds;
+    if (!options.turnSecretFile.empty() && !ReadSecretFile(options.turnSecretFile, ice.turnSecret, error))
+        return false;
 
     // Room for every connection the limits allow.
     rlimit files{};
@@ -358,13 +597,14 @@ bool Lobby::Start(const Options& options, std::string& error) {
         }
     }
 
-    auto front = std::make_unique<Front>(options, *store_, *log_);
     beast::error_code ec;
     auto address = net::ip::make_address(options.listenAddress, ec);
     if (ec) {
         error = "not an IP address: " + options.listenAddress;
         return false;
     }
+    ice.allowLoopback = address.is_loopback();
+    auto front = std::make_unique<Front>(options, *store_, *log_, std::move(ice));
     tcp::endpoint httpEnd(address, options.httpPort);
     front->acceptor.open(httpEnd.protocol(), ec);
     if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);
@@ -388,8 +628,7 @@ bool Lobby::Start(const Options& options, std::string& error) {
     front->Accept();
     front->Receive();
     front->Prune();
-    for (int i = 0; i < options.threads; ++i)
-        front->threads.emplace_back([f = front.get()] { f->ioc.run(); });
+    for (auto& worker : front->workers) worker->thread = std::thread([w = worker.get()] { w->ioc.run(); });
     front_ = std::move(front);
     std::string where = options.redisUrl.empty() ? "in memory" : "in Redis at " + options.redisUrl;
     log_->Always("dispatcher on http://" + options.listenAddress + ":" + std::to_string(httpPort_) +
@@ -400,8 +639,8 @@ bool Lobby::Start(const Options& options, std::string& error) {
 
 void Lobby::Stop() {
     if (!front_) return;
-    front_->ioc.stop();
-    for (auto& t : front_->threads) t.join();
+    for (auto& worker : front_->workers) worker->ioc.stop();
+    for (auto& worker : front_->workers) worker->thread.join();
     // The store first: completions it still holds keep connections alive,
     // and those end with the event loop.
     store_ = std::make_unique<MemoryStore>();

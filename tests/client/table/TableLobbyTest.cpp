@@ -27,7 +27,9 @@ struct RealSide {
         settings.SetAnim(0);
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
-        p.startDialogs = [=](const StartPrefill&) -> std::optional<StartChoice> {
+        // Asked again after a network error; the player then chooses "Exit".
+        p.startDialogs = [=, this](const StartPrefill&) -> std::optional<StartChoice> {
+            if (starts++ > 0) return std::nullopt;
             return StartChoice{name, mode, address};
         };
         // A short match: the first hand with any points ends it (the full
@@ -54,6 +56,7 @@ struct RealSide {
     std::vector<QString> questions;
     std::vector<QString> messages;
     std::vector<std::pair<int, int>> scores;
+    int starts = 0;
 };
 
 }  // namespace
@@ -163,6 +166,8 @@ class TableLobbyTest : public QObject {
         }
         QTRY_VERIFY_WITH_TIMEOUT(!side->messages.empty(), 5000);
         QCOMPARE(side->messages, std::vector<QString>{expected});
+        // Its OK leads back to the start dialogs.
+        QTRY_COMPARE_WITH_TIMEOUT(side->starts, 2, 5000);
     }
 };
 

@@ -215,6 +215,130 @@ class TableMatchTest : public QObject {
         world.RunFor(1000);
         QVERIFY(botEnded);
     }
+    // The computer opponent vanishes while the window waits for its move,
+    // with gin's defaults (autocheck off, 5 x 10 s): a minute after the last
+    // word from it the window asks with a keep-alive, shows the waiting
+    // status after two unanswered repetitions, and reports the lost link,
+    // with its own box only, not also the one for a received quit.
+    void vanishedOpponentIsFoundWithoutAutocheck() {
+        QTemporaryDir dir;
+        sim::SimWorld world(5);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        server.settings.SetAnim(0);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        sim::SimEndpoint botHost(world, "10.0.0.9");
+        auto botLink = std::make_unique<NetLink>(botHost.platform, NetPorts{8000, 8100});
+        botLink->SetAttemptLimit(kBotAttemptLimit);
+        botLink->SetResendInterval(kBotResendIntervalMs);
+        DeckTable botDeck;
+        BotGameState botState(botDeck);
+        botState.serverHost = "10.0.0.1";
+        botState.modeWord = "GameServer";
+        auto bot = std::make_unique<BotWindow>(*botLink, world, world, botState, [](BotEnd) {});
+        world.RunFor(150);
+        bot->Create();
+        QCOMPARE(server.window.Autocheck(), 0);
+
+        // Play until the window's move has been acknowledged and it waits
+        // for the computer's answer; then the computer's program ends.
+        std::uint32_t chance = 4;
+        bool waiting = false;
+        while (world.NowMs() < 600'000 && !waiting) {
+            const bool acted = PlayOneAction(server.window, chance);
+            world.RunFor(acted ? 1 : 0);
+            for (int i = 0; i < 20 && !waiting; ++i) {
+                world.RunFor(1);
+                waiting = server.window.Flow().OpponentToMove() && server.link.SendQueueSize(1) == 0 &&
+                          !server.window.Busy() && server.game.players[0].slots[10].present != FLAG_YES;
+            }
+        }
+        QVERIFY(waiting);
+        bot.reset();
+        botLink.reset();
+        const QString name = QString::fromStdString(server.game.players[1].name);
+        const QString playText = name + "'s play";
+        const std::uint64_t heard = server.link.LastHeardMs(1);
+        QVERIFY(world.RunUntil([&] { return server.link.SendQueueSize(1) > 0; }, 600'000));
+        QCOMPARE(world.NowMs() - heard, std::uint64_t(kSilenceProbeMs));
+        QCOMPARE(server.window.PaneText(0), playText);
+        const std::uint64_t probed = world.NowMs();
+        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != playText; }, 600'000));
+        QCOMPARE(world.NowMs() - probed, std::uint64_t(20000));
+        QCOMPARE(server.window.PaneText(0), "Waiting for " + name + "'s answer...");
+        QVERIFY(server.messages.empty());
+        QVERIFY(world.RunUntil([&] { return !server.messages.empty(); }, 600'000));
+        QCOMPARE(world.NowMs() - probed, std::uint64_t(50000));
+        world.RunFor(1000);
+        QCOMPARE(server.messages,
+                 std::vector<QString>{"Connection has lost.\nPlease run new session of the program."});
+        QVERIFY(server.window.OpponentLeft());
+    }
+
+    // The window's own move goes unanswered: after the second repetition the
+    // status bar says so; when the path heals and the answer comes, the
+    // status goes back to what the game shows, and the match goes on.
+    void waitingStatusComesAndGoes() {
+        QTemporaryDir dir;
+        sim::SimWorld world(7);
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        server.settings.SetAnim(0);
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        sim::SimEndpoint botHost(world, "10.0.0.9");
+        NetLink botLink(botHost.platform, NetPorts{8000, 8100});
+        botLink.SetAttemptLimit(kBotAttemptLimit);
+        botLink.SetResendInterval(kBotResendIntervalMs);
+        DeckTable botDeck;
+        BotGameState botState(botDeck);
+        botState.serverHost = "10.0.0.1";
+        botState.modeWord = "GameServer";
+        BotWindow bot(botLink, world, world, botState, [](BotEnd) {});
+        world.RunFor(150);
+        bot.Create();
+
+        // Up to the window's discard: the path is cut just before it.
+        std::uint32_t chance = 6;
+        while (world.NowMs() < 600'000 && server.game.GetPhase() != PhaseDiscard) {
+            const bool acted = PlayOneAction(server.window, chance);
+            world.RunFor(acted ? 1 : 20);
+        }
+        QCOMPARE(server.game.GetPhase(), std::uint8_t(PhaseDiscard));
+        world.RunFor(200);  // the take's acknowledgement
+        QCOMPARE(server.link.SendQueueSize(1), std::size_t(0));
+        sim::LinkParams dead;
+        dead.loss = 1.0;
+        world.SetLink("10.0.0.1", "10.0.0.9", dead);
+        world.SetLink("10.0.0.9", "10.0.0.1", dead);
+        const std::uint32_t sentBefore = server.link.NextSend(1);
+        while (server.link.NextSend(1) == sentBefore) {
+            QVERIFY(PlayOneAction(server.window, chance));
+            world.RunFor(1);
+        }
+        const std::uint64_t sent = world.NowMs() - 1;
+        const QString name = QString::fromStdString(server.game.players[1].name);
+        const QString waitingText = "Waiting for " + name + "'s answer...";
+        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) == waitingText; }, 60'000));
+        QVERIFY(world.NowMs() - sent >= 20000 && world.NowMs() - sent <= 20001);
+        // It stays while the opponent is silent.
+        world.RunFor(3000);
+        QCOMPARE(server.window.PaneText(0), waitingText);
+        server.window.show();
+        QVERIFY(server.window.grab().save(ScreenshotDir() + "/waiting-for-answer.png"));
+        world.SetLink("10.0.0.1", "10.0.0.9", sim::LinkParams{});
+        world.SetLink("10.0.0.9", "10.0.0.1", sim::LinkParams{});
+        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != waitingText; }, 60'000));
+        QVERIFY(server.window.StatusNotice().isEmpty());
+        QVERIFY(!server.window.PaneText(0).contains("Waiting"));
+        // The computer answers and the game goes on.
+        const std::size_t stock = server.game.stock.size();
+        while (world.NowMs() < 3'000'000 && server.game.stock.size() == stock) {
+            const bool acted = PlayOneAction(server.window, chance);
+            world.RunFor(acted ? 1 : 20);
+        }
+        QVERIFY(server.game.stock.size() < stock || server.game.discardPile.size() > 1);
+        QVERIFY(server.messages.empty());
+        QCOMPARE(server.window.Flow().RefusedCount() + bot.Player().Flow().RefusedCount(), 0u);
+    }
+
     // A chat line crosses over whole, with its sound, and opens the chat
     // window on the other side with that side's own name for its next line.
     void chatLineCrossesOver() {

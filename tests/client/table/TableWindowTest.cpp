@@ -4,17 +4,20 @@
 // sends goes nowhere.
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "TableTestSupport.h"
 #include "client/CommandLine.h"
 #include "client/TableWindow.h"
+#include "client/dialogs/StartDialogs.h"
 
 using namespace gin;
 using namespace gin::test;
@@ -50,6 +53,35 @@ bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
     return false;
 }
 
+// A meeting as the window sees it: what it was asked, and a failure to
+// report when the test says so.
+struct FakeMeeting : Meeting {
+    void SetInvite(const std::string& value) override { invite = value; }
+    std::string InviteCode() const override { return code; }
+    const MeetingFailureReport& Failure() const override { return failure; }
+    void SetFailureHandler(std::function<void()> h) override { handler = std::move(h); }
+    std::string Route() const override { return {}; }
+    std::string invite;
+    std::string code;
+    MeetingFailureReport failure;
+    std::function<void()> handler;
+};
+
+// The start dialogs answer `first` once, then the player chooses "Exit";
+// what each call was given is kept in `given`.
+void AnswerStartOnce(Side& side, const StartChoice& first, std::vector<StartPrefill>& given) {
+    side.window.Prompts().startDialogs = [&given,
+                                          first](const StartPrefill& prefill) -> std::optional<StartChoice> {
+        given.push_back(prefill);
+        if (given.size() == 1) return first;
+        return std::nullopt;
+    };
+}
+
+bool AsksEverything(const StartPrefill& p) {
+    return !p.name && !p.mode && !p.address;
+}
+
 void SaveShot(TableWindow& w, const QString& name) {
     w.Redraw();
     const QPixmap shot = w.grab();
@@ -66,6 +98,8 @@ class TableWindowTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<sim::SimWorld> world_;
     std::unique_ptr<Side> side_;
+    // Lent to a side; it outlives every side.
+    std::unique_ptr<FakeMeeting> meeting_ = std::make_unique<FakeMeeting>();
 
   private Q_SLOTS:
     void init() {
@@ -75,6 +109,7 @@ class TableWindowTest : public QObject {
     }
     void cleanup() {
         side_.reset();
+        *meeting_ = FakeMeeting{};
         world_.reset();
         QFile::remove(dir_.filePath("gin.conf"));
     }
@@ -457,8 +492,8 @@ class TableWindowTest : public QObject {
             {CMD_ANIM_NORMAL, "Normal animation"},
             {CMD_ANIM_FAST, "Fast animation"},
             {CMD_SOUND, "Enable or disable the sound effects"},
-            {CMD_LEVEL_STANDARD, "Play against the standard computer opponent"},
-            {CMD_LEVEL_EXPERT, "Play against the expert computer opponent"},
+            {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
+            {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
             {CMD_CARD_BACKS, "Choose card back"},
             {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
             {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
@@ -618,25 +653,35 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
     }
 
+    // The client gives up after 30 s; the box's OK leads back to the start
+    // dialogs (here the player then chooses "Exit").
     void clientGivesUpAfterThirtySeconds() {
         Side& side = *side_;
-        side.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77"};  // nobody serves there
+        std::vector<StartPrefill> given;
+        AnswerStartOnce(side, StartChoice{"Boris", MODE_JOIN, "10.0.0.77"}, given);  // nobody serves there
         side.window.show();
         world_->RunFor(150);
         QVERIFY(side.window.ConnectStarted());
+        QVERIFY(side.window.CancelButton()->isVisible());
         side.window.UpdateCommandStates();
         QVERIFY(!side.window.ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
         world_->RunFor(29000);
         QVERIFY(side.messages.empty());
+        QCOMPARE(given.size(), std::size_t(1));
         world_->RunFor(1000);
         QCOMPARE(side.messages,
                  std::vector<QString>{
                      "Network error.\nNobody answered at 10.0.0.77, UDP port 8000, within 30 seconds."});
+        world_->RunFor(10);
+        QCOMPARE(given.size(), std::size_t(2));
+        QVERIFY(AsksEverything(given[1]));
         QVERIFY(!side.window.isVisible());
     }
 
     // Every failure to start keeps "Network error." as its first line and
-    // says on the second what failed, with the host and port.
+    // says on the second what failed, with the host and port; its OK leads
+    // back to the start dialogs, every question asked again, also when the
+    // command line had answered them.
     void networkErrorsSayWhatFailed_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("address");
@@ -650,8 +695,7 @@ class TableWindowTest : public QObject {
                                       << "Network error.\nThe host name \"nosuchhost\" could not be found.";
         QTest::newRow("no matchmaker")
             << int(MODE_LOOKUP) << "10.0.0.78" << 30000
-            << "Network error.\nNobody answered at 10.0.0.78, UDP port 8100, within 30 "
-               "seconds.";
+            << "Network error.\nThe lobby at 10.0.0.78, UDP port 8100, did not answer within 30 seconds.";
         QTest::newRow("port in use") << int(MODE_SERVE) << "" << 0
                                      << "Network error.\nUDP port 8000 is already in use on this computer.";
         QTest::newRow("no dispatcher") << int(MODE_LOOKUP) << "http://10.0.0.9:8080" << 0
@@ -668,7 +712,8 @@ class TableWindowTest : public QObject {
         Side other(*world_, "10.0.0.1", dir_.filePath("other.conf"));
         QVERIFY(other.link.Connect(1, "", CONNECT_SERVE, kGameType));
         side.endpoint.http.SetError("connection refused");
-        side.start = StartChoice{"Boris", mode, address};
+        std::vector<StartPrefill> given;
+        AnswerStartOnce(side, StartChoice{"Boris", mode, address}, given);
         side.window.show();
         world_->RunFor(150);
         if (afterMs > 0) {
@@ -676,7 +721,147 @@ class TableWindowTest : public QObject {
             world_->RunFor(afterMs);
         }
         QCOMPARE(side.messages, std::vector<QString>{text});
-        QVERIFY(!side.window.isVisible());
+        world_->RunFor(10);
+        QCOMPARE(given.size(), std::size_t(2));
+        QVERIFY(AsksEverything(given[1]));
+        QVERIFY(!side.window.isVisible());  // the player chose "Exit" the second time
+    }
+
+    // Hosting online: the lobby is asked over http with the request for a
+    // code, and the code it gave stands on the table and in the title until
+    // the friend has joined.
+    void hostOnlineShowsItsCodeUntilTheFriendJoins() {
+        FakeMeeting& meeting = *meeting_;
+        meeting.code = "K7X-2QF";
+        side_.reset();
+        side_ =
+            std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
+        Side& side = *side_;
+        auto urls = std::make_shared<std::vector<std::string>>();
+        side.endpoint.http.SetHandler([urls](const std::string& url) -> std::optional<std::string> {
+            urls->push_back(url);
+            return std::string("Server");
+        });
+        side.start = StartChoice{"Anna", MODE_HOST, "lobby.example:8080"};
+        side.window.show();
+        world_->RunFor(150);
+        QCOMPARE(meeting.invite, std::string("new"));
+        QVERIFY(!urls->empty());
+        QVERIFY((*urls)[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
+        QCOMPARE(side.link.GetRole(), ROLE_SERVER);
+        QVERIFY(side.window.InviteLabel()->isVisible());
+        QVERIFY(side.window.InviteLabel()->text().contains("K7X-2QF"));
+        QVERIFY(side.window.windowTitle().contains("K7X-2QF"));
+        side.window.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QVERIFY(!side.window.InviteLabel()->isVisible());
+    }
+
+    // A meeting that fails while the friend waits says why in the box's
+    // second line, and leads back to the start dialogs.
+    void failedMeetingSaysWhyAndLeadsBack() {
+        FakeMeeting& meeting = *meeting_;
+        side_.reset();
+        side_ =
+            std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
+        Side& side = *side_;
+        side.endpoint.http.SetHandler([](const std::string&) -> std::optional<std::string> {
+            return std::string("Client/10.0.0.5/4000/7");
+        });
+        std::vector<StartPrefill> given;
+        AnswerStartOnce(side, StartChoice{"Boris", MODE_INVITE, "http://lobby:8080", "k7x2qf"}, given);
+        side.window.show();
+        world_->RunFor(150);
+        QCOMPARE(meeting.invite, std::string("k7x2qf"));
+        QVERIFY(side.messages.empty());
+        meeting.failure = {MeetingFailure::NoPath, "", 0, "", 10};
+        meeting.handler();
+        world_->RunFor(10);
+        QCOMPARE(side.messages, std::vector<QString>{
+                                    "Network error.\nNo network path to the other player was found within 10 "
+                                    "seconds."});
+        QCOMPARE(given.size(), std::size_t(2));
+    }
+
+    // Cancel, while the client waits for its server: the attempt is given
+    // up and the start dialogs come back at once, without a box; nothing of
+    // the old attempt turns up later.
+    void cancelLeadsBackToTheStart() {
+        Side& side = *side_;
+        std::vector<StartPrefill> given;
+        side.window.Prompts().startDialogs = [&given](const StartPrefill& prefill) -> std::
+                                                                                       optional<StartChoice> {
+                                                                                           given.push_back(
+                                                                                               prefill);
+                                                                                           // The second time
+                                                                                           // the player
+                                                                                           // serves instead.
+                                                                                           return given.size() == 1 ? StartChoice{"Boris", MODE_JOIN, "10.0.0.77"}
+                                     : StartChoice{"Boris", MODE_SERVE, {}};
+                                                                                       };
+        side.window.show();
+        world_->RunFor(150);
+        QVERIFY(side.window.CancelButton()->isVisible());
+        QCOMPARE(side.window.CancelButton()->text(), QString("Cancel"));
+        world_->RunFor(10000);
+        QTest::mouseClick(side.window.CancelButton(), Qt::LeftButton);
+        QVERIFY(!side.window.CancelButton()->isVisible());
+        QCOMPARE(side.link.GetRole(), ROLE_NONE);
+        world_->RunFor(10);
+        QCOMPARE(given.size(), std::size_t(2));
+        QVERIFY(AsksEverything(given[1]));
+        QCOMPARE(side.link.GetRole(), ROLE_SERVER);
+        world_->RunFor(40000);
+        QVERIFY(side.messages.empty());
+        QCOMPARE(given.size(), std::size_t(2));
+        QVERIFY(side.window.isVisible());
+        QVERIFY(!side.window.CancelButton()->isVisible());
+    }
+
+    // With the real start dialogs: started as "gin --join 10.0.0.77 --name
+    // Boris" where nobody serves, the box's OK leads to the start dialog
+    // with the name and mode filled in, then the address dialog with the
+    // address; corrected there, the retry joins.
+    void networkErrorLeadsBackToTheFilledStartDialog() {
+        Side server(*world_, "10.0.0.5", dir_.filePath("server.conf"));
+        server.start = StartChoice{"Anna", MODE_SERVE, {}};
+        QuickStart quick;
+        quick.name = "Boris";
+        quick.mode = MODE_JOIN;
+        quick.address = "10.0.0.77";
+        side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), quick);
+        Side& side = *side_;
+        side.window.Prompts().startDialogs = [&side](const StartPrefill& given) {
+            return RunStartDialogs(&side.window, side.settings, {}, given);
+        };
+        // Answers each dialog as it opens: notes what it shows and corrects
+        // the address.
+        QStringList seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* start = qobject_cast<StartDialog*>(modal)) {
+                seen << QString("start %1 %2").arg(start->Name()).arg(start->Mode());
+                start->accept();
+            } else if (auto* address = qobject_cast<ServerAddressDialog*>(modal)) {
+                seen << "address " + address->Address();
+                address->SetAddress("10.0.0.5");
+                address->accept();
+            }
+        });
+        answer.start(5);
+        side.window.show();
+        world_->RunFor(150);
+        QVERIFY(seen.isEmpty());  // the command line answered every question
+        QVERIFY(side.window.CancelButton()->isVisible());
+        world_->RunFor(30000);
+        QCOMPARE(side.messages.size(), std::size_t(1));
+        world_->RunFor(10);
+        QCOMPARE(seen, (QStringList{QString("start Boris %1").arg(MODE_JOIN), "address 10.0.0.77"}));
+        world_->RunFor(3000);
+        QVERIFY(side.window.Connected());
+        QCOMPARE(side.settings.Server(), QString("10.0.0.5"));
+        QVERIFY(!side.window.CancelButton()->isVisible());
+        QCOMPARE(side.messages.size(), std::size_t(1));
     }
 
     void noModeChosenWaitsWithoutLimit() {
@@ -769,6 +954,26 @@ class TableWindowTest : public QObject {
             side_.reset();
         }
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+    }
+
+    // A level chosen while a computer opponent started by this program
+    // plays: the status bar says that it applies to the next one.
+    void levelChangeDuringAComputerMatchIsExplained() {
+        Side& side = *side_;
+        TableWindow& w = side.window;
+        side.start = StartChoice{"Anna", MODE_SERVE, {}};
+        world_->RunFor(150);
+        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        w.RunCommand(CMD_LEVEL_STANDARD);
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        w.RunCommand(CMD_COMPUTER);
+        QCOMPARE(side.launched.size(), std::size_t(1));
+        w.RunCommand(CMD_LEVEL_EXPERT);
+        QCOMPARE(w.PaneText(0), QString("The expert level applies to the next computer opponent (F2)."));
+        QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
+        w.RunCommand(CMD_LEVEL_STANDARD);  // back to the level it plays at: nothing to say
+        world_->RunFor(TableWindow::kRefusalMs + 10);
+        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
     }
 
     void levelOnCommandLine_data() {
@@ -866,6 +1071,18 @@ class TableWindowTest : public QObject {
             << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
+        QTest::newRow("host online") << QStringList{"--host-online", "lobby:8080", "--name", "Ann"} << true
+                                     << 3 << "Ann"
+                                     << "lobby:8080" << false;
+        QTest::newRow("invite") << QStringList{"--invite", "k7x-2qf", "http://lobby:8080"} << true << 4 << ""
+                                << "http://lobby:8080" << false;
+        QTest::newRow("invite without lobby") << QStringList{"--invite", "k7x-2qf"} << false << -1 << ""
+                                              << "" << false;
+        QTest::newRow("invite, two lobbies")
+            << QStringList{"--invite", "k7x-2qf", "a", "b"} << false << -1 << ""
+            << "" << false;
+        QTest::newRow("lobby without invite") << QStringList{"--host-online", "a", "b"} << false << -1 << ""
+                                              << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
                                     << "" << false;
         QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << ""
@@ -887,6 +1104,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(r.quick.address, address);
         QCOMPARE(r.quick.computer, computer);
         QCOMPARE(r.quick.Active(), mode >= 0);
+        QCOMPARE(r.quick.invite, mode == 4 ? QStringLiteral("k7x-2qf") : QString());
     }
 };
 

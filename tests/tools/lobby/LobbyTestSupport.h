@@ -92,6 +92,19 @@ inline std::string ReadAll(int fd, int ms = 3000) {
     return out;
 }
 
+// Whether the peer closed the connection within `ms` (what it still sent
+// before is read and dropped).
+inline bool ClosedByPeer(int fd, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) continue;
+        if (::recv(fd, buf, sizeof buf, 0) <= 0) return true;
+    }
+    return false;
+}
+
 // One whole answer (header and the body its Content-Length announces), or
 // what came until the peer closed or `ms` passed.
 inline std::string ReadResponse(int fd, int ms = 5000) {

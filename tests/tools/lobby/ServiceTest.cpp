@@ -30,8 +30,12 @@ std::string EndTarget(int port) {
     return "/lobby/end.asp?port=" + std::to_string(port) + "&mode=Server";
 }
 
+// The seekers here are HTTP clients without a game server behind their port:
+// the lobby offers them without its UDP probe and without a limit per prefix
+// (SignallingTest has those).
 struct Lobby {
     explicit Lobby(std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"--no-probe", "--max-waiting-per-prefix", "0"});
         ok = lobby.Start(GIN_LOBBY_PROGRAM, std::move(options));
         EXPECT_TRUE(ok) << lobby.process.Output();
     }
@@ -149,7 +153,8 @@ TEST(LobbyService, RequestBudgetPerAddress) {
 }
 
 TEST(LobbyService, ConnectionLimits) {
-    Lobby l({"--max-connections-per-address", "3", "--max-connections", "5"});
+    Lobby l({"--max-connections-per-address", "3", "--max-connections-per-network", "5", "--max-connections",
+             "8"});
     ASSERT_TRUE(l.ok);
     std::vector<int> held;
     // Held open after one answer each, so that the lobby surely counts them.
@@ -163,7 +168,14 @@ TEST(LobbyService, ConnectionLimits) {
     EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.1").status,
               503);  // 4th of one address
     for (int i = 0; i < 2; ++i) hold("127.0.0.2");
-    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.3").status, 503);  // 6th in all
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.0.3").status,
+              503);  // 6th of one network (127.0.0.0/24)
+    for (int i = 0; i < 3; ++i) hold("127.0.1." + std::to_string(1 + i));
+    // 8 held, the most in all: a new one is served, and the connection that
+    // waited longest for its client was closed for it.
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.2.1").status, 200);
+    EXPECT_TRUE(ClosedByPeer(held[0]));
+    EXPECT_FALSE(ClosedByPeer(held[1], 100));
     for (int fd : held) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(l.Get("/health"), "OK");
@@ -241,8 +253,11 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
+// Loopback addresses of one /24 stand for clients of many networks here.
+const std::vector<std::string> kManyNetworks{"--max-connections-per-network", "100000"};
+
 TEST(LobbyAbuse, TricklingAndIdleConnectionsDoNotStopHonestClients) {
-    Lobby l;
+    Lobby l(kManyNetworks);
     ASSERT_TRUE(l.ok);
     // 200 connections that send a byte every 200 ms and 200 that send
     // nothing, from 20 addresses (20 of each per address, within the limits).
@@ -287,7 +302,7 @@ TEST(LobbyAbuse, TricklingAndIdleConnectionsDoNotStopHonestClients) {
 }
 
 TEST(LobbyAbuse, TwoThousandConcurrentRequestsAreAllAnswered) {
-    Lobby l;
+    Lobby l(kManyNetworks);
     ASSERT_TRUE(l.ok);
     std::vector<LoadClient> clients;
     for (int i = 0; i < 2000; ++i)
@@ -304,6 +319,37 @@ TEST(LobbyAbuse, TwoThousandConcurrentRequestsAreAllAnswered) {
     EXPECT_EQ(firstWords["Client"], 1000);
     std::printf("lobby memory after 2000 concurrent requests: peak %ld KiB\n", l.MemoryKiB("VmHWM"));
     l.ExpectHonestPairing(4500);
+}
+
+// Connections held up to the total limit from many addresses, each within
+// its own limit, half of them idle after an answer and half with a request
+// never completed: an honest client that sends its request at once is
+// served every time, and each time one of the held connections, the one
+// that waited longest, is closed for it.
+TEST(LobbyAbuse, HeldConnectionsFromManyAddressesMakeRoomForHonestClients) {
+    Lobby l({"--max-connections", "400", "--max-connections-per-network", "100000"});
+    ASSERT_TRUE(l.ok);
+    std::vector<int> held;
+    for (int i = 0; i < 400; ++i) {
+        int fd = ConnectTcp(l.lobby.httpPort, SourceAddress(size_t(i), 20));
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 0) {
+            SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+            EXPECT_EQ(ParseReply(ReadResponse(fd)).status, 200);
+        } else {
+            SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n");
+        }
+        held.push_back(fd);
+    }
+    int served = 0;
+    for (int i = 0; i < 30; ++i)
+        served += HttpRequest(l.lobby.httpPort, "GET", "/health", "127.0.3.1").status == 200;
+    EXPECT_EQ(served, 30);
+    // The oldest held ones went first.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ReadAll(held[size_t(i)], 2000).find("HTTP/1.1 200"), std::string::npos);
+    for (int fd : held) ::close(fd);
+    l.ExpectHonestPairing(4600);
 }
 
 // --- UDP matchmaker -----------------------------------------------------------
@@ -479,6 +525,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, LobbyRedisStall,
                          ::testing::Values("DEBUG SLEEP 3", "CLIENT PAUSE 3000 WRITE"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Sleep" : "Pause"); });
 
+// After Redis went away, came back and stalled, the lobby still ends
+// cleanly on SIGTERM: exit code 0 and, in a sanitizer build, no leak report.
+TEST(LobbyRedis, EndsCleanlyAfterRedisFaults) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    Lobby l({"--redis", redis.Url(), "--redis-timeout", "0.5"});
+    ASSERT_TRUE(l.ok);
+    EXPECT_EQ(l.Get(StartTarget(6400)), "Server");
+    redis.Stop();
+    EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", StartTarget(6401)).status, 503);
+    ASSERT_TRUE(redis.Restart());
+    ASSERT_TRUE(WaitForHealth(l, "OK"));
+    {
+        RedisStall stall(redis, "DEBUG SLEEP 3");
+        EXPECT_EQ(HttpRequest(l.lobby.httpPort, "GET", StartTarget(6402)).status, 503);
+        // Ends while the stalled call is still awaited.
+        l.lobby.process.Signal(SIGTERM);
+        EXPECT_EQ(l.lobby.process.Wait(15000), 0) << l.lobby.process.Output();
+    }
+    EXPECT_EQ(l.lobby.process.Output().find("LeakSanitizer"), std::string::npos) << l.lobby.process.Output();
+}
+
 TEST(LobbyRedis, AppendOnlyRedisKeepsTheListOverARestart) {
     RedisServer redis(true);
     ASSERT_TRUE(redis.Start());
@@ -499,7 +567,8 @@ TEST(LobbyRedis, ThreeLobbiesOnOneRedisPairEverySeekerOnce) {
     ASSERT_TRUE(redis.Start());
     std::vector<std::unique_ptr<Lobby>> lobbies;
     for (int i = 0; i < 3; ++i) {
-        lobbies.push_back(std::make_unique<Lobby>(std::vector<std::string>{"--redis", redis.Url()}));
+        lobbies.push_back(std::make_unique<Lobby>(
+            std::vector<std::string>{"--redis", redis.Url(), "--max-connections-per-network", "100000"}));
         ASSERT_TRUE(lobbies.back()->ok);
     }
     // Busy and silent servers and the end of a session, each side at

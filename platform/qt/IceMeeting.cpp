@@ -1,0 +1,675 @@
+#include "platform/qt/IceMeeting.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/qt/IceAgent.h"
+
+namespace gin::qt {
+
+namespace {
+
+constexpr size_t kMaxHeld = 16;    // datagrams for the peer held until the path is there
+constexpr size_t kMaxInbox = 256;  // the peer's datagrams not yet read
+
+// A STUN Binding request (RFC 5389), sent beside libnice's own so that a
+// silent STUN server can be named: libnice drops a reflexive candidate equal
+// to a host one, so a missing candidate alone does not show it.
+class StunProbe {
+  public:
+    StunProbe(const HostPort& server, QObject* context) {
+        QHostAddress address(QString::fromStdString(server.host));
+        if (address.isNull()) return;
+        address_ = address;
+        port_ = server.port;
+        socket_.bind(address.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
+                                                                         : QHostAddress::AnyIPv4,
+                     0);
+        for (int i = 0; i < 12; ++i) transaction_[i] = char(QRandomGenerator::global()->generate() & 0xff);
+        QObject::connect(&socket_, &QUdpSocket::readyRead, context, [this] { Read(); });
+        for (int delay : {0, 500, 1500}) QTimer::singleShot(delay, context, [this] { Send(); });
+    }
+    bool Answered() const { return answered_; }
+
+  private:
+    void Send() {
+        if (answered_ || address_.isNull()) return;
+        char request[20] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, char(0xa4), 0x42};
+        std::memcpy(request + 8, transaction_, 12);
+        socket_.writeDatagram(request, sizeof request, address_, port_);
+    }
+    void Read() {
+        while (socket_.hasPendingDatagrams()) {
+            char answer[64] = {};
+            QHostAddress from;
+            quint16 fromPort = 0;
+            qint64 size = socket_.readDatagram(answer, sizeof answer, &from, &fromPort);
+            // A Binding success or error response to our own transaction.
+            if (size >= 20 && fromPort == port_ && answer[0] == 0x01 &&
+                (answer[1] == 0x01 || answer[1] == 0x11) && std::memcmp(answer + 8, transaction_, 12) == 0)
+                answered_ = true;
+        }
+    }
+
+    QUdpSocket socket_;
+    QHostAddress address_;
+    quint16 port_ = 0;
+    char transaction_[12] = {};
+    bool answered_ = false;
+};
+
+// A STUN or TURN server's address as libnice takes it: a literal. A name is
+// looked up now (the lobby names its servers by address as a rule).
+std::optional<HostPort> Literal(const std::optional<HostPort>& server) {
+    if (!server) return std::nullopt;
+    QHostAddress address;
+    if (address.setAddress(QString::fromStdString(server->host))) return server;
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(server->host));
+    if (info.addresses().isEmpty()) return std::nullopt;
+    return HostPort{info.addresses().first().toString().toStdString(), server->port};
+}
+
+std::string QueryValue(const std::string& url, const std::string& key) {
+    size_t query = url.find('?');
+    if (query == std::string::npos) return {};
+    std::string rest = url.substr(query + 1);
+    size_t at = 0;
+    while (at <= rest.size()) {
+        size_t end = rest.find('&', at);
+        std::string part = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (part.compare(0, key.size() + 1, key + "=") == 0) return part.substr(key.size() + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+// --- The socket NetLink holds ------------------------------------------------------
+
+class IceSocket : public UdpSocket {
+  public:
+    IceSocket(std::unique_ptr<UdpSocket> plain, IceMeeting& meeting)
+        : plain_(std::move(plain)), meeting_(meeting) {}
+    ~IceSocket() override { meeting_.SocketGone(this); }
+
+    bool Bind(uint16_t port) override { return plain_->Bind(port); }
+    uint16_t LocalPort() const override { return plain_->LocalPort(); }
+    void SetReadyHandler(std::function<void()> handler) override {
+        ready_ = std::move(handler);
+        plain_->SetReadyHandler([this] {
+            if (ready_) {
+                auto handler = ready_;
+                handler();
+            }
+        });
+        Post();
+    }
+    bool HasPending() const override { return !inbox_.empty() || plain_->HasPending(); }
+    long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
+        long sent = -1;
+        if (meeting_.SendToPeer(data, size, host, port, sent)) return sent;
+        return plain_->SendTo(data, size, host, port);
+    }
+    long ReceiveFrom(uint8_t* buffer, size_t capacity, std::string& sourceAddress,
+                     uint16_t& sourcePort) override {
+        if (inbox_.empty()) return plain_->ReceiveFrom(buffer, capacity, sourceAddress, sourcePort);
+        Datagram d = std::move(inbox_.front());
+        inbox_.pop_front();
+        std::memcpy(buffer, d.bytes.data(), std::min(capacity, d.bytes.size()));
+        sourceAddress = d.from;
+        sourcePort = d.port;
+        return long(d.bytes.size());
+    }
+
+    // A datagram of the peer, from the agent.
+    void Deliver(const uint8_t* data, size_t size, const std::string& from, uint16_t port) {
+        if (inbox_.size() >= kMaxInbox) return;
+        inbox_.push_back(Datagram{
+            std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 512)), from, port});
+        Post();
+    }
+
+  private:
+    struct Datagram {
+        std::string bytes;
+        std::string from;
+        uint16_t port;
+    };
+    void Post() {
+        if (inbox_.empty() || posted_ || !ready_) return;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                posted_ = false;
+                size_t before = inbox_.size();
+                if (ready_ && !inbox_.empty()) {
+                    auto handler = ready_;
+                    handler();
+                }
+                if (inbox_.size() < before) Post();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<UdpSocket> plain_;
+    IceMeeting& meeting_;
+    std::function<void()> ready_;
+    std::deque<Datagram> inbox_;
+    bool posted_ = false;
+    QObject context_;
+};
+
+// --- The session --------------------------------------------------------------
+
+struct IceMeeting::Session {
+    bool server = false;
+    std::string base;   // the lobby's address, in front of every request
+    std::string token;  // this seat's
+    std::string plainLine;
+    // The peer as NetLink names it: the client's from the pairing answer,
+    // the server's from the path the checks found.
+    std::string peerAddress;
+    uint16_t peerPort = 0;
+    IceServers servers;
+    std::unique_ptr<IceAgent> agent;
+    std::unique_ptr<StunProbe> stunProbe;
+    bool offered = false;
+    bool remoteSet = false;
+    bool connected = false;
+    bool ended = false;
+    std::string desc;               // this side's, as offered
+    std::deque<std::string> held;   // for the peer, until the path is there
+    std::deque<std::string> early;  // from the peer, until the path is reported
+    uint32_t backoffMs = 250;
+    uint64_t firstErrorMs = 0;  // waiting server: when the errors in a row began (0: none)
+    std::vector<QNetworkReply*> replies;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+
+    ~Session() {
+        for (QNetworkReply* reply : replies) {
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+};
+
+MeetingOptions MeetingOptions::FromEnvironment() {
+    MeetingOptions options;
+    const char* ice = std::getenv("GIN_ICE");
+    if (ice && std::strcmp(ice, "0") == 0) options.enabled = false;
+    // Shorter deadlines, for the tests and the test bed.
+    auto ms = [](const char* name, uint32_t& value) {
+        const char* text = std::getenv(name);
+        if (!text || *text < '0' || *text > '9') return;
+        char* end = nullptr;
+        unsigned long v = std::strtoul(text, &end, 10);
+        if (*end == '\0' && v >= 100 && v <= 600000) value = uint32_t(v);
+    };
+    ms("GIN_ICE_CHECKS_MS", options.times.checksMs);
+    ms("GIN_ICE_PEER_MS", options.times.peerMs);
+    ms("GIN_ICE_GATHER_MS", options.times.gatherMs);
+    if (const char* addresses = std::getenv("GIN_ICE_ADDRESSES")) {
+        std::string text = addresses;
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t comma = text.find(',', at);
+            std::string one = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (!one.empty()) options.localAddresses.push_back(one);
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    }
+    return options;
+}
+
+IceMeeting::IceMeeting(HttpClient& http, SocketFactory& sockets, MeetingOptions options)
+    : http_(http), sockets_(sockets), options_(std::move(options)), context_(std::make_unique<QObject>()) {}
+
+IceMeeting::~IceMeeting() {
+    session_.reset();
+    retired_.clear();
+    network_.reset();
+}
+
+std::unique_ptr<UdpSocket> IceMeeting::CreateUdpSocket() {
+    auto plain = sockets_.CreateUdpSocket();
+    if (!plain) return nullptr;
+    // A new socket is a new NetLink session: the old meeting is over.
+    EndSession(false);
+    failure_ = {};
+    route_.clear();
+    auto socket = std::make_unique<IceSocket>(std::move(plain), *this);
+    socket_ = socket.get();
+    return socket;
+}
+
+void IceMeeting::SocketGone(IceSocket* socket) {
+    if (socket_ == socket) {
+        socket_ = nullptr;
+        EndSession(false);
+    }
+}
+
+void IceMeeting::SetInvite(const std::string& invite) {
+    invite_ = invite;
+    inviteCode_.clear();
+}
+
+std::string IceMeeting::Route() const {
+    return route_;
+}
+
+bool IceMeeting::SessionActive() const {
+    return session_ && !session_->ended;
+}
+
+std::string IceMeeting::LastError() const {
+    return lastError_.empty() ? http_.LastError() : lastError_;
+}
+
+void IceMeeting::Fail(MeetingFailureReport report) {
+    failure_ = std::move(report);
+    EndSession(true);
+    if (failureHandler_) {
+        // Reported from the event loop, never from inside a request of NetLink's.
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                if (failureHandler_) {
+                    auto handler = failureHandler_;
+                    handler();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
+    lastError_.clear();
+    const size_t start = url.find("/start.asp?");
+    if (start == std::string::npos) {
+        if (url.find("/end.asp?") != std::string::npos) EndSession(false);  // it ends the signalling too
+        return http_.GetFirstLine(url);
+    }
+    const std::string mode = QueryValue(url, "mode");
+    if (mode == "SERVER_NORESPONSE") {
+        // The probe waits for a path that the checks are still looking for:
+        // the pairing stands. After a failed meeting nothing more is asked.
+        if (session_ && !session_->server) return session_->plainLine;
+        if (failure_.kind != MeetingFailure::None) {
+            lastError_ = "the meeting failed";
+            return std::nullopt;
+        }
+    }
+    EndSession(mode == "SERVER_BUSY");
+
+    if (!glibChecked_) {
+        glibChecked_ = true;
+        QtRunsGlibDefaultContext(&glibProblem_);
+    }
+    const bool canIce = options_.enabled && glibProblem_.empty();
+    if (!canIce) {
+        if (!invite_.empty()) {
+            failure_ = {MeetingFailure::NoIce, "", 0, options_.enabled ? glibProblem_ : "GIN_ICE=0 is set",
+                        0};
+            lastError_ = "an invite code needs ICE";
+            return std::nullopt;
+        }
+        return http_.GetFirstLine(url);
+    }
+
+    std::string request = url + "&ice=1";
+    if (invite_ == "new") {
+        request += "&invite=new";
+    } else if (!invite_.empty()) {
+        auto code = NormalizeInviteCode(invite_);
+        if (!code) {
+            failure_ = {MeetingFailure::InviteUnknown, "", 0, invite_, 0};
+            lastError_ = "not an invite code";
+            return std::nullopt;
+        }
+        request += "&invite=" + *code;  // letters, digits and one dash only
+    }
+    std::optional<std::string> line = http_.GetFirstLine(request);
+    if (!line) return line;
+    const StartAnswer answer = ParseStartAnswer(*line);
+    const std::string base = url.substr(0, start);
+    switch (answer.kind) {
+        case StartAnswerKind::InviteUnknown:
+        case StartAnswerKind::InviteLimit:
+            failure_ = {answer.kind == StartAnswerKind::InviteUnknown ? MeetingFailure::InviteUnknown
+                                                                      : MeetingFailure::InviteLimit,
+                        "", 0, invite_, 0};
+            lastError_ = answer.kind == StartAnswerKind::InviteUnknown ? "unknown invite code"
+                                                                       : "too many codes tried";
+            return std::nullopt;
+        case StartAnswerKind::Server:
+        case StartAnswerKind::Client:
+            if (answer.ice) {
+                if (answer.kind == StartAnswerKind::Server) inviteCode_ = answer.inviteCode;
+                StartSession(answer.kind == StartAnswerKind::Server, base, answer);
+                return answer.plainLine;
+            }
+            if (!invite_.empty()) {
+                failure_ = {MeetingFailure::LobbyNoInvites, base, 0, "", 0};
+                lastError_ = "the lobby does not know invite codes";
+                return std::nullopt;
+            }
+            return line;
+        case StartAnswerKind::Other:
+            break;
+    }
+    return line;
+}
+
+void IceMeeting::StartSession(bool server, const std::string& base, const StartAnswer& answer) {
+    auto s = std::make_unique<Session>();
+    s->server = server;
+    s->base = base;
+    s->token = answer.token;
+    s->plainLine = answer.plainLine;
+    if (!server) {
+        s->peerAddress = answer.serverAddress;
+        s->peerPort = answer.serverPort;
+    }
+    session_ = std::move(s);
+    FetchConfig();
+    if (server) return;  // it polls once it has offered: the lobby offers its entry only then
+    // The client waits this long for the server's description.
+    Session* raw = session_.get();
+    QTimer::singleShot(std::chrono::milliseconds(options_.times.peerMs), raw->context.get(), [this, raw] {
+        if (session_.get() != raw || raw->ended || raw->remoteSet) return;
+        Fail({MeetingFailure::PeerSilent, "", 0, "", options_.times.peerMs / 1000});
+    });
+}
+
+void IceMeeting::EndSession(bool tellLobby) {
+    if (!session_) return;
+    std::unique_ptr<Session> old = std::move(session_);
+    old->ended = true;
+    if (tellLobby && !old->token.empty() && network_) {
+        QNetworkRequest request(QUrl(QString::fromStdString(old->base + "/ice/end?token=" + old->token)));
+        request.setTransferTimeout(int(options_.times.requestMs));
+        QNetworkReply* reply = network_->get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
+    // Destroyed from the event loop: this may run inside one of its own
+    // callbacks (a reply's, the agent's).
+    retired_.push_back(std::move(old));
+    if (retired_.size() == 1)
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                // Taken out first: a session's end may end nothing more, but
+                // the list must not change while it is cleared.
+                auto done = std::move(retired_);
+                retired_.clear();
+            },
+            Qt::QueuedConnection);
+}
+
+void IceMeeting::Request(const std::string& path, uint32_t timeoutMs,
+                         std::function<void(int, std::optional<std::string>, std::string)> done) {
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    Session* s = session_.get();
+    QNetworkRequest request(QUrl(QString::fromStdString(s->base + path)));
+    request.setTransferTimeout(int(timeoutMs));
+    QNetworkReply* reply = network_->get(request);
+    s->replies.push_back(reply);
+    QObject::connect(reply, &QNetworkReply::finished, s->context.get(), [this, s, reply, done] {
+        s->replies.erase(std::remove(s->replies.begin(), s->replies.end(), reply), s->replies.end());
+        reply->deleteLater();
+        if (session_.get() != s || s->ended) return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        std::optional<std::string> line;
+        std::string error;
+        if (status != 0) {
+            QByteArray body = reply->read(2 * kMaxDescriptionBytes + 512);
+            int end = body.indexOf('\n');
+            if (end >= 0) body.truncate(end);
+            if (body.endsWith('\r')) body.chop(1);
+            line = body.toStdString();
+        } else {
+            error = reply->errorString().toStdString();
+        }
+        done(status, std::move(line), std::move(error));
+    });
+}
+
+namespace {
+bool Transient(int status) {
+    return status == 0 || status == 429 || status >= 500;
+}
+}  // namespace
+
+void IceMeeting::FetchConfig() {
+    Session* s = session_.get();
+    Request("/ice/config?token=" + s->token, options_.times.requestMs,
+            [this, s](int status, std::optional<std::string> line, std::string error) {
+                if (status == 200 && line) {
+                    OnConfig(ParseIceConfig(*line).value_or(IceServers{}));
+                    return;
+                }
+                if (Transient(status) && s->backoffMs <= 1000) {
+                    uint32_t wait = s->backoffMs;
+                    s->backoffMs *= 2;
+                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
+                                       [this] { FetchConfig(); });
+                    return;
+                }
+                if (status == 0) {
+                    Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
+                } else {
+                    Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(""), 0});
+                }
+            });
+}
+
+void IceMeeting::OnConfig(const IceServers& servers) {
+    Session* s = session_.get();
+    s->backoffMs = 250;
+    s->servers = servers;
+    IceAgentOptions options;
+    options.controlling = !s->server;
+    options.stun = Literal(servers.stun);
+    options.turn = Literal(servers.turn);
+    options.turnUser = servers.user;
+    options.turnPass = servers.pass;
+    options.localAddresses = options_.localAddresses;
+    if (servers.stun && !options.stun) {
+        Fail({MeetingFailure::StunNoAnswer, servers.stun->host, servers.stun->port, "name not found", 0});
+        return;
+    }
+    IceAgent::Handlers handlers;
+    handlers.gathered = [this, s] {
+        if (session_.get() != s || s->ended || s->offered) return;
+        Offer();
+    };
+    handlers.connected = [this, s] {
+        if (session_.get() == s && !s->ended) OnConnected();
+    };
+    handlers.failed = [this, s] {
+        if (session_.get() == s && !s->ended) OnChecksFailed();
+    };
+    handlers.datagram = [this, s](const uint8_t* data, size_t size) {
+        if (session_.get() != s) return;
+        if (!s->connected) {
+            // Ahead of libnice's report of the path (it comes through the
+            // event loop): kept for it, since NetLink's probe and join go
+            // out once only.
+            if (s->early.size() < kMaxHeld) s->early.emplace_back(reinterpret_cast<const char*>(data), size);
+            return;
+        }
+        if (socket_) socket_->Deliver(data, size, s->peerAddress, s->peerPort);
+    };
+    std::string why;
+    s->agent = IceAgent::Create(options, handlers, &why);
+    if (!s->agent || !s->agent->Gather()) {
+        Fail({MeetingFailure::NoIce, "", 0, why.empty() ? "libnice could not gather" : why, 0});
+        return;
+    }
+    if (options.stun) s->stunProbe = std::make_unique<StunProbe>(*options.stun, s->context.get());
+    QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
+        if (session_.get() == s && !s->ended && !s->offered) Offer();  // what there is by now
+    });
+}
+
+void IceMeeting::Offer() {
+    Session* s = session_.get();
+    if (s->offered) return;
+    s->offered = true;
+    s->desc = Base64UrlEncode(FormatDescription(s->agent->LocalDescription()));
+    SendOffer();
+}
+
+void IceMeeting::SendOffer() {
+    Session* s = session_.get();
+    Request("/ice/offer?token=" + s->token + "&desc=" + s->desc, options_.times.requestMs,
+            [this, s](int status, std::optional<std::string> line, std::string error) {
+                if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
+                    s->backoffMs = 250;
+                    Poll();
+                    return;
+                }
+                if (Transient(status)) {
+                    uint32_t wait = s->backoffMs;
+                    s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 2000);
+                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
+                                       [this] { SendOffer(); });
+                    return;
+                }
+                Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
+            });
+}
+
+void IceMeeting::Poll() {
+    Session* s = session_.get();
+    Request(
+        "/ice/peer?token=" + s->token, options_.times.pollMs,
+        [this, s](int status, std::optional<std::string> line, std::string error) {
+            PeerAnswer answer = line ? ParsePeerAnswer(*line) : PeerAnswer{};
+            if (answer.kind == PeerAnswerKind::Peer) {
+                s->firstErrorMs = 0;
+                OnPeer(answer.desc);
+                return;
+            }
+            if (answer.kind == PeerAnswerKind::Wait && status == 200) {
+                s->firstErrorMs = 0;
+                s->backoffMs = 250;
+                Poll();
+                return;
+            }
+            if (answer.kind == PeerAnswerKind::Gone || status == 410) {
+                if (s->server && !s->remoteSet)
+                    Fail({MeetingFailure::LobbyRefused, s->base, 0, "the lobby ended this game's wait", 0});
+                else
+                    Fail({MeetingFailure::PeerLeft, "", 0, "", 0});
+                return;
+            }
+            if (Transient(status)) {
+                // Again after a pause; a waiting server gives up only
+                // after a long run of errors, the client at its deadline.
+                const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
+                if (s->firstErrorMs == 0) s->firstErrorMs = now;
+                if (s->server && now - s->firstErrorMs > options_.times.waitErrorMs) {
+                    Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
+                    return;
+                }
+                uint32_t wait = s->backoffMs;
+                s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 4000);
+                QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(), [this] { Poll(); });
+                return;
+            }
+            Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
+        });
+}
+
+void IceMeeting::OnPeer(const std::string& desc) {
+    Session* s = session_.get();
+    std::string why;
+    auto remote = DecodeDescription(desc, &why);
+    if (!remote) {
+        Fail({MeetingFailure::LobbyRefused, s->base, 0,
+              "the other player's description is unreadable (" + why + ")", 0});
+        return;
+    }
+    s->remoteSet = true;
+    if (!s->agent->SetRemote(*remote)) {
+        Fail({MeetingFailure::NoPath, "", 0, "no usable candidate", 0});
+        return;
+    }
+    StartChecksDeadline();
+}
+
+void IceMeeting::StartChecksDeadline() {
+    Session* s = session_.get();
+    QTimer::singleShot(std::chrono::milliseconds(options_.times.checksMs), s->context.get(), [this, s] {
+        if (session_.get() == s && !s->ended && !s->connected) OnChecksFailed();
+    });
+}
+
+void IceMeeting::OnConnected() {
+    Session* s = session_.get();
+    s->connected = true;
+    route_ = s->agent->Path().Route();
+    if (s->server) {
+        s->peerAddress = s->agent->Path().remoteAddress;
+        s->peerPort = s->agent->Path().remotePort;
+    }
+    for (const std::string& d : s->held) s->agent->Send(reinterpret_cast<const uint8_t*>(d.data()), d.size());
+    s->held.clear();
+    if (socket_)
+        for (const std::string& d : s->early)
+            socket_->Deliver(reinterpret_cast<const uint8_t*>(d.data()), d.size(), s->peerAddress,
+                             s->peerPort);
+    s->early.clear();
+}
+
+void IceMeeting::OnChecksFailed() {
+    Session* s = session_.get();
+    // The most particular cause first.
+    const bool relayWanted = s->servers.turn && !s->servers.user.empty();
+    if (relayWanted && !s->agent->HasLocalCandidate("relay")) {
+        Fail({MeetingFailure::TurnRefused, s->servers.turn->host, s->servers.turn->port, "", 0});
+        return;
+    }
+    if (s->servers.stun && s->stunProbe && !s->stunProbe->Answered()) {
+        Fail({MeetingFailure::StunNoAnswer, s->servers.stun->host, s->servers.stun->port, "", 0});
+        return;
+    }
+    Fail({MeetingFailure::NoPath, "", 0, "", options_.times.checksMs / 1000});
+}
+
+bool IceMeeting::SendToPeer(const uint8_t* data, size_t size, const std::string& host, uint16_t port,
+                            long& sent) {
+    Session* s = session_.get();
+    if (!s || s->ended || s->peerPort == 0 || port != s->peerPort || host != s->peerAddress) return false;
+    if (s->connected) {
+        sent = s->agent->Send(data, size);
+        return true;
+    }
+    // Before the path: held for it (NetLink's probe goes out at once).
+    if (s->held.size() < kMaxHeld) s->held.emplace_back(reinterpret_cast<const char*>(data), size);
+    sent = long(size);
+    return true;
+}
+
+}  // namespace gin::qt

@@ -1,0 +1,131 @@
+#pragma once
+// IceMeeting: the platform side of meeting through the lobby with ICE.
+//
+// It stands between NetLink and the real HTTP client and socket factory, so
+// that NetLink runs unchanged over the path an ICE agent found:
+// - A pairing request (start.asp) goes out with "&ice=1" (and the invite
+//   code). An answer with the ability starts a signalling session; NetLink
+//   gets the answer as a lobby without the ability would have given it
+//   ("Server", or "Client/ADDR/PORT/ID").
+// - The sockets it makes are the real ones, plus the agent's path: a
+//   datagram for the peer (on the client the ADDR/PORT of the answer, on the
+//   server the address the checks found it at) goes over the agent, and the
+//   peer's datagrams come in as from that address. Everything else uses the
+//   real socket as before.
+// - The session (docs/SIGNALLING.md) runs on the event loop with requests of
+//   its own (QNetworkAccessManager), each with a deadline: each side reads
+//   the STUN/TURN servers, gathers, offers and polls for the other's
+//   description (a waiting server from the start: the lobby offers its entry
+//   only once it has offered). The checks then have MeetingTimes::checksMs.
+// Direct joins, the UDP matchmaker and lobbies or peers without the ability
+// see exactly what they saw before.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/Signalling.h"
+#include "platform/HttpClient.h"
+#include "platform/Meeting.h"
+#include "platform/Timers.h"
+#include "platform/UdpSocket.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QObject;
+
+namespace gin::qt {
+
+class IceAgent;
+class IceSocket;
+
+// How long each step may take.
+struct MeetingTimes {
+    uint32_t requestMs = 5000;     // config and offer requests (each try)
+    uint32_t pollMs = 35000;       // one long poll (the lobby answers within about 25 s)
+    uint32_t gatherMs = 5000;      // STUN and TURN answers
+    uint32_t peerMs = 15000;       // client: from the pairing to the server's description
+    uint32_t checksMs = 10000;     // from both descriptions to a path
+    uint32_t waitErrorMs = 60000;  // waiting server: lobby errors in a row before giving up
+};
+
+struct MeetingOptions {
+    bool enabled = true;  // GIN_ICE=0 turns the ability off
+    // GIN_ICE_ADDRESSES: the local addresses to gather on (comma-separated
+    // literals); empty: every interface but loopback.
+    std::vector<std::string> localAddresses;
+    MeetingTimes times;
+    static MeetingOptions FromEnvironment();
+};
+
+class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
+  public:
+    IceMeeting(HttpClient& http, SocketFactory& sockets,
+               MeetingOptions options = MeetingOptions::FromEnvironment());
+    ~IceMeeting() override;
+    IceMeeting(const IceMeeting&) = delete;
+    IceMeeting& operator=(const IceMeeting&) = delete;
+
+    // HttpClient: NetLink's dispatcher requests.
+    std::optional<std::string> GetFirstLine(const std::string& url) override;
+    std::string LastError() const override;
+    // SocketFactory: NetLink's socket.
+    std::unique_ptr<UdpSocket> CreateUdpSocket() override;
+    // Meeting
+    void SetInvite(const std::string& invite) override;
+    std::string InviteCode() const override { return inviteCode_; }
+    const MeetingFailureReport& Failure() const override { return failure_; }
+    void SetFailureHandler(std::function<void()> handler) override { failureHandler_ = std::move(handler); }
+    std::string Route() const override;
+
+    const MeetingOptions& Options() const { return options_; }
+    // A session is under way and has not failed.
+    bool SessionActive() const;
+
+    // --- used by IceSocket ---
+    void SocketGone(IceSocket* socket);
+    // Takes a datagram for the peer: true when it went to (or waits for)
+    // the agent, with `sent` set.
+    bool SendToPeer(const uint8_t* data, size_t size, const std::string& host, uint16_t port, long& sent);
+
+    struct Session;
+
+  private:
+    void StartSession(bool server, const std::string& base, const StartAnswer& answer);
+    void EndSession(bool tellLobby);
+    void Fail(MeetingFailureReport report);
+    void Request(const std::string& path, uint32_t timeoutMs,
+                 std::function<void(int status, std::optional<std::string> line, std::string error)> done);
+    void FetchConfig();
+    void OnConfig(const IceServers& servers);
+    void Offer();
+    void SendOffer();
+    void Poll();
+    void OnPeer(const std::string& desc);
+    void OnConnected();
+    void OnChecksFailed();
+    void StartChecksDeadline();
+
+    HttpClient& http_;
+    SocketFactory& sockets_;
+    MeetingOptions options_;
+    std::string invite_;
+    std::string inviteCode_;
+    MeetingFailureReport failure_;
+    std::string lastError_;
+    std::function<void()> failureHandler_;
+    IceSocket* socket_ = nullptr;  // NetLink's socket, the latest made
+    std::unique_ptr<Session> session_;
+    std::vector<std::unique_ptr<Session>> retired_;  // ended, deleted from the event loop
+    std::unique_ptr<QObject> context_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::string glibProblem_;  // why ICE cannot run here; empty when it can
+    bool glibChecked_ = false;
+    std::string route_;
+};
+
+}  // namespace gin::qt
