@@ -23,6 +23,13 @@ struct Random {
     double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 };
 
+// A decision in cards: the card that goes with a discard or a knock.
+struct Choice {
+    enum Kind : std::uint8_t { TakeUpcard, DrawStock, Pass, Discard, Knock };
+    Kind kind = DrawStock;
+    CardCode card = kNoCard;
+};
+
 constexpr HandMask Bit(int b) {
     return HandMask{1} << b;
 }
@@ -183,7 +190,7 @@ void CardWeights(const PlayerView& v, HandMask unseen, double weight[64]) {
 }
 
 struct Candidate {
-    ExpertMove move;
+    Choice move;
     std::int64_t total = 0;
 };
 
@@ -211,24 +218,24 @@ namespace {
 // The greedy one-card choice of the standard level, on masks: the upcard
 // only when it strictly lowers the count, the discard with the fewest
 // unmatched points, a knock at the first chance.
-ExpertMove GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
+Choice GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
     const bool haveUpcard = !v.discardPile.empty();
     switch (v.phase) {
         case PhaseUpcardFirst:
         case PhaseUpcardSecond:
         case PhaseDraw: {
-            const ExpertMove refuse{v.phase == PhaseDraw ? ExpertMove::DrawStock : ExpertMove::Pass};
+            const Choice refuse{v.phase == PhaseDraw ? Choice::DrawStock : Choice::Pass};
             if (!haveUpcard) return refuse;
             const HandMask up = MaskOfCard(v.discardPile.back());
             const Discard d = BestDiscard(v.ownHand | up, up);
-            return d.count < UnmatchedPoints(v.ownHand) ? ExpertMove{ExpertMove::TakeUpcard} : refuse;
+            return d.count < UnmatchedPoints(v.ownHand) ? Choice{Choice::TakeUpcard} : refuse;
         }
         case PhaseStockOnly:
-            return {ExpertMove::DrawStock};
+            return {Choice::DrawStock};
         default: {
             const HandMask keep = v.mustKeep ? MaskOfCard(v.mustKeep) : 0;
             Discard d = BestDiscard(v.ownHand, keep);
-            if (d.bit < 0) return {ExpertMove::Discard, kNoCard};
+            if (d.bit < 0) return {Choice::Discard, kNoCard};
             if (shake && d.count > v.maxKnock) {
                 // The same cards can come round again and again (a refill keeps
                 // the order of the discard pile): a seeded choice among the three
@@ -243,15 +250,17 @@ ExpertMove GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
                 }
                 if (n > 0) d = best[Random{seed}.Below(static_cast<std::uint32_t>(n))];
             }
-            return {d.count <= v.maxKnock ? ExpertMove::Knock : ExpertMove::Discard, kCardOfBit[d.bit]};
+            return {d.count <= v.maxKnock ? Choice::Knock : Choice::Discard, kCardOfBit[d.bit]};
         }
     }
 }
 
 }  // namespace
 
-ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
-                        ExpertStats* stats) {
+namespace {
+
+Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
+                     ExpertStats* stats) {
     if (v.draws >= budget.longHandDraws) return GreedyMove(v, v.draws >= 2 * budget.longHandDraws, seed);
     Candidate cand[24];
     int n = 0;
@@ -263,14 +272,14 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
     switch (v.phase) {
         case PhaseUpcardFirst:
         case PhaseUpcardSecond:
-            if (!haveUpcard) return {ExpertMove::Pass};
-            cand[n++].move = {ExpertMove::TakeUpcard};
-            cand[n++].move = {ExpertMove::Pass};
+            if (!haveUpcard) return {Choice::Pass};
+            cand[n++].move = {Choice::TakeUpcard};
+            cand[n++].move = {Choice::Pass};
             break;
         case PhaseDraw:
-            if (!haveUpcard) return {ExpertMove::DrawStock};
-            cand[n++].move = {ExpertMove::TakeUpcard};
-            cand[n++].move = {ExpertMove::DrawStock};
+            if (!haveUpcard) return {Choice::DrawStock};
+            cand[n++].move = {Choice::TakeUpcard};
+            cand[n++].move = {Choice::DrawStock};
             break;
         case PhaseDiscard: {
             // The discards worth a look: near the fewest unmatched points.
@@ -283,29 +292,29 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
                 const int b = std::countr_zero(m);
                 opts[k++] = {b, UnmatchedPoints(own & ~Bit(b)), static_cast<int>(PointsOfMask(Bit(b)))};
             }
-            if (k == 0) return {ExpertMove::Discard, kNoCard};
+            if (k == 0) return {Choice::Discard, kNoCard};
             std::sort(opts, opts + k, [](const Option& a, const Option& b) {
                 if (a.count != b.count) return a.count < b.count;
                 if (a.points != b.points) return a.points > b.points;
                 return a.bit > b.bit;
             });
-            if (opts[0].count == 0) return {ExpertMove::Knock, kCardOfBit[opts[0].bit]};  // gin
+            if (opts[0].count == 0) return {Choice::Knock, kCardOfBit[opts[0].bit]};  // gin
             // The stock never runs out (it is refilled from the discard pile), so
             // a hand between two careful players could go on for ever: once the
             // stock has been refilled, any knock is taken.
             if (v.stockRefills > 0 && opts[0].count <= v.maxKnock)
-                return {ExpertMove::Knock, kCardOfBit[opts[0].bit]};
+                return {Choice::Knock, kCardOfBit[opts[0].bit]};
             for (int i = 0; i < k && i < 7; ++i) {
                 if (opts[i].count > opts[0].count + 12) break;
                 const CardCode card = kCardOfBit[opts[i].bit];
-                if (opts[i].count <= v.maxKnock && n < 24) cand[n++].move = {ExpertMove::Knock, card};
-                cand[n++].move = {ExpertMove::Discard, card};
+                if (opts[i].count <= v.maxKnock && n < 24) cand[n++].move = {Choice::Knock, card};
+                cand[n++].move = {Choice::Discard, card};
             }
             if (n == 1) return cand[0].move;
             break;
         }
         default:
-            return {ExpertMove::DrawStock};
+            return {Choice::DrawStock};
     }
 
     // The unseen cards and how many of them the opponent holds.
@@ -368,15 +377,15 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
 
         for (int c = 0; c < n; ++c) {
             Sim s = deal;
-            const ExpertMove& mv = cand[c].move;
+            const Choice& mv = cand[c].move;
             int value = 0;
             ++rollouts;
             search.CountTurn();
             switch (mv.kind) {
-                case ExpertMove::Knock:
+                case Choice::Knock:
                     value = ScoreKnock(0, UnmatchedPoints(own & ~MaskOfCard(mv.card)), s.count[1], v);
                     break;
-                case ExpertMove::Discard: {
+                case Choice::Discard: {
                     const int b = kBitOfCard[mv.card];
                     s.hand[0] = own & ~Bit(b);
                     s.count[0] = static_cast<std::uint8_t>(UnmatchedPoints(s.hand[0]));
@@ -384,15 +393,15 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
                     value = search.Rollout(s, 1, Stage::Draw);
                     break;
                 }
-                case ExpertMove::TakeUpcard: {
+                case Choice::TakeUpcard: {
                     const Discard d = BestDiscard(own | Bit(upBit), Bit(upBit));
                     value = search.TakeUpcard(s, 0, d) ? search.Value() : search.Rollout(s, 1, Stage::Draw);
                     break;
                 }
-                case ExpertMove::DrawStock:
+                case Choice::DrawStock:
                     value = search.DrawAndDiscard(s, 0) ? search.Value() : search.Rollout(s, 1, Stage::Draw);
                     break;
-                case ExpertMove::Pass:
+                case Choice::Pass:
                     value = search.Rollout(
                         s, 1, v.phase == PhaseUpcardFirst ? Stage::OfferSecond : Stage::StockOnly);
                     break;
@@ -411,6 +420,27 @@ ExpertMove DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBud
         stats->candidates += static_cast<std::uint32_t>(n);
     }
     return cand[best].move;
+}
+
+}  // namespace
+
+Move DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget, ExpertStats* stats) {
+    const Choice c = DecideInCards(v, seed, budget, stats);
+    switch (c.kind) {
+        case Choice::TakeUpcard:
+            return Move::TakeUpcard();
+        case Choice::DrawStock:
+            return Move::TakeStock();
+        case Choice::Pass:
+            return Move::Pass();
+        case Choice::Discard:
+        case Choice::Knock:
+            break;
+    }
+    std::uint8_t slot = kNoSlot;
+    for (std::uint8_t i = 0; i < kHandSlots; ++i)
+        if (c.card != kNoCard && v.hand[i] == c.card) slot = i;
+    return c.kind == Choice::Knock ? Move::Knock(slot) : Move::Discard(slot);
 }
 
 }  // namespace gin

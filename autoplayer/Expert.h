@@ -11,14 +11,9 @@
 #include <cstdint>
 
 #include "autoplayer/PlayerView.h"
+#include "match/Move.h"
 
 namespace gin {
-
-struct ExpertMove {
-    enum Kind : std::uint8_t { TakeUpcard, DrawStock, Pass, Discard, Knock };
-    Kind kind = DrawStock;
-    CardCode card = kNoCard;  // Discard and Knock: the card that goes
-};
 
 // The stock and the discard pile in the search's play-outs, as card bits
 // (rules/HandCount.h): the stock from `top` to `end`, the pile bottom first.
@@ -54,8 +49,9 @@ struct ExpertStats {
 // Decides the move for the view's phase: PhaseUpcardFirst and
 // PhaseUpcardSecond take the upcard or pass, PhaseDraw takes the upcard or
 // draws from the stock, PhaseStockOnly draws, PhaseDiscard discards or
-// knocks. The same view and seed always give the same move.
-ExpertMove DecideExpert(const PlayerView& view, std::uint64_t seed, const ExpertBudget& budget = {},
-                        ExpertStats* stats = nullptr);
+// knocks (the slot of the view's hand; kNoSlot for no card). The same view
+// and seed always give the same move.
+Move DecideExpert(const PlayerView& view, std::uint64_t seed, const ExpertBudget& budget = {},
+                  ExpertStats* stats = nullptr);
 
 }  // namespace gin

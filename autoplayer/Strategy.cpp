@@ -9,21 +9,13 @@ namespace {
 constexpr std::uint8_t kAboveAnyCount = 150;
 }  // namespace
 
-void Strategy::Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot) {
-    state_.hitFound = FLAG_YES;
-    state_.hitArea = kHitPile;
-    state_.hitIndex = pile;
-    state_.selectionFound = cardGoes ? FLAG_YES : FLAG_NO;
-    if (cardGoes) state_.selectedSlot = slot;
-}
-
 void Strategy::TryEachSlot(CardCode card) {
     // Each of slots 0..9 in turn gives way to the card (EvaluateHand's exchange).
     const HandValue hand = HandValueOf(state_.players[0]);
     for (std::uint8_t i = 0; i < kHandCards; ++i) {
         HandValue trial = hand;
         trial.card[i] = card;
-        state_.trialTable[i] = CountUnmatched(trial);
+        trial_[i] = CountUnmatched(trial);
     }
 }
 
@@ -35,14 +27,14 @@ void Strategy::UpcardTest() {
     std::uint8_t best = base;
     bool improves = false;
     for (std::uint8_t i = 0; i < kHandCards; ++i) {
-        if (state_.trialTable[i] < best) {
-            best = state_.trialTable[i];
+        if (trial_[i] < best) {
+            best = trial_[i];
             improves = true;
         }
     }
     // The slot that would give way is not kept: the discard is chosen
     // afresh once the card is in the hand.
-    Decide(improves ? PILE_UPCARD : PILE_STOCK, false, 0);
+    decision_ = improves ? Move::TakeUpcard() : Move::TakeStock();
 }
 
 void Strategy::DiscardChoice() {
@@ -51,12 +43,12 @@ void Strategy::DiscardChoice() {
     std::uint8_t best = kAboveAnyCount;
     std::uint8_t choice = 0;
     for (std::uint8_t i = 0; i < kHandCards; ++i) {
-        if (state_.trialTable[i] < best) {
-            best = state_.trialTable[i];
+        if (trial_[i] < best) {
+            best = trial_[i];
             choice = i;
         }
     }
-    Decide(best <= state_.maxKnock ? PILE_KNOCK : PILE_UPCARD, true, choice);
+    decision_ = best <= state_.maxKnock ? Move::Knock(choice) : Move::Discard(choice);
 }
 
 bool Strategy::ExpertChoice() {
@@ -65,92 +57,68 @@ bool Strategy::ExpertChoice() {
     if (view.phase < PhaseUpcardFirst || view.phase > PhaseDraw) view.phase = PhaseDiscard;
     // Each decision its own stream: the seed and the decision's number, mixed.
     const std::uint64_t seed = seed_ * 0x9E3779B97F4A7C15ULL + ++decisions_ * 0xD1B54A32D192ED03ULL;
-    const ExpertMove move = DecideExpert(view, seed, budget_, &stats_);
-    switch (move.kind) {
-        case ExpertMove::TakeUpcard:
-            Decide(PILE_UPCARD, false, 0);
-            return true;
-        case ExpertMove::Pass:
-            Decide(PILE_STOCK, false, 0);
-            return false;
-        case ExpertMove::DrawStock:
-            Decide(PILE_STOCK, false, 0);
-            return true;
-        case ExpertMove::Discard:
-        case ExpertMove::Knock:
-            break;
-    }
-    std::uint8_t slot = 0;
-    for (std::uint8_t i = 0; i < kHandSlots; ++i) {
-        const HandSlot& s = state_.players[0].slots[i];
-        if (s.present == FLAG_YES && s.card == move.card) slot = i;
-    }
-    Decide(move.kind == ExpertMove::Knock ? PILE_KNOCK : PILE_UPCARD, true, slot);
-    return true;
+    decision_ = DecideExpert(view, seed, budget_, &stats_);
+    // A discard of no card (an empty hand) lays down slot 0, which the flow refuses.
+    if ((decision_.kind == MoveKind::Discard || decision_.kind == MoveKind::Knock) &&
+        decision_.slot == kNoSlot)
+        decision_.slot = 0;
+    return decision_.kind != MoveKind::Pass;
 }
 
 std::uint8_t Strategy::ChooseMove() {
     const std::uint8_t phase = state_.phase;
-    if (level_ == BotLevel::Expert) {
-        switch (phase) {
-            case PhaseUpcardFirst:
-            case PhaseUpcardSecond:
-                if (ExpertChoice()) return kPlayMoveNext;
-                flow_.Observer().PumpWait(passPauseMs_);
-                if (flow_.Observer().Stopped()) return kPassSent;
-                flow_.Pass();
-                return kPassSent;
-            case PhaseStockOnly:
-                Decide(PILE_STOCK, false, 0);
-                return kPlayMoveNext;
-            default:
-                ExpertChoice();
-                return kPlayMoveNext;
-        }
-    }
+    const bool expert = level_ == BotLevel::Expert;
     switch (phase) {
         case PhaseUpcardFirst:
         case PhaseUpcardSecond:
-            UpcardTest();
-            if (state_.hitIndex == PILE_UPCARD) return kPlayMoveNext;
+            if (expert ? ExpertChoice() : (UpcardTest(), decision_.kind == MoveKind::TakeUpcard))
+                return kPlayMoveNext;
+            decision_ = Move::Pass();
             flow_.Observer().PumpWait(passPauseMs_);
             if (flow_.Observer().Stopped()) return kPassSent;
             flow_.Pass();
             return kPassSent;
         case PhaseDraw:
-            UpcardTest();
+            if (expert)
+                ExpertChoice();
+            else
+                UpcardTest();
             return kPlayMoveNext;
         case PhaseStockOnly:
-            Decide(PILE_STOCK, false, 0);
+            decision_ = Move::TakeStock();
             return kPlayMoveNext;
         default:
-            DiscardChoice();
+            if (expert)
+                ExpertChoice();
+            else
+                DiscardChoice();
             return kPlayMoveNext;
     }
 }
 
 void Strategy::PlayMove() {
-    if (flow_.Observer().Stopped() || state_.hitArea != kHitPile) return;
+    if (flow_.Observer().Stopped()) return;
     const std::uint8_t phase = state_.phase;
-    const std::uint8_t pile = state_.hitIndex;
-    const std::uint8_t slot = state_.selectedSlot;
-
-    if (pile == PILE_KNOCK && phase == PhaseDiscard) {
-        // The choice counted the kept cards as the flow's knock test does.
-        if (!flow_.Knock(slot)) flow_.Discard(slot);
-        return;
+    const std::uint8_t slot = decision_.slot;
+    switch (decision_.kind) {
+        case MoveKind::Knock:
+            // The choice counted the kept cards as the flow's knock test does.
+            if (phase == PhaseDiscard && !flow_.Knock(slot)) flow_.Discard(slot);
+            return;
+        case MoveKind::TakeStock:
+            if ((phase == PhaseStockOnly || phase == PhaseDraw) && flow_.TakeFromStock()) TakeTurn();
+            return;
+        case MoveKind::TakeUpcard:
+            if ((phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw) &&
+                flow_.TakeUpcard())
+                TakeTurn();
+            return;
+        case MoveKind::Discard:
+            if (phase == PhaseDiscard) flow_.Discard(slot);
+            return;
+        case MoveKind::Pass:
+            return;
     }
-    if (pile == PILE_STOCK && (phase == PhaseStockOnly || phase == PhaseDraw)) {
-        if (flow_.TakeFromStock()) TakeTurn();
-        return;
-    }
-    if (pile == PILE_UPCARD &&
-        (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw)) {
-        if (flow_.TakeUpcard()) TakeTurn();
-        return;
-    }
-    if (state_.selectionFound == FLAG_YES && pile == PILE_UPCARD && phase == PhaseDiscard)
-        flow_.Discard(slot);
 }
 
 void Strategy::TakeTurn() {

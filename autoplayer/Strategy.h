@@ -24,13 +24,12 @@
 namespace gin {
 
 // The computer opponent's game record: the shared GameState and, at its
-// end, the two parts of the command line and the table of trial results.
+// end, the two parts of the command line.
 struct BotGameState : GameState {
     explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot)
         : GameState(flavor, table) {}
     std::string serverHost;
     std::string modeWord;
-    std::uint8_t trialTable[kHandCards] = {};  // entry i: unmatched points when slot i gives way
 };
 
 // The side's outside world is the match flow's observer.
@@ -45,12 +44,15 @@ class Strategy : public MovePlayer {
     // The decisions are carried out through `flow`, whose game is `state`.
     Strategy(BotGameState& state, MatchFlow& flow) : state_(state), flow_(flow) {}
 
-    // Evaluates the position for the current phase and writes the decision
-    // into the hit fields. Returns kPlayMoveNext, or kPassSent after it has
-    // passed itself.
+    // Evaluates the position for the current phase and decides the move
+    // (Decision()). Returns kPlayMoveNext, or kPassSent after it has passed
+    // itself.
     std::uint8_t ChooseMove();
-    // Carries out the decision in the hit fields; after a draw it plays on.
+    // Carries out the decision; after a draw it plays on.
     void PlayMove();
+    const Move& Decision() const { return decision_; }
+    // Entry i: the unmatched points of the last trial with slot i giving way.
+    const std::uint8_t* TrialTable() const { return trial_; }
     // ChooseMove, then PlayMove when it asks for it: one whole turn.
     void TakeTurn();
     void PlayTurn() override { TakeTurn(); }
@@ -76,10 +78,11 @@ class Strategy : public MovePlayer {
     // The expert's choice for the current phase, written as the decision;
     // true when it chose to take the upcard or to draw (not to pass).
     bool ExpertChoice();
-    void Decide(std::uint8_t pile, bool cardGoes, std::uint8_t slot);
 
     BotGameState& state_;
     MatchFlow& flow_;
+    Move decision_;  // a pass until the first choice: PlayMove then does nothing
+    std::uint8_t trial_[kHandCards] = {};
     std::uint32_t passPauseMs_ = kPassPauseMs;
     BotLevel level_ = BotLevel::Standard;
     std::uint64_t seed_ = 1;

@@ -29,7 +29,19 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("level"),
         QStringLiteral("The computer opponent's level for this run: standard or expert."),
         QStringLiteral("LEVEL"));
-    parser.addOptions({name, serve, join, lookup, computer, level});
+    const QCommandLineOption host(
+        QStringLiteral("host-online"),
+        QStringLiteral("Host a game through the lobby at LOBBY; it gives an invite code "
+                       "for a friend."),
+        QStringLiteral("LOBBY"));
+    const QCommandLineOption invite(
+        QStringLiteral("invite"),
+        QStringLiteral("Join a friend's game with the invite CODE, through the lobby "
+                       "named after it."),
+        QStringLiteral("CODE"));
+    parser.addOptions({name, serve, join, lookup, computer, level, host, invite});
+    parser.addPositionalArgument(QStringLiteral("LOBBY"), QStringLiteral("The lobby of --invite."),
+                                 QStringLiteral("[LOBBY]"));
     if (!parser.parse(arguments)) {
         r.ok = false;
         r.error = parser.errorText();
@@ -43,16 +55,24 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
             r.helpText.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.first()).fileName());
         return r;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    const QStringList positional = parser.positionalArguments();
+    const qsizetype allowed = parser.isSet(invite) ? 1 : 0;
+    if (positional.size() > allowed) {
         r.ok = false;
-        r.error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+        r.error = QStringLiteral("unexpected argument: ") + positional.at(allowed);
+        return r;
+    }
+    if (parser.isSet(invite) && positional.isEmpty()) {
+        r.ok = false;
+        r.error = QStringLiteral("--invite CODE needs the lobby after it: --invite CODE LOBBY");
         return r;
     }
     const int modes = int(parser.isSet(serve)) + int(parser.isSet(join)) + int(parser.isSet(lookup)) +
-                      int(parser.isSet(computer));
+                      int(parser.isSet(computer)) + int(parser.isSet(host)) + int(parser.isSet(invite));
     if (modes > 1) {
         r.ok = false;
-        r.error = QStringLiteral("choose only one of --serve, --join, --lookup and --computer");
+        r.error = QStringLiteral(
+            "choose only one of --serve, --join, --lookup, --computer, --host-online and --invite");
         return r;
     }
     if (parser.isSet(level)) {
@@ -80,6 +100,15 @@ CommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(computer)) {
         r.quick.mode = 0;
         r.quick.computer = true;
+    }
+    if (parser.isSet(host)) {
+        r.quick.mode = 3;
+        r.quick.address = parser.value(host);
+    }
+    if (parser.isSet(invite)) {
+        r.quick.mode = 4;
+        r.quick.invite = parser.value(invite);
+        r.quick.address = positional.first();
     }
     return r;
 }

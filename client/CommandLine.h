@@ -6,6 +6,8 @@
 //   --lookup ADDRESS  connect through the Velmora server (dispatcher or matchmaker)
 //   --computer        start as the game server and launch the computer opponent
 //   --level LEVEL     the computer opponent's level for this run: standard or expert
+//   --host-online LOBBY   host a game through the lobby; it gives an invite code for a friend
+//   --invite CODE LOBBY   join the friend's game with its invite code through the lobby
 #pragma once
 
 #include <QString>

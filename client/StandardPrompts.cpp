@@ -99,6 +99,19 @@ void InstallStandardPrompts(TableWindow& window) {
     p.openUrl = [w](const QString& url) { OpenWebAddress(w, url); };
     p.appendChat = [chat](const QString& text) { chat->AppendReceived(text); };
     p.showChat = [chat](const QString& name) { chat->ShowChat(name); };
+    p.showIncomingChat = [w, chat](const QString& name) {
+        // Beside the table, clear of the piles and hands; the keys stay with the table.
+        const QScreen* screen = w->screen();
+        if (chat->isVisible() || !screen) {
+            chat->ShowIncoming(name);
+            return;
+        }
+        const int title = std::max(0, w->frameGeometry().height() - w->geometry().height());
+        const QPoint at =
+            PlaceBesideTable(screen->availableGeometry(), w->frameGeometry(), w->PlayAreaOnScreen(),
+                             chat->frameGeometry().size().expandedTo(chat->size() + QSize(0, title)));
+        chat->ShowIncoming(name, &at);
+    };
     p.cardPicture = [images](int code, qreal dpr) {
         return code > kCardCount ? images->Back(code, dpr) : images->Face(static_cast<uint8_t>(code), dpr);
     };

@@ -109,7 +109,10 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void ChatReceived(const std::string& text) override {
         w_.PlaySound("message.wav", w_.messageNotice_ == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
-        if (w_.prompts_.showChat) w_.prompts_.showChat(w_.playerName_);
+        if (w_.prompts_.showIncomingChat)
+            w_.prompts_.showIncomingChat(w_.playerName_);
+        else if (w_.prompts_.showChat)
+            w_.prompts_.showChat(w_.playerName_);
     }
 
   private:
@@ -443,6 +446,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     quick_.name.clear();
     quick_.mode = -1;
     quick_.address.clear();
+    quick_.invite.clear();
     quick_.computer = false;
     if (timer1_ == kNoTimer) timer1_ = timers_.Start(0, false, [this](TimerId) { OnTimer1(); });
 }
@@ -476,6 +480,7 @@ bool TableWindow::RunStartup() {
     else if (quick_.mode >= 0)
         given.mode = quick_.mode;
     if (!quick_.address.isEmpty()) given.address = quick_.address;
+    if (!quick_.invite.isEmpty()) given.invite = quick_.invite;
     ++startsAsked_;
     std::optional<StartChoice> asked = prompts_.startDialogs ? prompts_.startDialogs(given) : std::nullopt;
     if (!asked) return false;
@@ -493,6 +498,7 @@ bool TableWindow::RunStartup() {
         if (connected_ != FLAG_YES) SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
+        if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
             ReturnToStart(NetworkErrorText());
@@ -501,6 +507,26 @@ bool TableWindow::RunStartup() {
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
         connectStarted_ = FLAG_YES;
         cancelButton_->show();
+    } else if (choice.mode == MODE_HOST || choice.mode == MODE_INVITE) {
+        // Through the lobby's HTTP address, with a code: a lobby given as a
+        // bare host (and port) is asked over http.
+        std::string lobby = choice.address.trimmed().toStdString();
+        if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
+        if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
+        if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
+            ReturnToStart(NetworkErrorText());
+            return true;
+        }
+        if (choice.mode == MODE_HOST) {
+            const QString code = QString::fromStdString(meeting_->InviteCode());
+            setWindowTitle(playerName_ + QStringLiteral(" - Crestwell - invite code ") + code);
+            if (connected_ != FLAG_YES)
+                SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
+        } else {
+            timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
+            cancelButton_->show();
+        }
+        connectStarted_ = FLAG_YES;
     }
     return true;
 }

@@ -234,6 +234,45 @@ QRect TableWindow::HandsOnScreen(int player) const {
     return QRect(a, b);
 }
 
+QRect TableWindow::PlayAreaOnScreen() const {
+    const int right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
+    const QPoint a = view_->mapToGlobal(FromTable(QPoint(kHandLeft - 3, kOpponentHandTop - 3)));
+    const QPoint b = view_->mapToGlobal(FromTable(QPoint(right + 3, kLocalHandTop + kCardHeight + 3)));
+    return QRect(a, b).united(HandsOnScreen(0)).united(HandsOnScreen(1));
+}
+
+QPoint PlaceBesideTable(const QRect& screen, const QRect& window, const QRect& playArea,
+                        const QSize& dialog) {
+    constexpr int gap = 8;
+    const QPoint beside[] = {
+        {window.right() + gap, window.top() + (window.height() - dialog.height()) / 2},
+        {window.left() - gap - dialog.width(), window.top() + (window.height() - dialog.height()) / 2},
+        {window.left() + (window.width() - dialog.width()) / 2, window.bottom() + gap},
+        {window.left() + (window.width() - dialog.width()) / 2, window.top() - gap - dialog.height()},
+    };
+    auto onScreen = [&](QPoint at) {
+        QRect r(at, dialog);
+        if (r.top() < screen.top()) r.moveTop(screen.top());
+        if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+        if (r.left() < screen.left()) r.moveLeft(screen.left());
+        if (r.right() > screen.right()) r.moveRight(screen.right());
+        return r;
+    };
+    for (const QRect& avoid : {window, playArea})
+        for (QPoint at : beside) {
+            const QRect r = onScreen(at);
+            if (screen.contains(r) && !r.intersects(avoid)) return r.topLeft();
+        }
+    const QPoint corners[] = {screen.topRight() - QPoint(dialog.width() - 1, 0), screen.topLeft(),
+                              screen.bottomRight() - QPoint(dialog.width() - 1, dialog.height() - 1),
+                              screen.bottomLeft() - QPoint(0, dialog.height() - 1)};
+    for (QPoint at : corners) {
+        const QRect r = onScreen(at);
+        if (!r.intersects(playArea)) return r.topLeft();
+    }
+    return onScreen(corners[2]).topLeft();
+}
+
 QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog) {
     constexpr int gap = 8;
     const QPoint candidates[] = {

@@ -45,6 +45,9 @@ struct TablePrompts {
     // player's name for the next line.
     std::function<void(const QString& text)> appendChat;
     std::function<void(const QString& playerName)> showChat;
+    // For an arriving line: opens the chat window beside the table without
+    // taking the focus (an open one stays as it is); showChat when unset.
+    std::function<void(const QString& playerName)> showIncomingChat;
     // The picture of card code 1..52 or of back 53..58, 69 x 92 logical
     // pixels at the given pixel ratio.
     std::function<QPixmap(int code, qreal dpr)> cardPicture;

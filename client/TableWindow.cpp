@@ -109,6 +109,7 @@ std::shared_ptr<QImage> OpaqueCard(const QPixmap& picture, qreal dpr) {
 TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidget* parent)
     : QMainWindow(parent),
       link_(services.link),
+      meeting_(services.meeting),
       game_(services.game),
       deck_(services.deck),
       timers_(services.timers),
@@ -171,6 +172,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
             prompts_.message(QStringLiteral("Connection has lost.\nPlease run new session of the program."),
                              MessageIcon::Error);
     });
+    if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
     link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
     // Waiting for the opponent's move with nothing heard from it for a
     // minute, a keep-alive asks whether it is still there, whatever the
@@ -693,10 +695,62 @@ void TableWindow::DrawAttention() {
     qCDebug(lcAttention, "attention requested");
 }
 
+QString TableWindow::MeetingFailureText() const {
+    if (!meeting_) return {};
+    const MeetingFailureReport& f = meeting_->Failure();
+    const QString host = QString::fromStdString(f.host);
+    const QString detail = QString::fromStdString(f.detail);
+    switch (f.kind) {
+        case MeetingFailure::None:
+            return {};
+        case MeetingFailure::NoIce:
+            return QStringLiteral("Invite codes need ICE, which cannot run here: %1.").arg(detail);
+        case MeetingFailure::LobbyNoInvites:
+            return QStringLiteral("The lobby at %1 does not know invite codes.").arg(host);
+        case MeetingFailure::InviteUnknown:
+            return QStringLiteral("No game is waiting with the invite code \"%1\" (wrong, used or expired).")
+                .arg(detail);
+        case MeetingFailure::InviteLimit:
+            return QStringLiteral(
+                "Too many invite codes were tried from this computer; please try again later.");
+        case MeetingFailure::LobbyUnreachable:
+            return detail.isEmpty()
+                       ? QStringLiteral("The lobby at %1 could not be reached.").arg(host)
+                       : QStringLiteral("The lobby at %1 could not be reached (%2).").arg(host, detail);
+        case MeetingFailure::LobbyRefused:
+            return QStringLiteral("The lobby at %1 refused the connection's set-up (%2).").arg(host, detail);
+        case MeetingFailure::StunNoAnswer:
+            return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
+        case MeetingFailure::TurnRefused:
+            return QStringLiteral(
+                       "The TURN server at %1, UDP port %2, gave no relay (a wrong or expired "
+                       "credential, or no answer).")
+                .arg(host)
+                .arg(f.port);
+        case MeetingFailure::NoPath:
+            return f.seconds > 0
+                       ? QStringLiteral("No network path to the other player was found within %1 seconds.")
+                             .arg(f.seconds)
+                       : QStringLiteral("No network path to the other player was found (%1).").arg(detail);
+        case MeetingFailure::PeerLeft:
+            return QStringLiteral("The other player left before the connection was made.");
+        case MeetingFailure::PeerSilent:
+            return QStringLiteral("The other player did not answer within %1 seconds.").arg(f.seconds);
+    }
+    return {};
+}
+
+void TableWindow::OnMeetingFailed() {
+    // Only while this side still waits for its opponent.
+    if (connected_ == FLAG_YES || left_) return;
+    ReturnToStart(NetworkErrorText());
+}
+
 QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     const LinkFailureReport& failure = link_.LastFailure();
     const QString host = QString::fromStdString(failure.host);
-    QString why;
+    QString why = MeetingFailureText();
+    if (!why.isEmpty()) return QString::fromLatin1(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
     switch (failure.kind) {
         case LinkFailure::PortInUse:
             why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);

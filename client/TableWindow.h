@@ -25,6 +25,7 @@
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/EventLoop.h"
+#include "platform/Meeting.h"
 #include "platform/NetNotify.h"
 #include "platform/Timers.h"
 #include "rules/HandOutcome.h"
@@ -49,14 +50,18 @@ struct TableServices {
     Timers& timers;
     EventLoop& loop;
     ClientSettings& settings;
+    // Meeting through the lobby with ICE and invite codes; none where the
+    // platform cannot (the simulated one).
+    Meeting* meeting = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
 // dialog would ask; with none of them set the start dialog is shown.
 struct QuickStart {
     QString name;           // --name
-    int mode = -1;          // --serve 0, --join 1, --lookup 2; -1 none
-    QString address;        // --join HOST, --lookup ADDRESS
+    int mode = -1;          // --serve 0, --join 1, --lookup 2, --host-online 3, --invite 4; -1 none
+    QString address;        // --join HOST, --lookup ADDRESS, the lobby of --host-online and --invite
+    QString invite;         // --invite CODE
     bool computer = false;  // --computer: serve and launch the computer opponent
     int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
     bool Active() const { return mode >= 0 || computer; }
@@ -286,6 +291,9 @@ class TableWindow : public QMainWindow {
     const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
     // Where the hands lie on the screen, for placing the Score dialog beside them.
     QRect HandsOnScreen(int player) const;
+    // Where both hands and the piles lie on the screen: what a window opened
+    // during play (the chat) should leave uncovered.
+    QRect PlayAreaOnScreen() const;
 
   Q_SIGNALS:
     // A hand was scored on this side (tests compare both sides).
@@ -338,6 +346,10 @@ class TableWindow : public QMainWindow {
     void StartTimer3();
     void OnTimer1();
     void OnTimer2();
+    // A meeting through the lobby failed while this side waited.
+    void OnMeetingFailed();
+    // Why the meeting failed, as the error box's second line; empty when it did not.
+    QString MeetingFailureText() const;
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
@@ -350,6 +362,7 @@ class TableWindow : public QMainWindow {
     void OnOpponentSilent(bool waiting);
 
     NetLink& link_;
+    Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
     Timers& timers_;
@@ -466,6 +479,13 @@ QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 // beside the window (right, then left), else below it, else above it, else
 // over the table's middle between the hands. All in screen coordinates.
 QPoint PlaceBesideHands(const QRect& screen, const QRect& window, const QRect hands[2], const QSize& dialog);
+
+// Where a window opened during play goes (the chat): beside the main window
+// (right, left, below, above) on the screen, else somewhere on the screen
+// that leaves the play area uncovered (beside the window where it overlaps
+// only the window's edge, then a corner of the screen), else the screen's
+// bottom right corner. All in screen coordinates.
+QPoint PlaceBesideTable(const QRect& screen, const QRect& window, const QRect& playArea, const QSize& dialog);
 
 // Fills the window's prompts with the real dialogs, message boxes, sounds,
 // help window and program launch of the client.

@@ -22,16 +22,18 @@
 // agree card for card whenever nothing is in flight.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "match/MatchFlow.h"
+#include "rules/HandCount.h"
+#include "sides/MemorySide.h"
 
 namespace {
 
@@ -57,64 +59,73 @@ bool Strict() {
     return strict;
 }
 
-// One side: its copy of the match, its flow and the frames waiting for it.
-struct Match;
-
-struct Side : MatchObserver {
-    Side(const DeckTable& table, MatchSide side, GameFlavor flavor, bool presents)
-        : presents_(presents), game(flavor, table), flow(game, side, *this) {}
-
-    // Set before the flow is built, which it reads.
-    bool presents_;
-    GameState game;
-    MatchFlow flow;
-    Side* peer = nullptr;
-    std::deque<NetFrame> inbox;
-    NetFrame out;
-    int holds = 0;
-    int advances = 0;
-    int delivered = 0;
-    std::uint32_t seed = 0;
-    std::uint8_t maxKnock = 10;
-    std::int32_t playTo = 100;
-
-    NetFrame& Outgoing() override { return out; }
-    void Send() override { peer->inbox.push_back(out); }
-    void HoldDelivery() override { ++holds; }
-    void AdvanceDelivery() override { ++advances; }
-    bool Presents() const override { return presents_; }
-    void ChooseVariation(std::uint8_t& k, std::int32_t& p) override {
-        k = maxKnock;
-        p = playTo;
+// One side: the library's side in memory, with the table marks of gin's
+// when it shows the table.
+struct Side : MemorySide {
+    Side(const DeckTable& table, MatchSide side, GameFlavor flavor, bool shows)
+        : MemorySide(table, side, flavor) {
+        presents = shows;
     }
-    void Shuffle(GameState& g) override { g.ShuffleWithSeed(seed++); }
     void HandScored(bool, std::uint8_t) override { ++hands; }
     int hands = 0;
+    std::uint64_t refusedKnown = 0;  // refusals seen so far
 };
+
+// The cards of a player's slots that hold one, as a set (bit per card code).
+std::uint64_t HandSet(const PlayerRecord& player) {
+    std::uint64_t set = 0;
+    for (const HandSlot& s : player.slots)
+        if (s.present == FLAG_YES) set |= std::uint64_t{1} << (s.card & 63);
+    return set;
+}
+
+// CardsEachOnce of the match core, counted on card sets: this file is built
+// without comparison tracing, so the check after every move costs little
+// (the core's own is run at the end of every input).
+bool CardsPlacedOnce(const GameState& g) {
+    std::uint64_t seen = 0;
+    bool twice = false;
+    auto put = [&](CardCode c) {
+        const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+        twice |= c == kNoCard || c > kCardCount || (seen & bit) != 0;
+        seen |= bit;
+    };
+    for (const PlayerRecord& p : g.players)
+        for (const HandSlot& slot : p.slots)
+            if (slot.present == FLAG_YES) put(slot.card);
+    for (CardCode c : g.stock) put(c);
+    for (CardCode c : g.discardPile) put(c);
+    if (g.piles[PILE_KNOCK].present == FLAG_YES) put(g.piles[PILE_KNOCK].card);
+    if (twice) return false;
+    if (g.piles[PILE_UPCARD].present == FLAG_YES &&
+        (g.discardPile.empty() || g.discardPile.back() != g.piles[PILE_UPCARD].card))
+        return false;
+    const int placed = std::popcount(seen);
+    return placed == 0 || placed == kCardCount;
+}
 
 struct Match {
     DeckTable table;
     Side server;
     Side client;
+    MemoryMatch wire;
     NetFrame lastSound;
     bool haveLastSound = false;
     Side* lastSoundTo = nullptr;
     bool bent = false;  // a frame not from the sound peer was accepted
-    int hands = 0;
 
     Match(bool clientIsGin)
         : server(table, MatchSide::Server, GameFlavor::Client, true),
-          client(table, MatchSide::Client, clientIsGin ? GameFlavor::Client : GameFlavor::Bot, clientIsGin) {
-        server.peer = &client;
-        client.peer = &server;
+          client(table, MatchSide::Client, clientIsGin ? GameFlavor::Client : GameFlavor::Bot, clientIsGin),
+          wire(server, client) {
         server.game.players[0].name = "Server";
         client.game.players[0].name = "Client";
     }
 
-    void CheckSide(Side& s) {
+    static void CheckSide(const Side& s) {
         Check(s.flow.GateOwed() == 0);
-        Check(s.advances - s.holds == s.delivered);
-        if (Strict()) Check(CardsEachOnce(s.game));
+        Check(s.advances - s.holds == s.received);
+        if (Strict()) Check(CardsPlacedOnce(s.game));
     }
 
     // Whether the two copies agree (only meaningful between sound frames).
@@ -122,14 +133,10 @@ struct Match {
         const GameState& a = server.game;
         const GameState& b = client.game;
         if (a.stock != b.stock || a.discardPile != b.discardPile) return false;
-        for (int p = 0; p < 2; ++p) {
-            std::uint64_t x = 0, y = 0;
-            for (const HandSlot& s : a.players[p].slots)
-                if (s.present == FLAG_YES) x |= std::uint64_t{1} << (s.card & 63);
-            for (const HandSlot& s : b.players[1 - p].slots)
-                if (s.present == FLAG_YES) y |= std::uint64_t{1} << (s.card & 63);
-            if (x != y || a.players[p].score != b.players[1 - p].score) return false;
-        }
+        for (int p = 0; p < 2; ++p)
+            if (HandSet(a.players[p]) != HandSet(b.players[1 - p]) ||
+                a.players[p].score != b.players[1 - p].score)
+                return false;
         return true;
     }
 
@@ -140,8 +147,7 @@ struct Match {
         const std::vector<CardCode> discard = to.game.discardPile;
         const std::uint8_t phase = to.game.phase;
         const HandSnapshot hands[2] = {SnapshotOf(to.game, 0), SnapshotOf(to.game, 1)};
-        ++to.delivered;
-        const bool accepted = to.flow.Receive(f);
+        const bool accepted = to.Receive(f);
         if (!accepted) {
             Check(to.flow.RefusedCount() == refusedBefore + 1);
             Check(to.game.stock == stock && to.game.discardPile == discard && to.game.phase == phase);
@@ -149,30 +155,27 @@ struct Match {
         } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
             bent = true;
         }
+        to.refusedKnown = to.flow.RefusedCount();
         CheckSide(to);
-        CheckSide(*to.peer);
+        CheckSide(static_cast<Side&>(*to.peer));
     }
 
     // Every waiting frame, in turn; sound frames are never refused while
-    // both copies are in step.
+    // both copies are in step. The gate is checked after every frame, the
+    // cards once everything is delivered.
     void Deliver() {
-        if (server.inbox.empty() && client.inbox.empty()) return;
-        for (int guard = 0; guard < 100000 && (!server.inbox.empty() || !client.inbox.empty()); ++guard) {
-            for (Side* s : {&server, &client}) {
-                if (s->inbox.empty()) continue;
-                const NetFrame f = s->inbox.front();
-                s->inbox.pop_front();
-                lastSound = f;
-                haveLastSound = true;
-                lastSoundTo = s;
-                const std::uint64_t refusedBefore = s->flow.RefusedCount();
-                ++s->delivered;
-                s->flow.Receive(f);
-                if (!bent) Check(s->flow.RefusedCount() == refusedBefore);
-                CheckSide(*s);
-                CheckSide(*s->peer);
-            }
-        }
+        if (wire.Idle()) return;
+        wire.Deliver([&](MemorySide& s, const NetFrame& f) {
+            lastSound = f;
+            haveLastSound = true;
+            Side& to = static_cast<Side&>(s);
+            lastSoundTo = &to;
+            if (!bent) Check(to.flow.RefusedCount() == to.refusedKnown);
+            to.refusedKnown = to.flow.RefusedCount();
+            Check(to.flow.GateOwed() == 0 && to.advances - to.holds == to.received);
+        });
+        CheckSide(server);
+        CheckSide(client);
         if (!bent) Check(Mirrored());
     }
 
@@ -187,50 +190,83 @@ struct Match {
 
     // The move the byte picks among those the rules allow: mostly the
     // discard that keeps the fewest unmatched points (and a knock when one
-    // is allowed), so that hands end and matches go on; else any.
+    // is allowed), so that hands end and matches go on; else any. The
+    // points come from the set counter (rules/HandCount.h), which counts as
+    // the engine does.
     void Move(std::uint8_t pick) {
         Side* s = ToMove();
         if (!s) return;
         MatchFlow& f = s->flow;
         bool done = false;
         if (s->game.phase == PhaseDiscard) {
-            std::vector<std::uint8_t> discards;
+            std::uint8_t discards[kHandSlots];
+            int count = 0;
             std::uint8_t best = kNoSlot;
-            std::uint8_t bestPoints = 255;
+            unsigned bestPoints = 255;
+            HandMask eleven = 0;
+            const HandSlot* slots = s->game.players[0].slots;
+            for (int slot = 0; slot < kHandSlots; ++slot)
+                if (slots[slot].present == FLAG_YES && slots[slot].card >= 1 &&
+                    slots[slot].card <= kCardCount)
+                    eleven |= MaskOfCard(slots[slot].card);
+            const bool elevenCards = std::popcount(eleven) == kHandSlots;
             for (std::uint8_t slot = 0; slot < kHandSlots; ++slot) {
                 if (!f.MayDiscard(slot)) continue;
-                discards.push_back(slot);
-                std::uint8_t points = 255;
-                f.MayKnock(slot, &points);
+                discards[count++] = slot;
+                if (!elevenCards) continue;
+                const unsigned points = UnmatchedPoints(eleven & ~MaskOfCard(slots[slot].card));
                 if (points < bestPoints) {
                     bestPoints = points;
                     best = slot;
                 }
             }
-            if (discards.empty()) return;
-            const bool any = (pick & 0xC0) == 0;
-            if (!any && bestPoints <= s->game.maxKnock)
+            if (count == 0) return;
+            const bool any = (pick & 0xC0) == 0 || best == kNoSlot;
+            const std::uint8_t some = discards[pick % count];
+            if (!any && bestPoints <= s->game.maxKnock && f.MayKnock(best))
                 done = f.Knock(best);
             else if (!any)
                 done = f.Discard(best);
-            else if (pick & 0x20 && f.MayKnock(discards[pick % discards.size()]))
-                done = f.Knock(discards[pick % discards.size()]);
+            else if (pick & 0x20 && f.MayKnock(some))
+                done = f.Knock(some);
             else
-                done = f.Discard(discards[pick % discards.size()]);
+                done = f.Discard(some);
         } else {
-            std::vector<int> moves;  // 0 stock, 1 upcard, 2 pass
-            if (f.MayTakeFromStock()) moves.push_back(0);
-            if (f.MayTakeUpcard()) moves.push_back(1);
-            if (s->game.phase == PhaseUpcardFirst || s->game.phase == PhaseUpcardSecond) moves.push_back(2);
-            if (moves.empty()) return;
-            const int m = moves[pick % moves.size()];
+            int moves[3];  // 0 stock, 1 upcard, 2 pass
+            int count = 0;
+            if (f.MayTakeFromStock()) moves[count++] = 0;
+            if (f.MayTakeUpcard()) moves[count++] = 1;
+            if (s->game.phase == PhaseUpcardFirst || s->game.phase == PhaseUpcardSecond) moves[count++] = 2;
+            if (count == 0) return;
+            const int m = moves[pick % count];
             done = m == 0 ? f.TakeFromStock() : m == 1 ? f.TakeUpcard() : f.Pass();
         }
         Check(done);
-        CheckSide(*s);
+        Check(s->flow.GateOwed() == 0 && s->advances - s->holds == s->received);
         Deliver();
     }
 };
+
+// Deals of their own for the frames slipped in, shuffled once for the whole
+// run rather than for every input.
+constexpr std::uint32_t kDealFrames = 32;
+const NetFrame& DealFrame(std::uint32_t which, int first) {
+    static const std::vector<NetFrame> frames = [] {
+        DeckTable table;
+        std::vector<NetFrame> out;
+        for (std::uint32_t i = 0; i < 2 * kDealFrames; ++i) {
+            GameState dealer(GameFlavor::Client, table);
+            dealer.ShuffleWithSeed(i / 2);
+            dealer.nextHandFirst = static_cast<std::uint8_t>(i & 1);
+            dealer.maxKnock = 10;
+            dealer.playTo = 100;
+            out.emplace_back();
+            ComposeDeal(out.back(), dealer);
+        }
+        return out;
+    }();
+    return frames[2 * which + static_cast<std::uint32_t>(first)];
+}
 
 NetFrame Bare(std::uint8_t kind) {
     NetFrame f;
@@ -252,9 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::int32_t kPlayTo[4] = {100, 150, 300, 500};
     m.server.playTo = kPlayTo[(setup >> 2) & 3];
 
-    m.server.flow.ChooseVariation();
-    ComposePlayerName(m.client.out, m.client.game.players[0].name);
-    m.client.Send();
+    m.wire.Start();
     m.Deliver();
 
     for (int ops = 0; in.More() && ops < 4000; ++ops) {
@@ -296,12 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const HandSnapshot snap = SnapshotOf(to.game, 1);
                     for (std::size_t i = 0; i < kSnapshotSize; ++i) f[2 + i] = snap[i];
                 } else if (kind == MSG_DEAL) {
-                    GameState dealer(GameFlavor::Client, m.table);
-                    dealer.ShuffleWithSeed(seed ^ slot);
-                    dealer.nextHandFirst = slot & 1;
-                    dealer.maxKnock = 10;
-                    dealer.playTo = 100;
-                    ComposeDeal(f, dealer);
+                    f = DealFrame((seed + slot) % kDealFrames, slot & 1);
                 } else if (kind == MSG_PLAYER_NAME) {
                     ComposePlayerName(f, "Mallory");
                 } else {
@@ -327,9 +356,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         m.Deliver();
     }
-    m.hands = m.server.hands;
+    if (Strict()) Check(CardsEachOnce(m.server.game) && CardsEachOnce(m.client.game));
     if (std::getenv("GIN_GAME_FUZZ_REPORT"))
-        std::fprintf(stderr, "hands %d, matches won %d:%d, refused %llu/%llu, bent %d\n", m.hands,
+        std::fprintf(stderr, "hands %d, matches won %d:%d, refused %llu/%llu, bent %d\n", m.server.hands,
                      m.server.game.players[0].gamesWon, m.server.game.players[1].gamesWon,
                      (unsigned long long)m.server.flow.RefusedCount(),
                      (unsigned long long)m.client.flow.RefusedCount(), int(m.bent));

@@ -400,38 +400,74 @@ bool MatchFlow::Receive(const NetFrame& in) {
 // ---------------------------------------------------------------------------
 // The local player's moves
 
-bool MatchFlow::MayTakeFromStock() const {
+LocalRefusal MatchFlow::Check(const Move& move) const {
     const std::uint8_t phase = game_.GetPhase();
-    return (phase == PhaseStockOnly || phase == PhaseDraw) && !game_.stock.empty();
-}
-
-bool MatchFlow::MayTakeUpcard() const {
-    const std::uint8_t phase = game_.GetPhase();
-    // Nothing to take from an empty discard pile.
-    return (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw) &&
-           game_.piles[PILE_UPCARD].present == FLAG_YES && !game_.discardPile.empty();
-}
-
-bool MatchFlow::MayDiscard(std::uint8_t slot) const {
-    if (game_.GetPhase() != PhaseDiscard || slot >= kHandSlots) return false;
-    const HandSlot& s = game_.players[0].slots[slot];
-    return s.present == FLAG_YES && s.card != game_.upcardTaken;
+    if (phase == PhaseIdle || phase >= PhaseMoving) return LocalRefusal::NotPlaying;
+    if (phase == PhaseOpponent) return LocalRefusal::OpponentsTurn;
+    const bool offer = phase == PhaseUpcardFirst || phase == PhaseUpcardSecond;
+    switch (move.kind) {
+        case MoveKind::TakeStock:
+            if (phase == PhaseDiscard) return LocalRefusal::CardInHand;
+            if (offer) return LocalRefusal::UpcardOffered;
+            return game_.stock.empty() ? LocalRefusal::EmptyPile : LocalRefusal::None;
+        case MoveKind::TakeUpcard:
+            if (phase == PhaseDiscard) return LocalRefusal::CardInHand;
+            if (phase == PhaseStockOnly) return LocalRefusal::BothPassed;
+            // Nothing to take from an empty discard pile.
+            return game_.piles[PILE_UPCARD].present == FLAG_YES && !game_.discardPile.empty()
+                       ? LocalRefusal::None
+                       : LocalRefusal::EmptyPile;
+        case MoveKind::Pass:
+            return offer ? LocalRefusal::None : LocalRefusal::NoOffer;
+        case MoveKind::Discard:
+        case MoveKind::Knock: {
+            if (phase != PhaseDiscard) return LocalRefusal::DrawFirst;
+            if (move.slot >= kHandSlots || game_.players[0].slots[move.slot].present != FLAG_YES)
+                return LocalRefusal::NoCard;
+            if (game_.players[0].slots[move.slot].card == game_.upcardTaken) return LocalRefusal::UpcardTaken;
+            if (move.kind == MoveKind::Knock && game_.EvaluateHand(0, move.slot) > game_.maxKnock)
+                return LocalRefusal::KnockTooHigh;
+            return LocalRefusal::None;
+        }
+    }
+    return LocalRefusal::NotPlaying;
 }
 
 bool MatchFlow::MayKnock(std::uint8_t slot, std::uint8_t* points) const {
-    if (!MayDiscard(slot)) return false;
-    const std::uint8_t count = game_.EvaluateHand(0, slot);
-    if (points) *points = count;
-    return count <= game_.maxKnock;
+    const LocalRefusal why = Check(Move::Knock(slot));
+    if (points && (why == LocalRefusal::None || why == LocalRefusal::KnockTooHigh))
+        *points = game_.EvaluateHand(0, slot);
+    return why == LocalRefusal::None;
 }
 
-bool MatchFlow::TakeFromStock() {
-    if (!MayTakeFromStock()) return false;
+bool MatchFlow::Play(const Move& move) {
+    switch (move.kind) {
+        case MoveKind::TakeStock:
+            return PlayTake(true);
+        case MoveKind::TakeUpcard:
+            return PlayTake(false);
+        case MoveKind::Pass:
+            return PlayPass();
+        case MoveKind::Discard:
+            return PlayLayDown(move.slot, false);
+        case MoveKind::Knock:
+            return PlayLayDown(move.slot, true);
+    }
+    return false;
+}
+
+bool MatchFlow::PlayTake(bool stock) {
+    if (Check(stock ? Move::TakeStock() : Move::TakeUpcard()) != LocalRefusal::None) return false;
+    if (!stock) {
+        const std::uint8_t phase = game_.GetPhase();
+        if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) observer_.PassOffered(false);
+    }
     SetPhase(PhaseMoving);
-    SendBare(MSG_TOOK_STOCK);
+    if (!stock) game_.upcardTaken = game_.piles[PILE_UPCARD].card;
+    SendBare(stock ? MSG_TOOK_STOCK : MSG_TOOK_UPCARD);
     BusyToken busy = Hold();
     offer_ = Offer::Done;
-    AnimateTake(PILE_STOCK, 0);
+    AnimateTake(stock ? PILE_STOCK : PILE_UPCARD, 0);
     observer_.OwnMoveApplied();
     busy.Release();
     SetPhase(PhaseDiscard);
@@ -439,24 +475,7 @@ bool MatchFlow::TakeFromStock() {
     return true;
 }
 
-bool MatchFlow::TakeUpcard() {
-    if (!MayTakeUpcard()) return false;
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) observer_.PassOffered(false);
-    SetPhase(PhaseMoving);
-    game_.upcardTaken = game_.piles[PILE_UPCARD].card;
-    SendBare(MSG_TOOK_UPCARD);
-    BusyToken busy = Hold();
-    offer_ = Offer::Done;
-    AnimateTake(PILE_UPCARD, 0);
-    observer_.OwnMoveApplied();
-    busy.Release();
-    SetPhase(PhaseDiscard);
-    observer_.Redraw();
-    return true;
-}
-
-bool MatchFlow::Pass() {
+bool MatchFlow::PlayPass() {
     const std::uint8_t phase = game_.GetPhase();
     observer_.PassOffered(false);
     if (phase == PhaseUpcardFirst) {
@@ -473,33 +492,25 @@ bool MatchFlow::Pass() {
     return true;
 }
 
-bool MatchFlow::Discard(std::uint8_t slot) {
-    if (!MayDiscard(slot)) return false;
+bool MatchFlow::PlayLayDown(std::uint8_t slot, bool knock) {
+    if (Check(knock ? Move::Knock(slot) : Move::Discard(slot)) != LocalRefusal::None) return false;
+    const std::uint8_t points = knock ? game_.EvaluateHand(0, slot) : 0;
     SetPhase(PhaseMoving);
     game_.upcardTaken = 0;
-    ComposeHandMove(observer_.Outgoing(), MSG_DISCARD, slot, game_);
+    ComposeHandMove(observer_.Outgoing(), knock ? MSG_KNOCK : MSG_DISCARD, slot, game_);
     observer_.Send();
     BusyToken busy = Hold();
-    AnimateLayDown(0, slot, false);
+    AnimateLayDown(0, slot, knock);
+    if (knock) {
+        observer_.Unmatched(points);
+        EndOfHand(true, busy);
+        return true;
+    }
     if (Presents()) observer_.Unmatched(game_.EvaluateHand(0, kNoSlot));
     observer_.OwnMoveApplied();
     busy.Release();
     SetPhase(PhaseOpponent);
     observer_.Redraw();
-    return true;
-}
-
-bool MatchFlow::Knock(std::uint8_t slot) {
-    std::uint8_t points = 0;
-    if (!MayKnock(slot, &points)) return false;
-    SetPhase(PhaseMoving);
-    game_.upcardTaken = 0;
-    ComposeHandMove(observer_.Outgoing(), MSG_KNOCK, slot, game_);
-    observer_.Send();
-    BusyToken busy = Hold();
-    AnimateLayDown(0, slot, true);
-    observer_.Unmatched(points);
-    EndOfHand(true, busy);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cards/GameState.h"
+#include "match/Move.h"
 #include "net/GameCodec.h"
 #include "net/NetFrame.h"
 
@@ -171,17 +172,22 @@ class MatchFlow {
     bool Receive(const NetFrame& frame);
     std::uint64_t RefusedCount() const { return refused_; }
 
-    // ---- the local player's moves; false when the rules refuse them ----
-    bool MayTakeFromStock() const;
-    bool MayTakeUpcard() const;
-    bool MayDiscard(std::uint8_t slot) const;
-    // Also the unmatched points of the kept ten cards when it may.
+    // ---- the local player's moves ----
+    // Whether the rules allow the move now (LocalRefusal::None), or why not.
+    LocalRefusal Check(const Move& move) const;
+    bool MayTakeFromStock() const { return Check(Move::TakeStock()) == LocalRefusal::None; }
+    bool MayTakeUpcard() const { return Check(Move::TakeUpcard()) == LocalRefusal::None; }
+    bool MayDiscard(std::uint8_t slot) const { return Check(Move::Discard(slot)) == LocalRefusal::None; }
+    // Also the unmatched points of the kept ten cards when the card may go.
     bool MayKnock(std::uint8_t slot, std::uint8_t* points = nullptr) const;
-    bool TakeFromStock();
-    bool TakeUpcard();
-    bool Pass();
-    bool Discard(std::uint8_t slot);
-    bool Knock(std::uint8_t slot);
+    // Carries the move out; false when the rules refuse it (nothing changes,
+    // but a pass always takes the Pass button away).
+    bool Play(const Move& move);
+    bool TakeFromStock() { return Play(Move::TakeStock()); }
+    bool TakeUpcard() { return Play(Move::TakeUpcard()); }
+    bool Pass() { return Play(Move::Pass()); }
+    bool Discard(std::uint8_t slot) { return Play(Move::Discard(slot)); }
+    bool Knock(std::uint8_t slot) { return Play(Move::Knock(slot)); }
 
     // True while a deal is expected (client) or none is being played.
     bool HandInPlay() const { return stage_ == Stage::Hand; }
@@ -207,6 +213,9 @@ class MatchFlow {
     void EndOfHand(bool localKnocked, BusyToken& busy);
     void ToMove();
     void SendBare(std::uint8_t kind);
+    bool PlayTake(bool stock);
+    bool PlayPass();
+    bool PlayLayDown(std::uint8_t slot, bool knock);
     // Asked at each use, never in the constructor: the observer is often the
     // object that owns this flow and is not yet built when it is.
     bool Presents() const { return observer_.Presents(); }

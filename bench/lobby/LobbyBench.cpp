@@ -3,6 +3,7 @@
 // lobby_bench runs the same benchmark of an older revision beside this one.
 //
 //   lobby_bench [--quick]
+//   lobby_bench --row memory|threads|redis [--before PROGRAM]   (Rows.cpp)
 //
 // Load: C clients at once, each doing start/end pairs (start.asp with
 // WANT_CONNECT, then end.asp with mode=Server) over a kept-alive connection,
@@ -70,6 +71,10 @@ Figures Load(const std::vector<uint16_t>& ports, size_t clients, size_t pairsEac
 std::vector<std::string> Raised(std::vector<std::string> extra = {}) {
     std::vector<std::string> o{"--rate", "1000000", "--burst", "1000000", "--max-connections-per-address",
                                "100000"};
+    // Loopback addresses of one /24 stand for clients of many networks.
+    o.insert(o.end(), {"--max-connections-per-network", "100000"});
+    // Its seekers have no game server behind their port.
+    o.insert(o.end(), {"--no-probe", "--max-waiting-per-prefix", "0"});
     o.insert(o.end(), extra.begin(), extra.end());
     return o;
 }
@@ -197,9 +202,13 @@ void Abuse(const char* name, const std::string& program, const std::vector<std::
 
 }  // namespace
 
+int RunRow(int argc, char** argv);  // Rows.cpp
+
 int main(int argc, char** argv) {
     quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::signal(SIGPIPE, SIG_IGN);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--row") == 0) return RunRow(argc, argv);
     const std::string lobby = GIN_LOBBY_PROGRAM;
     RedisServer redis;
     if (!redis.Start()) {

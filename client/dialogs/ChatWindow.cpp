@@ -1,5 +1,6 @@
 #include "client/dialogs/ChatWindow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,6 +78,17 @@ void ChatWindow::ShowChat(const QString& playerName) {
     input_->setFocus();
 }
 
+void ChatWindow::ShowIncoming(const QString& playerName, const QPoint* at) {
+    ownName_ = playerName;
+    if (!isVisible()) {
+        if (at) move(*at);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    QApplication::alert(this);
+}
+
 void ChatWindow::AppendReceived(const QString& text) {
     AddToHistory(text);
     ShowHistory();
@@ -94,7 +106,7 @@ void ChatWindow::AddToHistory(const QString& text) {
 
 void ChatWindow::ReceiveChat(const QString& text, const QString& playerName) {
     AppendReceived(text);
-    ShowChat(playerName);
+    ShowIncoming(playerName);
 }
 
 void ChatWindow::accept() {

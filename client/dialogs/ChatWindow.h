@@ -53,11 +53,18 @@ class ChatWindow : public QDialog {
     // name of the lines typed from now on, shows the window and activates it.
     void ShowChat(const QString& playerName);
 
+    // An arriving line's showing: takes `playerName` as ShowChat does; a
+    // hidden window opens (at `at` when given) without taking the focus from
+    // the table, so that the next key still plays; an open one stays as the
+    // player left it. Either way the desktop is asked to mark the window
+    // (its title bar or task bar entry flashes).
+    void ShowIncoming(const QString& playerName, const QPoint* at = nullptr);
+
     // Appends a received chat line as it is, shows the history box's end.
     void AppendReceived(const QString& text);
 
-    // An arriving chat line: AppendReceived, then ShowChat. The caller plays
-    // the notice sound first.
+    // An arriving chat line: AppendReceived, then ShowIncoming. The caller
+    // plays the notice sound first.
     void ReceiveChat(const QString& text, const QString& playerName);
 
     // The line typed here from `ownName` and `text`, as it is sent.

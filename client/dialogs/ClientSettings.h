@@ -46,6 +46,9 @@ inline constexpr int LEVEL_EXPERT = static_cast<int>(BotLevel::Expert);
 inline constexpr int MODE_SERVE = 0;   // "As the Game Server"
 inline constexpr int MODE_JOIN = 1;    // "Connect to the Game Server"
 inline constexpr int MODE_LOOKUP = 2;  // "Connect through the Velmora Server"
+// Through the lobby with an invite code; stored as MODE_LOOKUP.
+inline constexpr int MODE_HOST = 3;    // "Host a game online": the lobby gives a code
+inline constexpr int MODE_INVITE = 4;  // "Join a friend's game": the code from the friend
 inline constexpr int MODE_NONE = -1;   // no button marked
 
 class ClientSettings {

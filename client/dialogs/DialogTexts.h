@@ -20,6 +20,11 @@ inline constexpr const char* TEXT_GAME_BEGINNING = "Game beginning";
 inline constexpr const char* TEXT_MODE_SERVE = "As the Game Server";
 inline constexpr const char* TEXT_MODE_JOIN = "Connect to the Game Server";
 inline constexpr const char* TEXT_MODE_LOOKUP = "Connect through the Velmora Server";
+// Meeting a friend through the lobby with an invite code.
+inline constexpr const char* TEXT_MODE_HOST = "Host a game online";
+inline constexpr const char* TEXT_MODE_INVITE = "Join a friend's game, invite code:";
+inline constexpr const char* TEXT_INVITE_MISSING =
+    "Please enter the invite code your friend was given (for example K7X-2QF).";
 inline constexpr const char* TEXT_EXIT = "Exit";
 inline constexpr const char* TEXT_HELP = "Help";
 inline constexpr const char* TEXT_ENTER_SERVER = "Enter the name or IP address of the Server computer:";

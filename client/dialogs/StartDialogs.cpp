@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValidator>
@@ -47,15 +48,28 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     du.Place(name_, 10, 18, 130, 13);
 
     auto* group = new QGroupBox(Latin(TEXT_GAME_BEGINNING), this);
-    du.Place(group, 10, 38, 150, 58);
+    du.Place(group, 10, 38, 150, 102);
     modes_ = new QButtonGroup(this);
-    const char* texts[3] = {TEXT_MODE_SERVE, TEXT_MODE_JOIN, TEXT_MODE_LOOKUP};
-    for (int mode = 0; mode < 3; ++mode) {
+    const char* texts[5] = {TEXT_MODE_SERVE, TEXT_MODE_JOIN, TEXT_MODE_LOOKUP, TEXT_MODE_HOST,
+                            TEXT_MODE_INVITE};
+    for (int mode = 0; mode < 5; ++mode) {
         auto* button = new QRadioButton(Latin(texts[mode]), group);
         button->setObjectName(QStringLiteral("mode%1").arg(mode));
         du.PlaceFit(button, 8, 13 + mode * 14, 138, 11);
         modes_->addButton(button, mode);
     }
+    // The friend's code, under its button; only while that button is marked.
+    invite_ = new QLineEdit(group);
+    invite_->setObjectName(QStringLiteral("invite"));
+    invite_->setMaxLength(16);
+    invite_->setPlaceholderText(QStringLiteral("K7X-2QF"));
+    du.Place(invite_, 20, 13 + 5 * 14, 60, 13);
+    invite_->setEnabled(false);
+    connect(modes_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (id != MODE_INVITE) return;
+        invite_->setEnabled(on);
+        if (on) invite_->setFocus();
+    });
     // The box grows with its widest button in a wide font.
     int groupWidth = group->width();
     for (QAbstractButton* button : modes_->buttons()) {
@@ -85,12 +99,15 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     setTabOrder(name_, modes_->button(0));
     setTabOrder(modes_->button(0), modes_->button(1));
     setTabOrder(modes_->button(1), modes_->button(2));
-    setTabOrder(modes_->button(2), ok);
+    setTabOrder(modes_->button(2), modes_->button(3));
+    setTabOrder(modes_->button(3), modes_->button(4));
+    setTabOrder(modes_->button(4), invite_);
+    setTabOrder(invite_, ok);
     setTabOrder(ok, exitButton);
     setTabOrder(exitButton, help);
     name_->setFocus();
 
-    du.FixSize(this, 230, 103);
+    du.FixSize(this, 230, 147);
 }
 
 QString StartDialog::FitName(const QString& name) {
@@ -130,7 +147,15 @@ void StartDialog::SetMode(int mode) {
 
 int StartDialog::Mode() const {
     const int id = modes_->checkedId();
-    return id >= MODE_SERVE && id <= MODE_LOOKUP ? id : MODE_NONE;
+    return id >= MODE_SERVE && id <= MODE_INVITE ? id : MODE_NONE;
+}
+
+void StartDialog::SetInvite(const QString& code) {
+    invite_->setText(code);
+}
+
+QString StartDialog::Invite() const {
+    return invite_->text().trimmed();
 }
 
 QRadioButton* StartDialog::ModeButton(int mode) const {
@@ -151,6 +176,11 @@ void StartDialog::accept() {
     if (name_->text().isEmpty()) {
         ShowNameMissing(this);
         name_->setFocus();
+        return;
+    }
+    if (Mode() == MODE_INVITE && Invite().isEmpty()) {
+        QMessageBox::warning(this, Latin(TEXT_CAPTION), Latin(TEXT_INVITE_MISSING));
+        invite_->setFocus();
         return;
     }
     QDialog::accept();
@@ -202,13 +232,17 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
     StartChoice choice;
     const QString name = StartDialog::FitName(prefill.name.value_or(settings.Player()));
     const int mode = prefill.mode.value_or(settings.Mode());
-    if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_LOOKUP) {
+    const bool inviteAnswered = mode != MODE_INVITE || (prefill.invite && !prefill.invite->isEmpty());
+    if (prefill.name && prefill.mode && !name.isEmpty() && mode >= MODE_SERVE && mode <= MODE_INVITE &&
+        inviteAnswered) {
         choice.name = name;
         choice.mode = mode;
+        if (mode == MODE_INVITE) choice.invite = *prefill.invite;
     } else {
         StartDialog start(parent);
         start.SetName(name);
         start.SetMode(mode);
+        if (prefill.invite) start.SetInvite(*prefill.invite);
         if (openHelp) {
             QObject::connect(&start, &StartDialog::helpRequested, &start, [&openHelp] { openHelp(); });
         } else {
@@ -217,10 +251,12 @@ std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& sett
         if (start.exec() != QDialog::Accepted) return std::nullopt;
         choice.name = start.Name();
         choice.mode = start.Mode();
+        if (choice.mode == MODE_INVITE) choice.invite = start.Invite();
     }
     settings.SetPlayer(choice.name);
     if (choice.mode == MODE_NONE) return choice;
-    settings.SetMode(choice.mode);
+    // Hosting and joining with a code go through the lobby: stored as such.
+    settings.SetMode(choice.mode > MODE_LOOKUP ? MODE_LOOKUP : choice.mode);
     if (choice.mode == MODE_SERVE) return choice;
 
     if (prefill.address) {

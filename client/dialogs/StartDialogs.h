@@ -20,10 +20,13 @@ class ClientSettings;
 // Captioned "Crestwell": "Please, enter your name:" over a name box of at most
 // 15 characters that also fit into 15 bytes of UTF-8, the room the name
 // message gives a name (typing or pasting what would not fit is refused), the
-// group "Game beginning" with its three mode buttons, and the buttons OK
-// (default, Enter), "Exit" (Escape) and "Help". OK with an empty name shows
-// "You should enter your name!" and keeps the dialog open as it was; a name of
-// spaces is not empty.
+// group "Game beginning" with its three mode buttons and two more for meeting
+// a friend through the lobby ("Host a game online"; "Join a friend's game,
+// invite code:" with a code box under it, usable while that button is
+// marked), and the buttons OK (default, Enter), "Exit" (Escape) and "Help". OK
+// with an empty name shows "You should enter your name!" and keeps the dialog
+// open as it was; a name of spaces is not empty. OK with the friend's game
+// marked and no code asks for the code the same way.
 class StartDialog : public QDialog {
     Q_OBJECT
 
@@ -44,7 +47,13 @@ class StartDialog : public QDialog {
     // The marked mode, MODE_NONE when no button is marked.
     int Mode() const;
 
+    // The friend's invite code as typed (MODE_INVITE), blanks at the ends
+    // taken off.
+    void SetInvite(const QString& code);
+    QString Invite() const;
+
     QLineEdit* NameBox() const { return name_; }
+    QLineEdit* InviteBox() const { return invite_; }
     QRadioButton* ModeButton(int mode) const;
 
     // Shows the program's help in a window of its own that belongs to this
@@ -61,6 +70,7 @@ class StartDialog : public QDialog {
 
   private:
     QLineEdit* name_ = nullptr;
+    QLineEdit* invite_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     QWidget* help_ = nullptr;
 };
@@ -85,8 +95,9 @@ class ServerAddressDialog : public QDialog {
 // What the player chose at start-up.
 struct StartChoice {
     QString name;
-    int mode = -1;    // MODE_SERVE, MODE_JOIN, MODE_LOOKUP, or MODE_NONE when no button was marked
-    QString address;  // the server or dispatcher address (MODE_JOIN, MODE_LOOKUP); empty otherwise
+    int mode = -1;     // MODE_SERVE .. MODE_INVITE, or MODE_NONE when no button was marked
+    QString address;   // the server or dispatcher address (MODE_JOIN and after); empty otherwise
+    QString invite{};  // MODE_INVITE: the friend's code as typed
 };
 
 // Runs the start-up dialogs modally over `parent`:
@@ -108,8 +119,9 @@ struct StartChoice {
 // player had pressed OK at once. What is used is stored as if entered.
 struct StartPrefill {
     std::optional<QString> name;
-    std::optional<int> mode;  // MODE_SERVE, MODE_JOIN or MODE_LOOKUP
+    std::optional<int> mode;  // MODE_SERVE .. MODE_INVITE
     std::optional<QString> address;
+    std::optional<QString> invite;  // MODE_INVITE: the friend's code
 };
 
 std::optional<StartChoice> RunStartDialogs(QWidget* parent, ClientSettings& settings,

@@ -20,7 +20,8 @@ struct QuietIo : BotIo {
 };
 
 struct Decision {
-    std::uint8_t hitIndex, selectionFound, selectedSlot, answer;
+    Move move;
+    std::uint8_t answer;
     std::vector<std::uint8_t> sent;
     bool operator==(const Decision&) const = default;
 };
@@ -34,10 +35,8 @@ Decision Choose(BotGameState& g, std::uint64_t seed) {
     ExpertBudget budget;
     budget.maxDeals = 30;
     s.SetExpertBudget(budget);
-    g.hitIndex = g.selectionFound = g.selectedSlot = 77;
     const std::uint8_t answer = s.ChooseMove();
-    return {g.hitIndex, g.selectionFound, g.selectionFound == FLAG_YES ? g.selectedSlot : std::uint8_t{0},
-            answer, io.sent};
+    return {s.Decision(), answer, io.sent};
 }
 
 // Deals the cards player 0 cannot see anew: the opponent's cards that did not
@@ -200,13 +199,12 @@ TEST(Expert, PlaysByTheRules) {
         if (*r.mustKeep) g.seenFaceUp.lastTaken[0] = ParseCard(r.mustKeep);
         g.seenFaceUp.draws = r.draws;
         const Decision d = Choose(g, 3);
-        EXPECT_EQ(d.selectionFound, FLAG_YES);
-        EXPECT_EQ(d.hitIndex, r.pile);
+        EXPECT_EQ(d.move.kind, r.pile == PILE_KNOCK ? MoveKind::Knock : MoveKind::Discard);
         if (r.slot != 255) {
-            EXPECT_EQ(d.selectedSlot, r.slot);
+            EXPECT_EQ(d.move.slot, r.slot);
         }
         if (*r.mustKeep) {
-            EXPECT_NE(g.players[0].slots[d.selectedSlot].card, ParseCard(r.mustKeep));
+            EXPECT_NE(g.players[0].slots[d.move.slot].card, ParseCard(r.mustKeep));
         }
     }
 }
@@ -218,16 +216,20 @@ TEST(Expert, VeryLongHandsVaryTheDiscard) {
     v.phase = PhaseDiscard;
     v.maxKnock = 0;
     v.opponentCardCount = 10;
-    for (const CardCode c : test::Cards("AS 2S 3S 4C 5C 6C 7D 8D 2H KH QD")) v.ownHand |= MaskOfCard(c);
+    int slot = 0;
+    for (const CardCode c : test::Cards("AS 2S 3S 4C 5C 6C 7D 8D 2H KH QD")) {
+        v.ownHand |= MaskOfCard(c);
+        v.hand[slot++] = c;
+    }
     const HandMask bestThree =
         MaskOfCard(ParseCard("KH")) | MaskOfCard(ParseCard("QD")) | MaskOfCard(ParseCard("8D"));
     for (std::uint8_t draws : {std::uint8_t{80}, std::uint8_t{160}}) {
         v.draws = draws;
         HandMask thrown = 0;
         for (std::uint64_t seed = 1; seed <= 24; ++seed) {
-            const ExpertMove m = DecideExpert(v, seed);
-            EXPECT_EQ(m.kind, ExpertMove::Discard);
-            thrown |= MaskOfCard(m.card);
+            const Move m = DecideExpert(v, seed);
+            EXPECT_EQ(m.kind, MoveKind::Discard);
+            thrown |= MaskOfCard(v.hand[m.slot]);
         }
         if (draws == 80) {
             EXPECT_EQ(std::popcount(thrown), 1);  // the greedy choice

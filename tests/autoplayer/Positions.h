@@ -47,12 +47,6 @@ inline void Restore(GameState& g, const Snapshot& s) {
     g.playTo = s.playTo;
 }
 
-inline std::uint8_t SlotOf(const GameState& g, int p, CardCode card) {
-    for (std::uint8_t i = 0; i < kHandSlots; ++i)
-        if (g.players[p].slots[i].present == FLAG_YES && g.players[p].slots[i].card == card) return i;
-    return 0;
-}
-
 // Plays `hands` seeded hands and returns the snapshots before player 0's decisions.
 inline std::vector<Snapshot> RecordPositions(std::uint32_t seed, int hands, std::uint8_t maxKnock) {
     DeckTable table;
@@ -72,29 +66,29 @@ inline std::vector<Snapshot> RecordPositions(std::uint32_t seed, int hands, std:
         g.phase = PhaseUpcardFirst;
         for (int turn = 0; turn < 300; ++turn) {
             if (p == 0) out.push_back(Take(g));
-            const ExpertMove m = DecideExpert(MakePlayerView(g, p), seed + ++decision, quick);
+            const Move m = DecideExpert(MakePlayerView(g, p), seed + ++decision, quick);
             bool ended = false;
             switch (m.kind) {
-                case ExpertMove::TakeUpcard:
+                case MoveKind::TakeUpcard:
                     g.TakeUpcard(p);
                     g.phase = PhaseDiscard;
                     break;
-                case ExpertMove::DrawStock:
+                case MoveKind::TakeStock:
                     g.TakeFromStock(p);
                     g.phase = PhaseDiscard;
                     break;
-                case ExpertMove::Pass:
+                case MoveKind::Pass:
                     p = 1 - p;
                     g.phase = g.phase == PhaseUpcardFirst ? PhaseUpcardSecond : PhaseStockOnly;
                     break;
-                case ExpertMove::Knock:
-                    g.LayKnockCard(p, SlotOf(g, p, m.card));
+                case MoveKind::Knock:
+                    g.LayKnockCard(p, m.slot);
                     g.CompactHand(p);
                     if (g.ScoreHand(p == 0 ? FLAG_YES : FLAG_NO, true) != kMatchGoesOn) g.ClearMatchScores();
                     ended = true;
                     break;
-                case ExpertMove::Discard:
-                    g.Discard(p, SlotOf(g, p, m.card));
+                case MoveKind::Discard:
+                    g.Discard(p, m.slot);
                     g.CompactHand(p);
                     p = 1 - p;
                     g.phase = PhaseDraw;

@@ -95,13 +95,14 @@ TEST(Strategy, ChooseMoveTable) {
         const std::string before = test::HandText(g, 0);
 
         EXPECT_EQ(s.ChooseMove(), c.result);
-        EXPECT_EQ(g.hitFound, FLAG_YES);
-        EXPECT_EQ(g.hitArea, kHitPile);
-        EXPECT_EQ(g.hitIndex, c.pile);
-        EXPECT_EQ(g.selectionFound, c.cardGoes ? FLAG_YES : FLAG_NO);
-        if (c.cardGoes) {
-            EXPECT_EQ(g.selectedSlot, c.slot);
-        }
+        // The pile acted on and the card that goes, as a move: the stock
+        // refused in an offer is the pass.
+        const Move expected = c.cardGoes
+                                  ? (c.pile == PILE_KNOCK ? Move::Knock(c.slot) : Move::Discard(c.slot))
+                              : c.pile == PILE_UPCARD ? Move::TakeUpcard()
+                              : c.passKind != 0       ? Move::Pass()
+                                                      : Move::TakeStock();
+        EXPECT_EQ(s.Decision(), expected);
         EXPECT_EQ(test::HandText(g, 0), before);  // the trials leave the hand as it was
         // A pass hands the turn over; any other choice only decides.
         EXPECT_EQ(g.phase, c.passKind != 0 ? std::uint8_t{PhaseOpponent} : c.phase);
@@ -125,8 +126,8 @@ TEST(Strategy, TrialTableHoldsEachExchange) {
     g.piles[PILE_UPCARD] = {0, 0, FLAG_YES, ParseCard("5H"), FLAG_NO};
     s.ChooseMove();
     // Giving up the king for the five leaves 5; giving up a run card breaks a run.
-    EXPECT_EQ(g.trialTable[9], 5);
-    EXPECT_EQ(g.trialTable[0], 5 + 2 + 3 + 10);  // 2S 3S lose their run; the five and the king stay
+    EXPECT_EQ(s.TrialTable()[9], 5);
+    EXPECT_EQ(s.TrialTable()[0], 5 + 2 + 3 + 10);  // 2S 3S lose their run; the five and the king stay
     EXPECT_EQ(g.players[0].slots[10].present, FLAG_NO);
     EXPECT_EQ(g.players[0].slots[10].card, kNoCard);
 }

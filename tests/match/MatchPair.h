@@ -1,5 +1,6 @@
 // Two match flows in one process, a game server and a client, with the
-// frames between them held in queues until a test delivers them.
+// frames between them held in queues until a test delivers them: the
+// library's MemoryMatch, with what the tests record.
 #pragma once
 
 #include <deque>
@@ -7,32 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "autoplayer/Strategy.h"
 #include "cards/CardText.h"
-#include "match/MatchFlow.h"
+#include "sides/MemorySide.h"
 
 namespace gin::test {
 
-struct PairSide : MatchObserver {
-    PairSide(const DeckTable& table, MatchSide side, GameFlavor flavor)
-        : game(table, flavor), flow(game, side, *this), strategy(game, flow) {
+// A side of the library's, with what the tests look at recorded.
+struct PairSide : MemorySide {
+    PairSide(const DeckTable& table, MatchSide side, GameFlavor flavor) : MemorySide(table, side, flavor) {
         strategy.SetPassPause(0);
     }
 
-    BotGameState game;
-    MatchFlow flow;
-    Strategy strategy;
-    std::deque<NetFrame>* peerInbox = nullptr;
-    std::deque<NetFrame> inbox;
-    NetFrame out;
-
-    std::vector<std::uint8_t> sent;  // kinds, in order
-    int holds = 0;
-    int advances = 0;
-    int received = 0;
-    std::uint32_t seed = 1;
-    std::uint8_t maxKnock = 10;
-    std::int32_t playTo = 100;
+    std::vector<std::uint8_t> sent;          // kinds, in order
     std::vector<std::uint8_t> firstPlayers;  // nextHandFirst at each shuffle
     std::vector<std::uint8_t> winners;
     std::vector<std::size_t> matchEnds;  // firstPlayers.size() at each match end
@@ -40,21 +27,14 @@ struct PairSide : MatchObserver {
     std::vector<Refusal> refusals;
     bool passShown = false;
 
-    NetFrame& Outgoing() override { return out; }
     void Send() override {
         sent.push_back(out.Kind());
-        if (peerInbox) peerInbox->push_back(out);
+        MemorySide::Send();
     }
-    void HoldDelivery() override { ++holds; }
-    void AdvanceDelivery() override { ++advances; }
     void PassOffered(bool shown) override { passShown = shown; }
-    void ChooseVariation(std::uint8_t& k, std::int32_t& p) override {
-        k = maxKnock;
-        p = playTo;
-    }
     void Shuffle(GameState& g) override {
         firstPlayers.push_back(g.nextHandFirst);
-        g.ShuffleWithSeed(seed++);
+        MemorySide::Shuffle(g);
     }
     bool AskNewMatch(std::uint8_t winner) override {
         winners.push_back(winner);
@@ -62,23 +42,13 @@ struct PairSide : MatchObserver {
         return newMatch();
     }
     void Refused(std::uint8_t, Refusal why) override { refusals.push_back(why); }
-
-    // Frames this side has finished with: every delivered one once, the
-    // holds of its own sequences paid back.
-    int Released() const { return advances - holds; }
-
-    bool Receive(const NetFrame& f) {
-        ++received;
-        return flow.Receive(f);
-    }
 };
 
 struct MatchPair {
     explicit MatchPair(GameFlavor clientFlavor = GameFlavor::Bot)
         : server(table, MatchSide::Server, GameFlavor::Client),
-          client(table, MatchSide::Client, clientFlavor) {
-        server.peerInbox = &client.inbox;
-        client.peerInbox = &server.inbox;
+          client(table, MatchSide::Client, clientFlavor),
+          match(server, client) {
         server.game.players[0].name = "Anna";
         client.game.players[0].name = "Boris";
     }
@@ -86,29 +56,23 @@ struct MatchPair {
     DeckTable table;
     PairSide server;
     PairSide client;
+    MemoryMatch match;
 
     // The server's player chooses the variation, the client introduces
     // itself; after Deliver the first hand is dealt.
     void Start() {
-        server.flow.ChooseVariation();
-        ComposePlayerName(client.out, client.game.players[0].name);
-        client.Send();
+        match.Start();
         Deliver();
     }
 
     // Hands every queued frame over, in turn, until nothing is left; `after`
     // runs after each one with the side that received it.
     void Deliver(const std::function<void(PairSide&, const NetFrame&)>& after = {}) {
-        while (!server.inbox.empty() || !client.inbox.empty()) {
-            for (PairSide* side : {&server, &client}) {
-                while (!side->inbox.empty()) {
-                    const NetFrame f = side->inbox.front();
-                    side->inbox.pop_front();
-                    side->Receive(f);
-                    if (after) after(*side, f);
-                }
-            }
+        if (!after) {
+            match.Deliver();
+            return;
         }
+        match.Deliver([&](MemorySide& side, const NetFrame& f) { after(static_cast<PairSide&>(side), f); });
     }
 
     // The side that has the first offer of the upcard in this hand.

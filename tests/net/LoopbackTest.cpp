@@ -133,6 +133,7 @@ TEST_P(WithLobby, MatchmakerPairsTwoSeekers) {
     RealSide first{ports}, second{ports};
     ASSERT_TRUE(first.link.Connect(1, "127.0.0.1", CONNECT_LOOKUP, kGameType));
     ASSERT_TRUE(WaitFor([&] { return first.link.GetRole() == ROLE_SERVER; }));
+    ASSERT_TRUE(WaitFor([&] { return first.link.EchoesAnswered() > 0; }));  // the lobby's probe
     ASSERT_TRUE(second.link.Connect(1, "127.0.0.1", CONNECT_LOOKUP, kGameType));
     ASSERT_TRUE(WaitFor([&] { return second.link.GetRole() == ROLE_CLIENT; }));
     EXPECT_EQ(first.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
@@ -145,6 +146,9 @@ TEST_P(WithLobby, DispatcherPairsTwoSeekersThroughAProbe) {
     RealSide first, second;
     ASSERT_TRUE(first.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
     EXPECT_EQ(first.link.GetRole(), ROLE_SERVER);  // "Server" arrives within Connect
+    // The lobby offers a server once it has answered the lobby's echo; both
+    // sides share this thread, so the first answers before the second asks.
+    ASSERT_TRUE(WaitFor([&] { return first.link.EchoesAnswered() > 0; }));
     ASSERT_TRUE(second.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
     EXPECT_EQ(second.link.ServerPort(), first.link.LocalPort());
     ASSERT_TRUE(WaitFor([&] { return second.link.GetRole() == ROLE_CLIENT; }));

@@ -6,11 +6,13 @@
 // wall-clock time in milliseconds, so that a script on another host's
 // namespace can line its events up with its own:
 //
-//   <ms> start | connected ROLE PEER:PORT | dealt | move N | pause S | resume
+//   <ms> start | connected ROLE PEER:PORT | route host|srflx|relay|direct
+//   <ms> invite CODE | dealt | move N | pause S | resume
 //   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
 //   <ms> sent N received M | exit STATUS
 //
-//   netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME]
+//   netlab_table (--serve | --join HOST | --lookup ADDRESS | --host-online LOBBY |
+//                 --invite CODE LOBBY) [--name NAME]
 //                [--play-to POINTS] [--hands N] [--attempts N] [--interval MS]
 //                [--autocheck MS] [--limit SECONDS] [--seed N]
 //                [--pause-after MOVE --pause SECONDS]
@@ -56,6 +58,7 @@ void Event(const std::string& text) {
 struct Options {
     int mode = -1;
     QString address;
+    QString invite;
     QString name = "Netlab";
     int playTo = 100;
     int hands = 0;
@@ -78,7 +81,15 @@ bool Parse(int argc, char** argv, Options& o) {
         if (i + 1 >= argc) return false;
         const char* value = argv[++i];
         const int number = std::atoi(value);
-        if (arg == "--join" || arg == "--lookup") {
+        if (arg == "--invite") {
+            if (i + 1 >= argc) return false;
+            o.mode = MODE_INVITE;
+            o.invite = QString::fromLocal8Bit(value);
+            o.address = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--host-online") {
+            o.mode = MODE_HOST;
+            o.address = QString::fromLocal8Bit(value);
+        } else if (arg == "--join" || arg == "--lookup") {
             o.mode = arg == "--join" ? MODE_JOIN : MODE_LOOKUP;
             o.address = QString::fromLocal8Bit(value);
         } else if (arg == "--name") {
@@ -115,7 +126,8 @@ int main(int argc, char** argv) {
     if (!Parse(argc, argv, o)) {
         std::fprintf(
             stderr,
-            "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS) [--name NAME] [--play-to N]\n"
+            "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS | --host-online LOBBY |\n"
+            "                     --invite CODE LOBBY) [--name NAME] [--play-to N]\n"
             "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
             "                    [--seed N] [--pause-after MOVE --pause SECONDS]\n");
         return 2;
@@ -129,14 +141,18 @@ int main(int argc, char** argv) {
     ClientSettings settings(dir.filePath("gin.conf"));
     settings.SetAnim(0);
     if (o.autocheck >= 0) settings.SetTimeOut(o.autocheck);
-    TableWindow window({link, game, deck, platform.timers, platform.loop, settings});
+    TableWindow window({link, game, deck, platform.timers, platform.loop, settings, &platform.meeting});
 
     int hands = 0;
     int moves = 0;
     TablePrompts& p = window.Prompts();
     p.cardPicture = test::SimplePicture;
+    // Answered once: after a network error the start dialog comes back,
+    // and the player then chooses "Exit".
+    int starts = 0;
     p.startDialogs = [&](const StartPrefill&) -> std::optional<StartChoice> {
-        return StartChoice{o.name, o.mode, o.address};
+        if (starts++ > 0) return std::nullopt;
+        return StartChoice{o.name, o.mode, o.address, o.invite};
     };
     p.chooseVariation = [&](std::uint8_t& maxKnock, std::int32_t& playTo) {
         maxKnock = 10;
@@ -159,10 +175,15 @@ int main(int argc, char** argv) {
 
     bool connected = false;
     bool dealt = false;
+    bool invitePrinted = false;
     long long pausedUntil = 0;
     std::uint32_t chance = o.seed * 2654435761u + 1;
     QTimer policy;
     QObject::connect(&policy, &QTimer::timeout, [&] {
+        if (!invitePrinted && !platform.meeting.InviteCode().empty()) {
+            invitePrinted = true;
+            Event("invite " + platform.meeting.InviteCode());
+        }
         if (!connected && window.Connected()) {
             connected = true;
             const std::uint8_t slot = window.OpponentSlot();
@@ -170,6 +191,10 @@ int main(int argc, char** argv) {
             if (o.interval) link.SetResendInterval(o.interval);
             Event(std::string("connected ") + (link.GetRole() == ROLE_SERVER ? "server " : "client ") +
                   link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
+            // How the datagrams go: host, srflx or relay when ICE found the
+            // path, direct without it.
+            const std::string route = platform.meeting.Route();
+            Event("route " + (route.empty() ? std::string("direct") : route));
         }
         if (!dealt && game.players[0].slots[0].present == FLAG_YES) {
             dealt = true;

@@ -17,7 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/Probe.h"
 #include "tools/lobby/RedisStore.h"
+#include "tools/lobby/TurnCredentials.h"
 
 namespace gin::lobby {
 
@@ -97,10 +100,11 @@ struct Worker {
 }  // namespace
 
 struct Lobby::Front {
-    Front(const Options& o, PairingStore& s, RateLimitedLog& l)
+    Front(const Options& o, PairingStore& s, RateLimitedLog& l, IceConfig i)
         : options(o),
           store(s),
           log(l),
+          ice(std::move(i)),
           highWater(std::max<size_t>(1, o.limits.maxConnections - o.limits.maxConnections / 10)),
           httpBuckets(o.limits.rate, o.limits.burst),
           udpBuckets(o.limits.rate, o.limits.burst) {}
@@ -108,6 +112,8 @@ struct Lobby::Front {
     const Options options;
     PairingStore& store;
     RateLimitedLog& log;
+    const IceConfig ice;
+    InviteBudget invites;
     const size_t highWater;  // above this, the oldest waiting connection is closed for a new one
 
     // Shared by every connection; declared before the event loops, whose
@@ -132,6 +138,21 @@ struct Lobby::Front {
     std::array<uint8_t, kFrameSize + 1> datagram{};
     udp::endpoint datagramFrom;
     size_t trimmedAt = 0;  // connections open when memory was last given back
+    Prober prober{workers[0]->ioc, [this](const WaitingServer& server) { Verified(server); }};
+
+    DispatchContext Context(bool mayHold) {
+        DispatchContext c;
+        c.ice = &ice;
+        c.invites = &invites;
+        c.mayHold = mayHold;
+        return c;
+    }
+    void Probe(const WaitingServer& server) {
+        if (options.probe) prober.Probe(server);
+    }
+    void Verified(const WaitingServer& server) {
+        store.Verify(server.address, server.port, server.id, [](bool) {});
+    }
 
     enum class Verdict { Admitted, TooManyOfAddress, TooManyOfPrefix, Full };
     Verdict Count(const std::string& remote, const std::string& prefix, bool mayPass) {
@@ -180,6 +201,7 @@ class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(Socket socket, Lobby::Front& front, Worker& worker, std::string remote, std::string prefix)
         : stream_(std::move(socket)),
+          hold_(stream_.get_executor()),
           front_(front),
           worker_(worker),
           remote_(std::move(remote)),
@@ -273,22 +295,46 @@ class Session : public std::enable_shared_from_this<Session> {
             front_.log.Line("http " + remote_ + " refused: too many requests");
             return Reply(429, "Too Many Requests", nullptr, version, keepAlive, head);
         }
-        auto method = request.method_string();
-        auto target = request.target();
-        auto answered = [self = shared_from_this(), version, keepAlive, head](HttpAnswer answer) {
+        method_ = std::string(request.method_string());
+        target_ = std::string(request.target());
+        version_ = version;
+        keepAliveRequest_ = keepAlive;
+        head_ = head;
+        holdUntil_.reset();
+        Answer();
+    }
+
+    // Answers the request read last, or, for a long poll or a held seeker,
+    // asks again a moment later until the hold's deadline.
+    void Answer() {
+        auto now = std::chrono::steady_clock::now();
+        bool mayHold = !holdUntil_ || now < *holdUntil_;
+        auto answered = [self = shared_from_this(), mayHold](HttpAnswer answer) {
             // The store may complete on a thread of its own.
             net::dispatch(self->stream_.get_executor(),
-                          [self, answer = std::move(answer), version, keepAlive, head] {
-                              if (!answer.log.empty()) self->front_.log.Line(answer.log);
-                              self->Reply(answer.status, answer.body, answer.allow, version, keepAlive, head);
-                          });
+                          [self, answer = std::move(answer), mayHold] { self->Answered(answer, mayHold); });
         };
         try {
-            Dispatch(front_.store, std::string_view(method.data(), method.size()),
-                     std::string_view(target.data(), target.size()), remote_, std::move(answered));
+            Dispatch(front_.store, method_, target_, remote_, std::move(answered), front_.Context(mayHold));
         } catch (const std::exception&) {
-            Reply(500, "Internal Server Error", nullptr, version, keepAlive, head);
+            Reply(500, "Internal Server Error", nullptr, version_, keepAliveRequest_, head_);
         }
+    }
+
+    void Answered(const HttpAnswer& answer, bool mayHold) {
+        if (answer.probe) front_.Probe(*answer.probe);
+        if (answer.againMs > 0 && mayHold) {
+            auto now = std::chrono::steady_clock::now();
+            if (!holdUntil_) holdUntil_ = now + std::chrono::milliseconds(answer.holdMs);
+            hold_.expires_at(std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs)));
+            hold_.async_wait([self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->Close();
+                self->Answer();
+            });
+            return;
+        }
+        if (!answer.log.empty()) front_.log.Line(answer.log);
+        Reply(answer.status, answer.body, answer.allow, version_, keepAliveRequest_, head_);
     }
 
     // The answer, written out by hand: a status line, four fields at most
@@ -352,6 +398,11 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     Stream stream_;
+    net::steady_timer hold_;
+    std::string method_, target_;
+    unsigned version_ = 11;
+    bool keepAliveRequest_ = false, head_ = false;
+    std::optional<std::chrono::steady_clock::time_point> holdUntil_;
     Lobby::Front& front_;
     Worker& worker_;
     std::string remote_;
@@ -448,7 +499,8 @@ void Lobby::Front::Receive() {
                             beast::error_code ignored;
                             udpSocket.send_to(net::buffer(reply), to, 0, ignored);
                         });
-                    });
+                    },
+                    [this](const WaitingServer& server) { Probe(server); });
             }
         }
         Receive();
@@ -515,6 +567,23 @@ bool Lobby::Start(const Options& options, std::string& error) {
         if (!redis->Open(error)) return false;
         store_ = std::move(redis);
     }
+    PairingRules rules;
+    rules.verify = options.probe;
+    rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
+    rules.session = std::chrono::seconds(options.sessionSeconds);
+    if (!options.redisUrl.empty()) {
+        // The Redis store pairs without the additions for now.
+        rules.verify = false;
+        rules.maxWaitingPerPrefix = 0;
+    }
+    store_->SetRules(rules);
+
+    IceConfig ice;
+    ice.stun = options.stun;
+    ice.turn = options.turn;
+    ice.turnCredentialSeconds = options.turnCredentialSeconds;
+    if (!options.turnSecretFile.empty() && !ReadSecretFile(options.turnSecretFile, ice.turnSecret, error))
+        return false;
 
     // Room for every connection the limits allow.
     rlimit files{};
@@ -526,13 +595,14 @@ bool Lobby::Start(const Options& options, std::string& error) {
         }
     }
 
-    auto front = std::make_unique<Front>(options, *store_, *log_);
     beast::error_code ec;
     auto address = net::ip::make_address(options.listenAddress, ec);
     if (ec) {
         error = "not an IP address: " + options.listenAddress;
         return false;
     }
+    ice.allowLoopback = address.is_loopback();
+    auto front = std::make_unique<Front>(options, *store_, *log_, std::move(ice));
     tcp::endpoint httpEnd(address, options.httpPort);
     front->acceptor.open(httpEnd.protocol(), ec);
     if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);

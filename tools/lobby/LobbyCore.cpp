@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/Signalling.h"
+#include "tools/lobby/TurnCredentials.h"
 
 namespace gin::lobby {
 
@@ -120,6 +126,22 @@ const char* Usage() {
            "  --redis-timeout S     seconds Redis may take for one pairing step before the\n"
            "                        request is answered 503 (default 2); what Redis does\n"
            "                        with it later is undone\n"
+           "\n"
+           "Meeting across home routers (ICE; docs/SIGNALLING.md):\n"
+           "  --stun HOST:PORT      STUN server the clients are told to use\n"
+           "  --turn HOST:PORT      TURN server the clients are told to use, with\n"
+           "  --turn-secret-file FILE\n"
+           "                        the secret shared with it (coturn's use-auth-secret);\n"
+           "                        each seat gets its own time-limited credential\n"
+           "  --turn-credential-ttl S\n"
+           "                        seconds a TURN credential stays valid (default 21600)\n"
+           "  --session-ttl S       seconds a signalling session lives after its pairing\n"
+           "                        (default 120)\n"
+           "  --no-probe            offer waiting servers at once, without first checking\n"
+           "                        with a UDP echo that they receive at their address\n"
+           "  --max-waiting-per-prefix N\n"
+           "                        waiting servers of one IPv4 /24 or IPv6 /64 at once\n"
+           "                        (default 8; 0 for no limit)\n"
            "  -h, --help            this text\n"
            "\n"
            "GET /health answers 200 \"OK\" while the waiting list can be reached, else 503.\n"
@@ -219,10 +241,34 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--ttl") {
             if (!count(1, 30 * 86400, n)) return std::nullopt;
             options.ttlSeconds = int(n);
+        } else if (arg == "--stun" || arg == "--turn") {
+            if (!value()) return std::nullopt;
+            if (!ValidHostPort(v)) {
+                error = arg + " takes HOST:PORT (an IPv6 address in brackets)";
+                return std::nullopt;
+            }
+            (arg == "--stun" ? options.stun : options.turn) = v;
+        } else if (arg == "--turn-secret-file") {
+            if (!value()) return std::nullopt;
+            options.turnSecretFile = v;
+        } else if (arg == "--turn-credential-ttl") {
+            if (!count(60, 7 * 86400, n)) return std::nullopt;
+            options.turnCredentialSeconds = int(n);
+        } else if (arg == "--session-ttl") {
+            if (!count(10, 3600, n)) return std::nullopt;
+            options.sessionSeconds = int(n);
+        } else if (arg == "--no-probe") {
+            options.probe = false;
+        } else if (arg == "--max-waiting-per-prefix") {
+            if (!count(0, 1000000, options.maxWaitingPerPrefix)) return std::nullopt;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
         }
+    }
+    if (options.turn.empty() != options.turnSecretFile.empty()) {
+        error = "--turn and --turn-secret-file go together";
+        return std::nullopt;
     }
     return options;
 }
@@ -246,40 +292,208 @@ std::string LogSafe(std::string_view text, size_t max) {
     return out;
 }
 
-void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
-                 const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
+namespace {
+
+constexpr int kPeerPollMs = 25000;  // the long poll of /ice/peer
+
+HttpAnswer Refuse(int status, const char* body, std::string log = {}) {
+    HttpAnswer a;
+    a.status = status;
+    a.body = body;
+    a.log = std::move(log);
+    return a;
+}
+
+void StartCore(PairingStore& store, const std::string& remote, const std::string& type,
+               const std::string& port, const std::string& mode, const std::string& id,
+               const std::string& ice, const std::string& invite, const DispatchContext& context,
+               AnswerDone done) {
     uint64_t gameType = 0;
     uint16_t gamePort = 0;
     if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
-        (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE")) {
+        (mode != "WANT_CONNECT" && mode != "SERVER_BUSY" && mode != "SERVER_NORESPONSE") ||
+        (!ice.empty() && ice != "1")) {
         HttpAnswer a;
         a.body = "Error";
         return done(std::move(a));
     }
+    auto request = std::make_shared<SeekRequest>();
+    request->address = remote;
+    request->port = gamePort;
+    request->type = int(gameType);
+    request->holdIfPending = context.mayHold;
+    std::string token;
+    if (ice == "1") {
+        token = NewToken();
+        if (token.empty()) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
+        request->ice = true;
+        request->seat = SeatKey(token);
+    }
+    std::string from = "http " + remote + ":" + port;
+    if (invite == "new") {
+        request->invite = SeekRequest::Invite::New;
+    } else if (!invite.empty()) {
+        request->invite = SeekRequest::Invite::Code;
+        if (context.invites && !context.invites->Take(remote, std::chrono::steady_clock::now()))
+            return done(Refuse(429, "Invite limit", from + " refused: too many invite codes tried"));
+        request->code = NormalizeInviteCode(invite);
+        if (request->code.empty())
+            return done(Refuse(404, "Invite unknown", from + " tried a malformed invite code"));
+    }
     std::string why = id.empty() ? mode : mode + " about session " + LogSafe(id);
-    store.Seek(remote, gamePort, int(gameType),
-               [remote, port, why = std::move(why), done = std::move(done)](SeekResult answer) {
-                   HttpAnswer a;
-                   switch (answer.kind) {
-                       case SeekResult::Serve:
-                           a.log = "http " + remote + ":" + port + " waits as server (session " +
-                                   answer.server.id + ", " + why + ")";
-                           a.body = "Server";
-                           break;
-                       case SeekResult::Join:
-                           a.log = "http " + remote + ":" + port + " paired with server " +
-                                   answer.server.address + ":" + std::to_string(answer.server.port) +
-                                   " (session " + answer.server.id + ", " + why + ")";
-                           a.body = "Client/" + answer.server.address + "/" +
-                                    std::to_string(answer.server.port) + "/" + answer.server.id;
-                           break;
-                       case SeekResult::Unavailable:
-                           a.status = 503;
-                           a.body = "Service Unavailable";
-                           break;
-                   }
-                   done(std::move(a));
-               });
+    std::string seat = request->ice ? "/ice/" + token : "";
+    int pendingMs = int(store.Rules().pending.count());
+    auto finish = [request, from, why, seat, pendingMs, done = std::move(done)](SeekResult answer) {
+        HttpAnswer a;
+        switch (answer.kind) {
+            case SeekResult::Serve:
+                a.log = from + " waits as server (session " + answer.server.id + ", " + why +
+                        (answer.code.empty() ? "" : ", with an invite code") + (request->ice ? ", ice" : "") +
+                        ")";
+                a.body = "Server" + (answer.server.ice ? seat : std::string()) +
+                         (answer.code.empty() ? "" : "/" + answer.code);
+                if (answer.code.empty()) a.probe = answer.server;
+                return done(std::move(a));
+            case SeekResult::Join:
+                a.log = from + " paired with server " + answer.server.address + ":" +
+                        std::to_string(answer.server.port) + " (session " + answer.server.id + ", " + why +
+                        (request->invite == SeekRequest::Invite::Code ? ", by invite code" : "") +
+                        (answer.server.ice && request->ice ? ", ice" : "") + ")";
+                a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
+                         answer.server.id + (answer.server.ice && request->ice ? seat : "");
+                return done(std::move(a));
+            case SeekResult::InviteUnknown:
+                return done(
+                    Refuse(404, "Invite unknown", from + " gave an invite code that no server waits with"));
+            case SeekResult::Pending:
+                a.againMs = 100;
+                a.holdMs = pendingMs;
+                a.body = "Wait";
+                return done(std::move(a));
+            case SeekResult::PrefixFull:
+                return done(Refuse(429, "Too Many Requests",
+                                   from + " refused: its address prefix has the most waiting servers"));
+            case SeekResult::CodeTaken:
+            case SeekResult::Unavailable:
+                break;
+        }
+        done(Refuse(503, "Service Unavailable"));
+    };
+    // A fresh code while the one drawn is in use (a few tries).
+    struct Attempt {
+        PairingStore& store;
+        std::shared_ptr<SeekRequest> request;
+        std::function<void(SeekResult)> finish;
+        int left = 8;
+        void Go(std::shared_ptr<Attempt> self) {
+            if (request->invite == SeekRequest::Invite::New) request->code = NewInviteCode();
+            store.Seek(*request, [self](SeekResult r) {
+                if (r.kind == SeekResult::CodeTaken && --self->left > 0) return self->Go(self);
+                self->finish(std::move(r));
+            });
+        }
+    };
+    auto attempt = std::make_shared<Attempt>(Attempt{store, request, std::move(finish)});
+    attempt->Go(attempt);
+}
+
+}  // namespace
+
+void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
+                 const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
+    StartCore(store, remote, type, port, mode, id, "", "", {}, std::move(done));
+}
+
+void StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                 const DispatchContext& context, AnswerDone done) {
+    StartCore(store, remote, QueryValue(query, "type"), QueryValue(query, "port"), QueryValue(query, "mode"),
+              QueryValue(query, "ID"), QueryValue(query, "ice"), QueryValue(query, "invite"), context,
+              std::move(done));
+}
+
+void IceAnswer(PairingStore& store, const std::string& remote, std::string_view page, std::string_view query,
+               const DispatchContext& context, AnswerDone done) {
+    const std::string from = "http " + remote + " ice " + std::string(page);
+    std::string token = QueryValue(query, "token");
+    if (!ValidToken(token)) return done(Refuse(400, "Bad Request", from + " refused: malformed token"));
+    const std::string seat = SeatKey(token);
+    auto unknown = [from] { return Refuse(403, "Forbidden", from + " refused: unknown or expired token"); };
+    auto unavailable = [] { return Refuse(503, "Service Unavailable"); };
+    auto statusAnswer = [unknown, unavailable, from](SeatStatus status) {
+        HttpAnswer a;
+        switch (status) {
+            case SeatStatus::Ok:
+                a.body = "OK";
+                return a;
+            case SeatStatus::Conflict:
+                return Refuse(409, "Conflict", from + " refused: the seat has offered already");
+            case SeatStatus::Unknown:
+                return unknown();
+            case SeatStatus::Unavailable:
+                break;
+        }
+        return unavailable();
+    };
+    if (page == "offer") {
+        std::string desc = QueryValue(query, "desc");
+        DescriptionCheck check = CheckEncodedDescription(desc, context.ice && context.ice->allowLoopback);
+        if (!check.ok)
+            return done(check.tooLarge ? Refuse(413, "Payload Too Large", from + " refused: " + check.why)
+                                       : Refuse(400, "Bad Request", from + " refused: " + check.why));
+        return store.Offer(seat, desc,
+                           [statusAnswer, done = std::move(done)](SeatStatus s) { done(statusAnswer(s)); });
+    }
+    if (page == "end")
+        return store.EndSeat(seat,
+                             [statusAnswer, done = std::move(done)](SeatStatus s) { done(statusAnswer(s)); });
+    if (page == "peer") {
+        bool mayHold = context.mayHold;
+        return store.Peer(seat, [unknown, unavailable, mayHold, done = std::move(done)](PeerState p) {
+            HttpAnswer a;
+            switch (p.kind) {
+                case PeerState::Desc:
+                    a.body = "Peer desc=" + PercentEncode(p.desc);
+                    return done(std::move(a));
+                case PeerState::Wait:
+                    a.body = "Wait";
+                    if (mayHold) {
+                        a.againMs = 100;
+                        a.holdMs = kPeerPollMs;
+                    }
+                    return done(std::move(a));
+                case PeerState::Gone:
+                    return done(Refuse(410, "Gone"));
+                case PeerState::Unknown:
+                    return done(unknown());
+                case PeerState::Unavailable:
+                    break;
+            }
+            done(unavailable());
+        });
+    }
+    if (page == "config") {
+        IceConfig ice = context.ice ? *context.ice : IceConfig{};
+        return store.Seat(
+            seat, [ice = std::move(ice), unknown, unavailable, done = std::move(done)](SeatInfo info) {
+                if (info.status == SeatStatus::Unknown) return done(unknown());
+                if (info.status != SeatStatus::Ok) return done(unavailable());
+                HttpAnswer a;
+                a.body = "Ice";
+                if (!ice.stun.empty()) a.body += " stun=" + PercentEncode(ice.stun, true);
+                if (!ice.turn.empty()) {
+                    a.body += " turn=" + PercentEncode(ice.turn, true);
+                    if (!ice.turnSecret.empty()) {
+                        int64_t now = ice.wallClock ? ice.wallClock() : int64_t(std::time(nullptr));
+                        TurnCredential c =
+                            MakeTurnCredential(ice.turnSecret, info.name, now + ice.turnCredentialSeconds);
+                        a.body += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
+                                  " expires=" + std::to_string(c.expires);
+                    }
+                }
+                done(std::move(a));
+            });
+    }
+    done(Refuse(404, "Not Found"));
 }
 
 void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
@@ -290,25 +504,33 @@ void EndAnswer(PairingStore& store, const std::string& remote, const std::string
         a.body = "Error";
         return done(std::move(a));
     }
-    if (mode != "Server") {
-        a.body = "OK";
-        return done(std::move(a));
-    }
-    store.End(remote, gamePort, [remote, port, done = std::move(done)](bool ok) {
-        HttpAnswer a;
-        if (ok) {
-            a.body = "OK";
-            a.log = "http " + remote + ":" + port + " ended its session as server";
-        } else {
-            a.status = 503;
-            a.body = "Service Unavailable";
-        }
-        done(std::move(a));
-    });
+    // The seats this side holds end too, then (a server) its waiting entry.
+    bool server = mode == "Server";
+    store.EndSeatsOf(remote, gamePort,
+                     [&store, server, remote, port, gamePort, done = std::move(done)](bool seatsOk) {
+                         if (!server) {
+                             HttpAnswer a;
+                             a.body = seatsOk ? "OK" : "Service Unavailable";
+                             a.status = seatsOk ? 200 : 503;
+                             return done(std::move(a));
+                         }
+                         store.End(remote, gamePort, [remote, port, seatsOk, done](bool ok) {
+                             HttpAnswer a;
+                             if (ok && seatsOk) {
+                                 a.body = "OK";
+                                 a.log = "http " + remote + ":" + port + " ended its session as server";
+                             } else {
+                                 a.status = 503;
+                                 a.body = "Service Unavailable";
+                             }
+                             done(std::move(a));
+                         });
+                     });
 }
 
-void Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-              const std::string& remote, AnswerDone done) {
+void Dispatch(PairingStore& store, std::string_view method, std::string_view target, const std::string& from,
+              AnswerDone done, const DispatchContext& context) {
+    const std::string remote = PlainAddress(from);
     HttpAnswer a;
     size_t q = target.find('?');
     std::string_view path = target.substr(0, q);
@@ -327,6 +549,19 @@ void Dispatch(PairingStore& store, std::string_view method, std::string_view tar
         a.body = up ? "OK" : "Service Unavailable";
         return done(std::move(a));
     }
+    static constexpr std::string_view kIcePages[] = {"config", "offer", "peer", "end"};
+    std::string_view icePage;
+    for (auto page : kIcePages)
+        if (IsPage(path, "/ice/" + std::string(page))) icePage = page;
+    if (!icePage.empty()) {
+        if (method != "GET") {
+            a.status = 405;
+            a.allow = "GET";
+            a.body = "Method Not Allowed";
+            return done(std::move(a));
+        }
+        return IceAnswer(store, remote, icePage, query, context, std::move(done));
+    }
     if (!start && !end) {
         a.status = 404;
         a.body = "Not Found";
@@ -340,40 +575,49 @@ void Dispatch(PairingStore& store, std::string_view method, std::string_view tar
         return done(std::move(a));
     }
     if (start) {
-        StartAnswer(store, remote, QueryValue(query, "type"), QueryValue(query, "port"),
-                    QueryValue(query, "mode"), QueryValue(query, "ID"), std::move(done));
+        StartAnswer(store, remote, query, context, std::move(done));
     } else {
         EndAnswer(store, remote, QueryValue(query, "port"), QueryValue(query, "mode"), std::move(done));
     }
 }
 
-void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
-                      uint16_t port, FrameDone done) {
+void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& source,
+                      uint16_t port, FrameDone done, std::function<void(const WaitingServer&)> serving) {
     static const Frame kNone{};
     if (size != kFrameSize || data[0] != kLookup || port == 0) return done(false, kNone, std::string());
-    store.Seek(remote, port, data[1], [remote, port, done = std::move(done)](SeekResult answer) {
-        Frame reply{};
-        std::string from = "udp " + remote + ":" + std::to_string(port);
-        switch (answer.kind) {
-            case SeekResult::Serve:
-                reply[0] = kBecomeServer;
-                return done(true, reply, from + " waits as server (session " + answer.server.id + ")");
-            case SeekResult::Join: {
-                reply[0] = kRedirect;
-                uint32_t p = answer.server.port;
-                for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
-                // Bytes 5 to 345, NUL-terminated; an address is far shorter.
-                std::string a = answer.server.address.substr(0, kMaxAddressLength);
-                std::memcpy(reply.data() + 5, a.data(), a.size());
-                return done(true, reply,
-                            from + " paired with server " + answer.server.address + ":" + std::to_string(p) +
-                                " (session " + answer.server.id + ")");
+    const std::string remote = PlainAddress(source);
+    SeekRequest request;
+    request.address = remote;
+    request.port = port;
+    request.type = data[1];
+    store.Seek(
+        request, [remote, port, done = std::move(done), serving = std::move(serving)](SeekResult answer) {
+            Frame reply{};
+            std::string from = "udp " + remote + ":" + std::to_string(port);
+            switch (answer.kind) {
+                case SeekResult::Serve:
+                    reply[0] = kBecomeServer;
+                    if (serving) serving(answer.server);
+                    return done(true, reply, from + " waits as server (session " + answer.server.id + ")");
+                case SeekResult::Join: {
+                    reply[0] = kRedirect;
+                    uint32_t p = answer.server.port;
+                    for (int i = 0; i < 4; ++i) reply[1 + i] = uint8_t(p >> (8 * i));
+                    // Bytes 5 to 345, NUL-terminated; an address is far shorter.
+                    std::string a = answer.server.address.substr(0, kMaxAddressLength);
+                    std::memcpy(reply.data() + 5, a.data(), a.size());
+                    return done(true, reply,
+                                from + " paired with server " + answer.server.address + ":" +
+                                    std::to_string(p) + " (session " + answer.server.id + ")");
+                }
+                case SeekResult::PrefixFull:
+                    return done(false, reply,
+                                from + " not answered: its address prefix has the most waiting servers");
+                default:
+                    break;
             }
-            case SeekResult::Unavailable:
-                break;
-        }
-        done(false, reply, from + " not answered: waiting list unreachable");
-    });
+            done(false, reply, from + " not answered: waiting list unreachable");
+        });
 }
 
 TokenBuckets::TokenBuckets(uint32_t rate, uint32_t burst, size_t maxEntries)

@@ -40,6 +40,15 @@ struct Options {
     std::string keyPrefix = "gin:lobby:";
     int ttlSeconds = 1800;           // a waiting server is forgotten after this
     double redisTimeoutSeconds = 2;  // a pairing Redis has not answered by then is answered 503
+
+    // Meeting across home routers (docs/SIGNALLING.md).
+    std::string stun;            // HOST:PORT of a STUN server for the clients
+    std::string turn;            // HOST:PORT of a TURN server...
+    std::string turnSecretFile;  // ...and the file with the secret it shares with the lobby
+    int turnCredentialSeconds = 21600;
+    int sessionSeconds = 120;        // a signalling session after its pairing
+    bool probe = true;               // offer only servers that answered the lobby's probe
+    size_t maxWaitingPerPrefix = 8;  // waiting entries of one IPv4 /24 or IPv6 /64 (0: any)
 };
 
 // Parses the command line; nothing on bad input (with `error` set) or for
@@ -58,6 +67,27 @@ struct HttpAnswer {
     std::string body;             // without the line end
     const char* allow = nullptr;  // the Allow header of a 405
     std::string log;              // a line for the log, or empty
+    // Not answered yet: the front asks again after this many milliseconds
+    // while it may hold the request (a long poll, a seeker held for an
+    // unproven server), then once more without holding.
+    int againMs = 0;
+    int holdMs = 0;                      // how long in all the front may hold it
+    std::optional<WaitingServer> probe;  // a new waiting entry for the lobby's probe
+};
+
+// What the signalling endpoints and the invite codes need beside the store.
+struct IceConfig {
+    std::string stun, turn;
+    std::string turnSecret;  // empty: no TURN credentials
+    int turnCredentialSeconds = 21600;
+    bool allowLoopback = false;          // the lobby listens on loopback: such candidates pass
+    std::function<int64_t()> wallClock;  // seconds since 1970; the system's when empty
+};
+class InviteBudget;
+struct DispatchContext {
+    const IceConfig* ice = nullptr;   // null: no STUN or TURN to tell
+    InviteBudget* invites = nullptr;  // null: codes are not budgeted
+    bool mayHold = false;             // the caller can ask again (againMs)
 };
 
 // The answers take the store's asynchronous calls: each runs its completion
@@ -67,7 +97,14 @@ using AnswerDone = std::function<void(HttpAnswer)>;
 
 // A request (method and target as received) from `remote`.
 void Dispatch(PairingStore& store, std::string_view method, std::string_view target,
-              const std::string& remote, AnswerDone done);
+              const std::string& remote, AnswerDone done, const DispatchContext& context = {});
+// start.asp with the additions: `ice` "1" or empty, `invite` "new", a code
+// or empty.
+void StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                 const DispatchContext& context, AnswerDone done);
+// The /ice/ endpoints; `page` is "config", "offer", "peer" or "end".
+void IceAnswer(PairingStore& store, const std::string& remote, std::string_view page, std::string_view query,
+               const DispatchContext& context, AnswerDone done);
 void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
                  const std::string& port, const std::string& mode, const std::string& id, AnswerDone done);
 void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
@@ -78,8 +115,10 @@ using Frame = std::array<uint8_t, kFrameSize>;
 // The matchmaker's answer to one datagram: `reply` to send when `answered`,
 // else the datagram is dropped; `log` a line for the log, or empty.
 using FrameDone = std::function<void(bool answered, const Frame& reply, const std::string& log)>;
+// `serving`, when set, hears of each new waiting entry (for the probe).
 void MatchmakerAnswer(PairingStore& store, const uint8_t* data, size_t size, const std::string& remote,
-                      uint16_t port, FrameDone done);
+                      uint16_t port, FrameDone done,
+                      std::function<void(const WaitingServer&)> serving = nullptr);
 
 // The transport's token bucket, one per client address; entries that have
 // filled up again are pruned, and the table never holds more than

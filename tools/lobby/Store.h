@@ -8,8 +8,19 @@
 // that asks again is first taken off the list (it is not waiting any more),
 // so a seeker that reports its offered server busy or silent is offered the
 // next one, or made a server. A waiting server is forgotten when it ends its
-// session or after a time to live. So at most one server of each game type
-// waits at any time.
+// session or after a time to live.
+//
+// Additions (docs/SIGNALLING.md), all off unless asked for: a seeker that can
+// do ICE gets a signalling seat (one session of two seats per pairing); a
+// server may wait for one friend with an invite code instead of the next
+// seeker; an entry from an IPv6 address, or one that can do ICE, is offered
+// only to a seeker that can do ICE. With `PairingRules::verify` an entry is
+// offered only after it proved that it receives at its address (the lobby's
+// probe answered, or, for ICE, its seat's description), and each address
+// prefix may hold only so many waiting entries. So several servers of one
+// game type may wait at once (with codes, unproven, or of other abilities).
+// The memory store has them all; a store without them (Redis, for now)
+// pairs only requests without additions and answers the rest Unavailable.
 //
 // Every call is asynchronous and never blocks its caller: it returns at once
 // and its completion runs exactly once, within the store's deadline (an
@@ -25,6 +36,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace gin::lobby {
 
@@ -33,11 +46,54 @@ struct WaitingServer {
     uint16_t port = 0;
     int type = 0;
     std::string id;
+    bool ice = false;  // has a signalling seat
+};
+
+struct SeekRequest {
+    std::string address;
+    uint16_t port = 0;
+    int type = 0;
+    bool ice = false;  // can do ICE and reads IPv6 literals
+    std::string seat;  // ice: this side's seat key (SeatKey of its token)
+    enum class Invite { None, New, Code } invite = Invite::None;
+    std::string code;  // New: the code to give this entry; Code: the code to find
+    // Answer Pending rather than Serve while an entry that would do is still
+    // unproven, so that the caller may ask again in a moment.
+    bool holdIfPending = false;
 };
 
 struct SeekResult {
-    enum Kind { Serve, Join, Unavailable } kind = Unavailable;
-    WaitingServer server;  // Join: the server to join; Serve: this side, with its id
+    enum Kind {
+        Serve,          // wait; `server` is this side, with its id (and `code`)
+        Join,           // `server` is the server to join
+        Unavailable,    // the store cannot be reached
+        InviteUnknown,  // no waiting server has that code
+        CodeTaken,      // invite=new: the code is in use; ask again with another
+        Pending,        // only unproven entries would do: ask again soon
+        PrefixFull,     // this address prefix has its most waiting entries
+    } kind = Unavailable;
+    WaitingServer server;
+    std::string code;
+};
+
+// The rules of the additions, the same for every store.
+struct PairingRules {
+    bool verify = false;                      // offer only entries that proved their address
+    size_t maxWaitingPerPrefix = 0;           // 0: no limit; IPv4 /24, IPv6 /64
+    std::chrono::seconds session{120};        // a signalling session after its pairing
+    std::chrono::seconds inviteMax{600};      // an entry with a code waits at most this
+    std::chrono::milliseconds pending{2000};  // an unproven entry may hold seekers this long
+};
+
+// Signalling seats.
+enum class SeatStatus { Ok, Unknown, Conflict, Unavailable };
+struct PeerState {
+    enum Kind { Desc, Wait, Gone, Unknown, Unavailable } kind = Unavailable;
+    std::string desc;
+};
+struct SeatInfo {
+    SeatStatus status = SeatStatus::Unavailable;  // Ok or Unknown when reachable
+    std::string name;                             // not secret: session id and seat letter
 };
 
 // Limits of input that goes into the list (and into Redis keys).
@@ -55,6 +111,30 @@ class PairingStore {
     virtual void End(const std::string& address, uint16_t port, EndDone done) = 0;
     // Whether the store answers, as last seen: never waits for it.
     virtual bool Reachable() = 0;
+
+    // The additions. A store without them pairs a request that asks for none
+    // as Seek above and completes everything else as Unavailable.
+    using SeatDone = std::function<void(SeatStatus)>;
+    using PeerDone = std::function<void(PeerState)>;
+    using InfoDone = std::function<void(SeatInfo)>;
+    virtual void Seek(const SeekRequest& r, SeekDone done);
+    // The entry (address, port) with this id answered the lobby's probe.
+    virtual void Verify(const std::string& address, uint16_t port, const std::string& id, EndDone done);
+    // A seat's own description, once.
+    virtual void Offer(const std::string& seat, const std::string& desc, SeatDone done);
+    // The other seat's description, if it has offered.
+    virtual void Peer(const std::string& seat, PeerDone done);
+    // The seat leaves; a waiting server's entry goes with it.
+    virtual void EndSeat(const std::string& seat, SeatDone done);
+    virtual void Seat(const std::string& seat, InfoDone done);
+    // end.asp: the seats that (address, port) holds end.
+    virtual void EndSeatsOf(const std::string& address, uint16_t port, EndDone done);
+
+    void SetRules(const PairingRules& rules) { rules_ = rules; }
+    const PairingRules& Rules() const { return rules_; }
+
+  protected:
+    PairingRules rules_;
 };
 
 // The calls above, waiting for their completion: for tests and tools only,
@@ -71,22 +151,63 @@ class MemoryStore : public PairingStore {
     void Seek(const std::string& address, uint16_t port, int type, SeekDone done) override;
     void End(const std::string& address, uint16_t port, EndDone done) override;
     bool Reachable() override { return true; }
+    void Seek(const SeekRequest& r, SeekDone done) override { done(SeekNow(r)); }
+    void Verify(const std::string& address, uint16_t port, const std::string& id, EndDone done) override {
+        done(VerifyNow(address, port, id));
+    }
+    void Offer(const std::string& seat, const std::string& desc, SeatDone done) override {
+        done(OfferNow(seat, desc));
+    }
+    void Peer(const std::string& seat, PeerDone done) override { done(PeerNow(seat)); }
+    void EndSeat(const std::string& seat, SeatDone done) override { done(EndSeatNow(seat)); }
+    void Seat(const std::string& seat, InfoDone done) override { done(SeatNow(seat)); }
+    void EndSeatsOf(const std::string& address, uint16_t port, EndDone done) override {
+        done(EndSeatsOfNow(address, port));
+    }
     SeekResult SeekNow(const std::string& address, uint16_t port, int type);
+    SeekResult SeekNow(const SeekRequest& request);
+    bool VerifyNow(const std::string& address, uint16_t port, const std::string& id);
+    SeatStatus OfferNow(const std::string& seat, const std::string& desc);
+    PeerState PeerNow(const std::string& seat);
+    SeatStatus EndSeatNow(const std::string& seat);
+    SeatInfo SeatNow(const std::string& seat);
+    bool EndSeatsOfNow(const std::string& address, uint16_t port);
     size_t WaitingCount();
+    size_t SessionCount();
 
   private:
+    using Time = std::chrono::steady_clock::time_point;
     struct Entry {
         WaitingServer server;
-        std::chrono::steady_clock::time_point since;
+        Time since;
+        Time expires;
+        bool verified = false;
+        std::string code;
+        std::string prefix;
+        std::string session;  // ice: the session of its seat
+    };
+    struct Session {
+        std::string seats[2];  // seat keys: server, client ("" until paired)
+        std::string desc[2];
+        bool ended[2] = {false, false};
+        std::string where[2];  // "address/port" of each seat, for end.asp
+        Time expires;          // then Gone for a minute, then forgotten
+        bool waiting = true;   // the server's entry still waits
     };
     void ForgetLocked(const std::string& address, uint16_t port);
-    void ExpireLocked(std::chrono::steady_clock::time_point now);
+    void ExpireLocked(Time now);
+    void DropSessionLocked(const std::string& id);
+    Session* SessionOfLocked(const std::string& seat, int& index, Time now);
 
     std::mutex mutex_;
     std::chrono::milliseconds ttl_;
     Clock clock_;
     std::deque<Entry> waiting_;  // oldest first
+    std::unordered_map<std::string, Session> sessions_;
+    std::unordered_map<std::string, std::pair<std::string, int>> seats_;  // seat key -> session, index
+    std::unordered_map<std::string, std::vector<std::string>> seatsAt_;   // "address/port" -> seat keys
     uint64_t nextId_ = 1;
+    Time nextSweep_{};
 };
 
 }  // namespace gin::lobby

@@ -1,5 +1,5 @@
 // The chat window: the line format, the input limit, sending on Enter,
-// received lines, hiding and showing again.
+// received lines (opened without taking the focus), hiding and showing again.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,19 +141,32 @@ class ChatWindowTest : public QObject {
         QCOMPARE(chat_->HistoryBox()->toPlainText(), QStringLiteral("Tavrik:\nI only play.\nAnn: \nok"));
     }
 
-    void arrivingLineShowsTheHiddenWindowWithFocusInTheInput() {
+    // An arriving line opens the hidden window where it is told (beside the
+    // table) and leaves an open one where the player put it. Whether it
+    // takes the focus is the window manager's part: table_chat_focus_test
+    // checks it on an X screen with one.
+    void arrivingLineOpensTheWindowWhereItIsTold() {
         QWidget main;  // the table window the chat belongs to
+        main.setGeometry(100, 100, 300, 200);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         ChatWindow chat(&main);
         QVERIFY(!chat.isVisible());
-        chat.ReceiveChat(QStringLiteral("Bob: \r\nyour turn\r\n"), QStringLiteral("Ann"));
+        const QPoint beside(420, 100);
+        chat.AppendReceived(QStringLiteral("Bob: \r\nyour turn\r\n"));
+        chat.ShowIncoming(QStringLiteral("Ann"), &beside);
         QVERIFY(chat.isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(&chat));
-        QCOMPARE(chat.focusWidget(), chat.InputLine());
-        QTRY_COMPARE(QApplication::focusWidget(), chat.InputLine());
+        QVERIFY(QTest::qWaitForWindowExposed(&chat));
+        QCOMPARE(chat.pos(), beside);
+        QVERIFY(!chat.testAttribute(Qt::WA_ShowWithoutActivating));  // only for that showing
         QCOMPARE(chat.OwnName(), QStringLiteral("Ann"));
-        QCOMPARE(chat.History(), QStringLiteral("Bob: \r\nyour turn\r\n"));
+        chat.move(30, 40);
+        const QPoint elsewhere(600, 300);
+        chat.ShowIncoming(QStringLiteral("Ann"), &elsewhere);
+        QCOMPARE(chat.pos(), QPoint(30, 40));
+        chat.ReceiveChat(QStringLiteral("Bob: \r\nstill there?\r\n"), QStringLiteral("Ann"));
+        QCOMPARE(chat.pos(), QPoint(30, 40));
+        QCOMPARE(chat.History(), QStringLiteral("Bob: \r\nyour turn\r\nBob: \r\nstill there?\r\n"));
     }
 
     void historyScrollsToItsEnd() {

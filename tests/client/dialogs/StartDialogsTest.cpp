@@ -50,7 +50,9 @@ class StartDialogsTest : public QObject {
         QTest::newRow("server") << 0 << "mode0";
         QTest::newRow("join") << 1 << "mode1";
         QTest::newRow("lookup") << 2 << "mode2";
-        QTest::newRow("3 marks none") << 3 << "";
+        QTest::newRow("host online") << 3 << "mode3";
+        QTest::newRow("friend's game") << 4 << "mode4";
+        QTest::newRow("5 marks none") << 5 << "";
         QTest::newRow("-1 marks none") << -1 << "";
     }
 
@@ -61,7 +63,7 @@ class StartDialogsTest : public QObject {
         dialog.SetMode(1);  // a mark from before must go
         dialog.SetMode(mode);
         QStringList checked;
-        for (int m = 0; m < 3; ++m) {
+        for (int m = 0; m < 5; ++m) {
             if (dialog.ModeButton(m)->isChecked()) checked << dialog.ModeButton(m)->objectName();
         }
         QCOMPARE(checked.join(QLatin1Char(',')), marked);
@@ -342,6 +344,54 @@ class StartDialogsTest : public QObject {
 
     // Command-line answers: dialogs whose questions are all answered are
     // skipped, the others open with the answers filled in.
+    // The friend's code: its box is usable only with its button marked, OK
+    // without a code asks for it and keeps the dialog, and what was typed
+    // goes to the lobby's address dialog and out; both lobby modes are
+    // stored as the lobby mode.
+    void inviteCodeIsAskedWithItsMode() {
+        settings_->SetPlayer(QStringLiteral("Ann"));
+        settings_->SetMode(gin::MODE_SERVE);
+        settings_->SetServer(QStringLiteral("lobby.example.org:8080"));
+        bool enabledBefore = true, enabledAfter = false;
+        QString boxText;
+        ModalDriver driver({
+            [&](QWidget* modal) {
+                auto* start = qobject_cast<StartDialog*>(modal);
+                QVERIFY(start);
+                enabledBefore = start->InviteBox()->isEnabled();
+                start->ModeButton(gin::MODE_INVITE)->click();
+                enabledAfter = start->InviteBox()->isEnabled();
+                Press(start, Qt::Key_Return);  // no code yet
+            },
+            [&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                boxText = message->text();
+                Press(message, Qt::Key_Return);
+            },
+            [&](QWidget* modal) {
+                auto* start = qobject_cast<StartDialog*>(modal);
+                QVERIFY(start);
+                QTest::keyClicks(start->InviteBox(), QStringLiteral(" k7x-2qf "));
+                start->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+            },
+            [&](QWidget* modal) {
+                QVERIFY(qobject_cast<gin::ServerAddressDialog*>(modal));
+                Press(modal, Qt::Key_Return);
+            },
+        });
+        const auto choice = gin::RunStartDialogs(nullptr, *settings_);
+        QVERIFY(!driver.TimedOut());
+        QVERIFY(!enabledBefore);
+        QVERIFY(enabledAfter);
+        QCOMPARE(boxText, QString::fromLatin1(gin::TEXT_INVITE_MISSING));
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->mode, gin::MODE_INVITE);
+        QCOMPARE(choice->invite, QStringLiteral("k7x-2qf"));
+        QCOMPARE(choice->address, QStringLiteral("lobby.example.org:8080"));
+        QCOMPARE(settings_->Mode(), gin::MODE_LOOKUP);
+    }
+
     void prefilledAnswers_data() {
         QTest::addColumn<QString>("name");  // "-" for none
         QTest::addColumn<int>("mode");      // -1 for none
@@ -395,6 +445,20 @@ class StartDialogsTest : public QObject {
         QCOMPARE(choice->address, chosenAddress);
         QCOMPARE(settings_->Player(), choice->name);
         QCOMPARE(settings_->Mode(), choice->mode);
+    }
+
+    // --invite CODE LOBBY answers every question: no dialog opens.
+    void prefilledInviteOpensNothing() {
+        gin::StartPrefill prefill;
+        prefill.name = QStringLiteral("Ann");
+        prefill.mode = gin::MODE_INVITE;
+        prefill.address = QStringLiteral("http://lobby:8080");
+        prefill.invite = QStringLiteral("K7X-2QF");
+        const auto choice = gin::RunStartDialogs(nullptr, *settings_, {}, prefill);
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->mode, gin::MODE_INVITE);
+        QCOMPARE(choice->invite, QStringLiteral("K7X-2QF"));
+        QCOMPARE(choice->address, QStringLiteral("http://lobby:8080"));
     }
 
   private:

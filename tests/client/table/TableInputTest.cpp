@@ -560,6 +560,38 @@ class TableInputTest : public QObject {
         QVERIFY(!placed.intersects(hands[1]));
         if (screen != window) QVERIFY(!placed.intersects(hands[0]));
     }
+
+    // Where the chat opens: beside the window when there is room, else clear
+    // of the piles and hands, never over them when the screen allows it.
+    void chatBesideTheTable_data() {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("playArea");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("room on the right")
+            << QRect(100, 100, 600, 440) << QRect(250, 120, 380, 390) << QPoint(707, 220);
+        QTest::newRow("room below only")
+            << QRect(0, 0, 1920, 700) << QRect(600, 20, 700, 600) << QPoint(835, 707);
+        // A maximised window: at the screen's right edge, clear of the play
+        // area, or at its bottom edge.
+        QTest::newRow("maximised") << QRect(0, 0, 1920, 1080) << QRect(500, 100, 900, 880)
+                                   << QPoint(1670, 440);
+        QTest::newRow("maximised, wide play area")
+            << QRect(0, 0, 1920, 1080) << QRect(0, 300, 1920, 500) << QPoint(835, 880);
+        // Nowhere clear: the bottom right corner.
+        QTest::newRow("play area everywhere")
+            << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << QPoint(1670, 880);
+    }
+    void chatBesideTheTable() {
+        QFETCH(QRect, window);
+        QFETCH(QRect, playArea);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize dialog(250, 200);
+        const QPoint at = PlaceBesideTable(screen, window, playArea, dialog);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, dialog)));
+        if (playArea != screen) QVERIFY(!QRect(at, dialog).intersects(playArea));
+    }
 };
 
 QTEST_MAIN(TableInputTest)

@@ -966,6 +966,18 @@ class TableWindowTest : public QObject {
             << "" << false;
         QTest::newRow("two modes") << QStringList{"--serve", "--join", "x"} << false << -1 << ""
                                    << "" << false;
+        QTest::newRow("host online") << QStringList{"--host-online", "lobby:8080", "--name", "Ann"} << true
+                                     << 3 << "Ann"
+                                     << "lobby:8080" << false;
+        QTest::newRow("invite") << QStringList{"--invite", "k7x-2qf", "http://lobby:8080"} << true << 4 << ""
+                                << "http://lobby:8080" << false;
+        QTest::newRow("invite without lobby") << QStringList{"--invite", "k7x-2qf"} << false << -1 << ""
+                                              << "" << false;
+        QTest::newRow("invite, two lobbies")
+            << QStringList{"--invite", "k7x-2qf", "a", "b"} << false << -1 << ""
+            << "" << false;
+        QTest::newRow("lobby without invite") << QStringList{"--host-online", "a", "b"} << false << -1 << ""
+                                              << "" << false;
         QTest::newRow("stray word") << QStringList{"extra"} << false << -1 << ""
                                     << "" << false;
         QTest::newRow("unknown option") << QStringList{"--fast"} << false << -1 << ""
@@ -987,6 +999,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(r.quick.address, address);
         QCOMPARE(r.quick.computer, computer);
         QCOMPARE(r.quick.Active(), mode >= 0);
+        QCOMPARE(r.quick.invite, mode == 4 ? QStringLiteral("k7x-2qf") : QString());
     }
 };
 

@@ -30,8 +30,12 @@ std::string EndTarget(int port) {
     return "/lobby/end.asp?port=" + std::to_string(port) + "&mode=Server";
 }
 
+// The seekers here are HTTP clients without a game server behind their port:
+// the lobby offers them without its UDP probe and without a limit per prefix
+// (SignallingTest has those).
 struct Lobby {
     explicit Lobby(std::vector<std::string> options = {}) {
+        options.insert(options.begin(), {"--no-probe", "--max-waiting-per-prefix", "0"});
         ok = lobby.Start(GIN_LOBBY_PROGRAM, std::move(options));
         EXPECT_TRUE(ok) << lobby.process.Output();
     }

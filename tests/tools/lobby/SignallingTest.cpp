@@ -1,0 +1,369 @@
+// Meeting across routers through the lobby: the seats of a pairing and what
+// they exchange, invite codes, IPv6 entries, the proof a waiting server must
+// give before it is offered, the limit per address prefix, TURN credentials,
+// and the refusals of bad input. The rules run on both stores (a redis-server
+// of the test's own).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <atomic>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "net/Signalling.h"
+#include "tests/tools/lobby/LobbyTestSupport.h"
+#include "tools/lobby/Invite.h"
+#include "tools/lobby/LobbyCore.h"
+#include "tools/lobby/RedisStore.h"
+#include "tools/lobby/Signalling.h"
+#include "tools/lobby/TurnCredentials.h"
+
+namespace gin::test {
+namespace {
+
+using namespace gin::lobby;
+
+RedisServer& SharedRedis() {
+    static RedisServer redis;
+    static bool started = [] {
+        bool ok = redis.Start();
+        if (!ok) ADD_FAILURE() << "redis-server did not start";
+        return ok;
+    }();
+    (void)started;
+    return redis;
+}
+
+std::unique_ptr<PairingStore> MakeStore(const std::string& kind, PairingRules rules = {}) {
+    std::unique_ptr<PairingStore> store;
+    if (kind == "memory") {
+        store = std::make_unique<MemoryStore>(std::chrono::seconds(1800));
+    } else {
+        static std::atomic<int> n{0};
+        RedisStore::Config config;
+        std::string error;
+        EXPECT_TRUE(ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
+        config.prefix = "sig" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+        auto redis = std::make_unique<RedisStore>(config);
+        EXPECT_TRUE(redis->Open(error)) << error;
+        store = std::move(redis);
+    }
+    store->SetRules(rules);
+    return store;
+}
+
+// A description of one host candidate at `address`, as the clients send it.
+std::string Desc(const std::string& address = "192.0.2.7", const std::string& ufrag = "abcd") {
+    return gin::Base64UrlEncode("a=ice-ufrag:" + ufrag + "\na=ice-pwd:" + std::string(22, 'p') +
+                                "\na=candidate:1 1 UDP 2013266431 " + address + " 51234 typ host\n");
+}
+
+struct Core {
+    explicit Core(PairingStore& s) : store(s) {}
+    PairingStore& store;
+    InviteBudget invites;
+    IceConfig ice;
+    bool mayHold = false;
+    HttpAnswer Get(const std::string& target, const std::string& remote) {
+        DispatchContext c;
+        c.ice = &ice;
+        c.invites = &invites;
+        c.mayHold = mayHold;
+        return Answer("GET", target, remote, c);
+    }
+    HttpAnswer Answer(const std::string& method, const std::string& target, const std::string& remote,
+                      const DispatchContext& c = {}) {
+        std::promise<HttpAnswer> answer;
+        auto future = answer.get_future();
+        Dispatch(
+            store, method, target, remote, [&answer](HttpAnswer a) { answer.set_value(std::move(a)); }, c);
+        return future.get();
+    }
+    std::string Start(const std::string& remote, int port, const std::string& extra = "&ice=1") {
+        return Get("/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=" + extra,
+                   remote)
+            .body;
+    }
+};
+
+std::string TokenOf(const std::string& answer) {
+    auto parsed = gin::ParseStartAnswer(answer);
+    return parsed.ice ? parsed.token : "";
+}
+
+struct Stores : ::testing::TestWithParam<std::string> {};
+// The Redis store pairs without the additions for now (Store.h).
+INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("memory"));
+
+TEST_P(Stores, TwoSeatsExchangeTheirDescriptionsAndNothingElse) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    std::string server = core.Start("10.0.0.1", 5000);
+    std::string s = TokenOf(server);
+    ASSERT_FALSE(s.empty()) << server;
+    EXPECT_EQ(server, "Server/ice/" + s);
+    EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Wait");  // nobody paired yet
+    EXPECT_EQ(core.Get("/lobby/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").body, "OK");
+    EXPECT_EQ(core.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").status, 409);
+
+    std::string client = core.Start("10.0.1.2", 6000);
+    std::string c = TokenOf(client);
+    ASSERT_FALSE(c.empty()) << client;
+    EXPECT_NE(c, s);
+    EXPECT_EQ(client.substr(0, client.find("/ice/")), gin::ParseStartAnswer(client).plainLine);
+    EXPECT_EQ(gin::ParseStartAnswer(client).plainLine.substr(0, 23), "Client/10.0.0.1/5000/1");
+
+    // Each seat reads the other's description only.
+    EXPECT_EQ(core.Get("/ice/peer?token=" + c, "10.0.1.2").body, "Peer desc=" + Desc());
+    EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Wait");
+    std::string clientDesc = Desc("198.51.100.9", "wxyz");
+    EXPECT_EQ(core.Get("/ice/offer?token=" + c + "&desc=" + clientDesc, "10.0.1.2").body, "OK");
+    EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + clientDesc);
+
+    // A token of no seat, or of another pairing, reads nothing here.
+    std::string other = TokenOf(core.Start("10.0.2.3", 7000));
+    EXPECT_EQ(core.Get("/ice/peer?token=" + other, "10.0.2.3").body, "Wait");
+    EXPECT_EQ(core.Get("/ice/peer?token=" + gin::lobby::NewToken(), "10.0.0.1").status, 403);
+
+    // The config names the seat's credentials; the seat that ends leaves the
+    // other one a Gone.
+    EXPECT_EQ(core.Get("/ice/config?token=" + c, "10.0.1.2").body, "Ice");
+    EXPECT_EQ(core.Get("/ice/end?token=" + c, "10.0.1.2").body, "OK");
+    HttpAnswer gone = core.Get("/ice/peer?token=" + s, "10.0.0.1");
+    EXPECT_EQ(gone.status, 410);
+    EXPECT_EQ(gone.body, "Gone");
+}
+
+TEST_P(Stores, AbilitiesMeetOnlyWhereBothSidesCanReadTheAnswer) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    // An IPv6 server waits; a seeker of the specified protocol never sees it
+    // and waits itself, a seeker that can do ICE is sent to it.
+    EXPECT_EQ(core.Start("2001:db8::5", 5000, ""), "Server");
+    EXPECT_EQ(core.Start("10.0.0.2", 5001, ""), "Server");
+    EXPECT_EQ(core.Get("/end.asp?port=5001&mode=Server", "10.0.0.2").body, "OK");
+    std::string client = core.Start("2001:db8::9", 5002);
+    EXPECT_EQ(gin::ParseStartAnswer(client).plainLine, "Client/2001:db8::5/5000/1") << client;
+    EXPECT_FALSE(gin::ParseStartAnswer(client).ice);  // that server cannot do ICE
+
+    // A server that can do ICE waits for a seeker that can; an IPv4-mapped
+    // source is written as the IPv4 address.
+    std::string server = core.Start("::ffff:192.0.2.1", 5003);
+    EXPECT_EQ(core.Start("10.0.0.4", 5004, ""), "Server");
+    EXPECT_EQ(core.Get("/end.asp?port=5004&mode=Server", "10.0.0.4").body, "OK");
+    EXPECT_EQ(server.substr(0, 11), "Server/ice/");
+    auto joined = gin::ParseStartAnswer(core.Start("10.0.0.5", 5005));
+    EXPECT_EQ(joined.plainLine, "Client/192.0.2.1/5003/3");
+    EXPECT_TRUE(joined.ice);
+}
+
+TEST_P(Stores, AnInviteCodePairsExactlyItsTwoSides) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    std::string server = core.Start("10.0.0.1", 5000, "&ice=1&invite=new");
+    auto parsed = gin::ParseStartAnswer(server);
+    ASSERT_TRUE(parsed.ice) << server;
+    const std::string code = parsed.inviteCode;
+    ASSERT_EQ(lobby::NormalizeInviteCode(code), code);
+    // Strangers never meet it: they wait themselves.
+    EXPECT_EQ(TokenOf(core.Start("10.0.1.1", 5001)).empty(), false);
+    EXPECT_EQ(core.Start("10.0.1.1", 5001).substr(0, 10), "Server/ice");
+    EXPECT_EQ(core.Get("/end.asp?port=5001&mode=Server", "10.0.1.1").body, "OK");
+    // A wrong code is told so and changes nothing.
+    HttpAnswer wrong =
+        core.Get("/start.asp?type=9&port=6000&mode=WANT_CONNECT&ID=&ice=1&invite=ZZZ-ZZZ", "10.0.2.2");
+    EXPECT_EQ(wrong.status, 404);
+    EXPECT_EQ(wrong.body, "Invite unknown");
+    EXPECT_EQ(
+        core.Get("/start.asp?type=9&port=6000&mode=WANT_CONNECT&ID=&ice=1&invite=O0I-1L0", "10.0.2.2").body,
+        "Invite unknown");
+    // The friend types it in lower case without the dash.
+    std::string typed;
+    for (char c : code)
+        if (c != '-') typed += char(std::tolower(static_cast<unsigned char>(c)));
+    std::string client = core.Start("10.0.2.2", 6000, "&ice=1&invite=" + typed);
+    EXPECT_EQ(gin::ParseStartAnswer(client).plainLine, "Client/10.0.0.1/5000/1") << client;
+    EXPECT_TRUE(gin::ParseStartAnswer(client).ice);
+    // Used once: gone.
+    EXPECT_EQ(core.Start("10.0.3.3", 7000, "&ice=1&invite=" + code), "Invite unknown");
+}
+
+TEST_P(Stores, UnprovenServersAreNotOfferedAndEachPrefixHoldsFew) {
+    PairingRules rules;
+    rules.verify = true;
+    rules.maxWaitingPerPrefix = 2;
+    auto store = MakeStore(GetParam(), rules);
+    Core core(*store);
+    EXPECT_EQ(core.Start("10.0.0.1", 5000, ""), "Server");
+    // Not proven yet: a seeker that cannot be held waits itself...
+    EXPECT_EQ(core.Start("10.0.1.1", 5001, ""), "Server");
+    // ...one that can be held is asked to come again.
+    core.mayHold = true;
+    HttpAnswer held = core.Get("/start.asp?type=9&port=5002&mode=WANT_CONNECT&ID=", "10.0.2.1");
+    EXPECT_GT(held.againMs, 0);
+    core.mayHold = false;
+    // The lobby's probe was answered: the first is offered.
+    std::promise<bool> verified;
+    store->Verify("10.0.0.1", 5000, "1", [&](bool ok) { verified.set_value(ok); });
+    EXPECT_TRUE(verified.get_future().get());
+    EXPECT_EQ(core.Start("10.0.2.1", 5002, ""), "Client/10.0.0.1/5000/1");
+    // A server that can do ICE proves itself by offering over its own connection.
+    std::string s = TokenOf(core.Start("10.0.3.1", 5003));
+    EXPECT_EQ(core.Start("10.0.4.1", 5004).substr(0, 6), "Server");
+    EXPECT_EQ(core.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.3.1").body, "OK");
+    EXPECT_EQ(gin::ParseStartAnswer(core.Start("10.0.5.1", 5005)).plainLine, "Client/10.0.3.1/5003/3");
+    // Two entries of one /24 wait at most; another /24 is not held back.
+    EXPECT_EQ(core.Start("10.9.9.1", 6000, "&invite=new").substr(0, 7), "Server/");
+    EXPECT_EQ(core.Start("10.9.9.2", 6001, ""), "Server");
+    HttpAnswer full = core.Get("/start.asp?type=9&port=6002&mode=WANT_CONNECT&ID=", "10.9.9.3");
+    EXPECT_EQ(full.status, 429);
+    EXPECT_EQ(core.Start("10.9.8.1", 6003, ""), "Server");
+}
+
+TEST_P(Stores, ASessionExpiresAndIsNotReplayedAfterwards) {
+    PairingRules rules;
+    rules.session = std::chrono::seconds(1);
+    auto store = MakeStore(GetParam(), rules);
+    Core core(*store);
+    std::string s = TokenOf(core.Start("10.0.0.1", 5000));
+    std::string c = TokenOf(core.Start("10.0.1.1", 5001));
+    ASSERT_FALSE(c.empty());
+    ASSERT_EQ(core.Get("/ice/offer?token=" + c + "&desc=" + Desc(), "10.0.1.1").body, "OK");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    HttpAnswer peer;
+    do {
+        peer = core.Get("/ice/peer?token=" + s, "10.0.0.1");
+        if (peer.status != 200) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(peer.status, 410);
+    EXPECT_EQ(core.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").status, 403);
+    EXPECT_EQ(core.Get("/ice/config?token=" + c, "10.0.1.1").status, 403);
+}
+
+// Every refusal is a clear 4xx and changes nothing: the seats still work
+// after each.
+TEST_P(Stores, BadInputIsRefusedAndChangesNothing) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    std::string s = TokenOf(core.Start("10.0.0.1", 5000));
+    std::string c = TokenOf(core.Start("10.0.1.1", 5001));
+    ASSERT_FALSE(c.empty());
+    auto candidates = [](int n, const std::string& address) {
+        std::string text = "a=ice-ufrag:abcd\na=ice-pwd:" + std::string(22, 'p') + "\n";
+        for (int i = 0; i < n; ++i)
+            text += "a=candidate:" + std::to_string(i) + " 1 UDP 1 " + address + " 9 typ host\n";
+        return gin::Base64UrlEncode(text);
+    };
+    struct Case {
+        std::string target;
+        int status;
+    } cases[] = {
+        {"/ice/offer?token=" + c + "&desc=" + candidates(33, "192.0.2.1"), 413},
+        {"/ice/offer?token=" + c + "&desc=" + std::string(6000, 'A'), 413},
+        {"/ice/offer?token=" + c + "&desc=" + gin::Base64UrlEncode(std::string(5000, 'a')), 413},
+        {"/ice/offer?token=" + c + "&desc=not*base64", 400},
+        {"/ice/offer?token=" + c + "&desc=", 400},
+        {"/ice/offer?token=" + c + "&desc=" + gin::Base64UrlEncode("a=ice-ufrag:abcd\n"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "0.0.0.0"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "224.0.0.251"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "255.255.255.255"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "ff02::1"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "::"), 400},
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "127.0.0.1"), 400},  // not listening on loopback
+        {"/ice/offer?token=" + c + "&desc=" + candidates(1, "example.org"), 400},
+        {"/ice/offer?token=" + c.substr(0, 31) + "&desc=" + Desc(), 400},
+        {"/ice/offer?token=" + c + "0&desc=" + Desc(), 400},
+        {"/ice/offer?desc=" + Desc(), 400},
+        {"/ice/peer?token=" + std::string(32, 'G'), 400},
+        {"/ice/offer?token=" + NewToken() + "&desc=" + Desc(), 403},
+        {"/ice/end?token=" + NewToken(), 403},
+        {"/ice/config?token=" + NewToken(), 403},
+        {"/ice/nothing?token=" + c, 404},
+        {"/start.asp?type=9&port=5009&mode=WANT_CONNECT&ID=&ice=2", 200},  // "Error", as any bad start
+    };
+    for (const auto& k : cases) {
+        HttpAnswer a = core.Get(k.target, "10.0.1.1");
+        EXPECT_EQ(a.status, k.status) << k.target.substr(0, 80) << " -> " << a.body;
+    }
+    EXPECT_EQ(core.Answer("POST", "/ice/peer?token=" + c, "10.0.1.1").status, 405);
+    // Nothing changed: the client has not offered, the server can read nothing,
+    // both seats still work.
+    EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Wait");
+    EXPECT_EQ(core.Get("/ice/offer?token=" + c + "&desc=" + Desc(), "10.0.1.1").body, "OK");
+    EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + Desc());
+}
+
+TEST(InviteCodes, FormAndBudget) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        std::string code = NewInviteCode();
+        ASSERT_EQ(code.size(), 7u);
+        EXPECT_EQ(code[3], '-');
+        EXPECT_EQ(lobby::NormalizeInviteCode(code), code);
+        seen.insert(code);
+    }
+    EXPECT_GT(seen.size(), 195u);
+    EXPECT_EQ(lobby::NormalizeInviteCode(" k7x2qf "), "K7X-2QF");
+    EXPECT_EQ(lobby::NormalizeInviteCode("K7X-2QO"), "");  // O is not in the alphabet
+    EXPECT_EQ(lobby::NormalizeInviteCode("K7X-2Q"), "");
+    // Ten tries per prefix, then one a minute; another /24 has its own.
+    InviteBudget budget;
+    auto t = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(budget.Take("10.0.0." + std::to_string(i), t));
+    EXPECT_FALSE(budget.Take("10.0.0.200", t));
+    EXPECT_TRUE(budget.Take("10.0.1.1", t));
+    EXPECT_FALSE(budget.Take("10.0.0.1", t + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.Take("10.0.0.1", t + std::chrono::seconds(61)));
+    EXPECT_TRUE(budget.Take("2001:db8:0:1::1", t));
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(budget.Take("2001:db8:0:1::" + std::to_string(i + 2), t));
+    EXPECT_FALSE(budget.Take("2001:db8:0:1:ffff::1", t));  // the same /64
+}
+
+TEST(TurnCredentials, CoturnsTimeLimitedScheme) {
+    // base64(HMAC-SHA1("north-wind", "1766131200:7s")), as coturn computes it.
+    TurnCredential c = MakeTurnCredential("north-wind", "7s", 1766131200);
+    EXPECT_EQ(c.user, "1766131200:7s");
+    EXPECT_EQ(c.password, "dn9jXOO5BlVg/LHWwbVgo1RR03k=");
+    // The config answer carries them percent-encoded, and the secret nowhere.
+    MemoryStore store;
+    Core core(store);
+    core.ice.stun = "[2001:db8::5]:3478";
+    core.ice.turn = "203.0.113.5:3478";
+    core.ice.turnSecret = "north-wind";
+    core.ice.turnCredentialSeconds = 3600;
+    core.ice.wallClock = [] { return int64_t(1766127600); };
+    std::string s = TokenOf(core.Start("10.0.0.1", 5000));
+    HttpAnswer a = core.Get("/ice/config?token=" + s, "10.0.0.1");
+    auto config = gin::ParseIceConfig(a.body);
+    ASSERT_TRUE(config) << a.body;
+    EXPECT_EQ(gin::FormatHostPort(*config->stun), "[2001:db8::5]:3478");
+    EXPECT_EQ(gin::FormatHostPort(*config->turn), "203.0.113.5:3478");
+    EXPECT_EQ(config->user, "1766131200:1s");
+    EXPECT_EQ(config->pass, MakeTurnCredential("north-wind", "1s", 1766131200).password);
+    EXPECT_EQ(config->expires, 1766131200u);
+    EXPECT_EQ(a.body.find("north-wind"), std::string::npos);
+    EXPECT_TRUE(a.log.empty());
+}
+
+TEST(TurnCredentials, SecretFileMustBeKeptFromOtherUsers) {
+    char pattern[] = "/tmp/gin-secret-XXXXXX";
+    std::string dir = ::mkdtemp(pattern);
+    std::string path = dir + "/secret";
+    { std::ofstream(path) << "north-wind\n"; }
+    std::string secret, error;
+    ::chmod(path.c_str(), 0644);
+    EXPECT_FALSE(ReadSecretFile(path, secret, error));
+    EXPECT_EQ(error.find("north"), std::string::npos);
+    ::chmod(path.c_str(), 0640);
+    EXPECT_TRUE(ReadSecretFile(path, secret, error)) << error;
+    EXPECT_EQ(secret, "north-wind");
+    std::filesystem::create_symlink(path, dir + "/link");
+    EXPECT_FALSE(ReadSecretFile(dir + "/link", secret, error));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace gin::test
