@@ -1,5 +1,6 @@
 #include "autoplayer/Strategy.h"
 
+#include "rules/HandCount.h"
 #include "rules/Melds.h"
 
 namespace gin {
@@ -12,6 +13,20 @@ constexpr std::uint8_t kAboveAnyCount = 150;
 void Strategy::TryEachSlot(CardCode card) {
     // Each of slots 0..9 in turn gives way to the card (EvaluateHand's exchange).
     const HandValue hand = HandValueOf(state_.players[0]);
+    // Ten held cards and the new one, all different: counted on card sets
+    // (rules/HandCount.h), the same count several times faster.
+    HandMask ten = 0;
+    bool distinct = hand.held == 0x3FF && card >= 1 && card <= kCardCount;
+    for (int i = 0; i < kHandCards && distinct; ++i) {
+        const CardCode c = hand.card[i];
+        distinct = c >= 1 && c <= kCardCount && (ten & MaskOfCard(c)) == 0;
+        if (distinct) ten |= MaskOfCard(c);
+    }
+    if (distinct && (ten & MaskOfCard(card)) == 0) {
+        for (std::uint8_t i = 0; i < kHandCards; ++i)
+            trial_[i] = UnmatchedPoints((ten & ~MaskOfCard(hand.card[i])) | MaskOfCard(card));
+        return;
+    }
     for (std::uint8_t i = 0; i < kHandCards; ++i) {
         HandValue trial = hand;
         trial.card[i] = card;

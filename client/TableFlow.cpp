@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -293,6 +294,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             break;
         case NOTIFY_CLIENT_JOINED:
             connected_ = FLAG_YES;
+            inviteLabel_->hide();
             if (startNotice_ == 0) {
                 PlaySound("start.wav", true);
                 DrawAttention();
@@ -434,6 +436,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     if (timer2_ != kNoTimer) timers_.Kill(timer2_);
     timer2_ = kNoTimer;
     cancelButton_->hide();
+    inviteLabel_->hide();
     // The attempt ends before the box, so that no late answer opens a
     // session behind it.
     link_.Close();
@@ -520,8 +523,16 @@ bool TableWindow::RunStartup() {
         if (choice.mode == MODE_HOST) {
             const QString code = QString::fromStdString(meeting_->InviteCode());
             setWindowTitle(playerName_ + QStringLiteral(" - Crestwell - invite code ") + code);
-            if (connected_ != FLAG_YES)
+            if (connected_ != FLAG_YES) {
                 SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
+                inviteLabel_->setText(
+                    QStringLiteral(
+                        "Your invite code<br><span style=\"font-size: xx-large; font-weight: bold\">%1"
+                        "</span><br><br>Give it to your friend: they choose &quot;Join a friend's "
+                        "game&quot; and type it.")
+                        .arg(code.toHtmlEscaped()));
+                inviteLabel_->show();
+            }
         } else {
             timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
             cancelButton_->show();

@@ -32,6 +32,8 @@ namespace {
 const QColor kMarginGreen(0, 130, 0);
 // The Cancel button of the wait for a server, in table units.
 constexpr Rect kCancelRect{470, 281, 540, 301};
+// The invite code of a game hosted online, in the middle of the empty table.
+constexpr Rect kInviteRect{100, 120, 500, 250};
 
 // Scales are kept in steps of 5 %, so that resizing renders the cards anew
 // only now and then and the four table sizes are met exactly.
@@ -142,6 +144,12 @@ void TableWindow::LayoutChrome() {
                                scaled(kCancelRect.right - kCancelRect.left),
                                scaled(kCancelRect.bottom - kCancelRect.top));
     cancelButton_->setFont(buttonFont);
+    inviteLabel_->setGeometry(table.x() + scaled(kInviteRect.left), table.y() + scaled(kInviteRect.top),
+                              scaled(kInviteRect.right - kInviteRect.left),
+                              scaled(kInviteRect.bottom - kInviteRect.top));
+    QFont inviteFont = inviteLabel_->font();
+    inviteFont.setPixelSize(scaled(15));
+    inviteLabel_->setFont(inviteFont);
     if (!statusRow_) return;
     // The bar the window was built with; it lives in the central column, so
     // QMainWindow::statusBar() would make another one.

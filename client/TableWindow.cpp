@@ -143,6 +143,16 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     cancelButton_->setFocusPolicy(Qt::NoFocus);
     cancelButton_->hide();
     connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
+    // While a game hosted online waits: the invite code, large on the table,
+    // selectable so that it can be copied.
+    inviteLabel_ = new QLabel(view_);
+    inviteLabel_->setObjectName(QStringLiteral("invite"));
+    inviteLabel_->setAlignment(Qt::AlignCenter);
+    inviteLabel_->setWordWrap(true);
+    inviteLabel_->setTextFormat(Qt::RichText);
+    inviteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inviteLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    inviteLabel_->hide();
 
     BuildStatusBar();
     column->addWidget(statusBar());

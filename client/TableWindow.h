@@ -223,6 +223,8 @@ class TableWindow : public QMainWindow {
     // The Cancel button shown while a client waits for its server's answer
     // (at most 30 s): it does what ReturnToStart does, without a box.
     QPushButton* CancelButton() const { return cancelButton_; }
+    // The invite code shown on the table while a game hosted online waits.
+    QLabel* InviteLabel() const { return inviteLabel_; }
     // How many times the start dialogs were asked for (tests).
     int StartsAsked() const { return startsAsked_; }
     // Where the computer opponent's program lies; empty when it is not found.
@@ -424,6 +426,7 @@ class TableWindow : public QMainWindow {
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
     QLabel* panes_[kStatusPanes] = {};
     // What the game last wrote into the first pane, and the notice over it.

@@ -5,15 +5,30 @@
 // is made a server only when none of its game type waits.
 //
 // Input: records of [kind byte][client byte][length byte][length bytes].
+//
+// The same records are read a second time as signalling requests (pairing
+// with ice=1 and invite codes, /ice/ offer, peer, end, config, any /ice/
+// target) on a store of their own with the lobby's rules for strangers:
+// every refusal is a 4xx that changes nothing, a description handed on
+// passes the lobby's checks and comes from the other seat, never from the
+// asking one.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "net/Signalling.h"
+#include "tools/lobby/Invite.h"
 #include "tools/lobby/LobbyCore.h"
+#include "tools/lobby/Signalling.h"
 
 namespace {
 
@@ -28,8 +43,12 @@ struct Model {
               uint16_t joinP) {
         Forget(a, p);
         if (serve) {
+            // A server of this type was waiting where this seeker can read
+            // its address (an IPv6 one only for a seeker from IPv6).
             for (auto& [key, t] : waiting)
-                if (t == type) std::abort();  // a server of this type was waiting
+                if (t == type &&
+                    (a.find(':') != std::string::npos || key.first.find(':') == std::string::npos))
+                    std::abort();
             waiting[{a, p}] = type;
             return;
         }
@@ -54,6 +73,100 @@ bool Number(const std::string& s, uint32_t max, uint32_t& out) {
 
 const char* kRemotes[] = {"10.0.0.1", "10.0.0.2", "127.0.0.1", "::1", "fe80::1"};
 const char* kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "get", ""};
+
+HttpAnswer Ask(PairingStore& store, const std::string& target, const std::string& remote,
+               const DispatchContext& context) {
+    HttpAnswer a;
+    int completions = 0;
+    Dispatch(
+        store, "GET", target, remote,
+        [&](HttpAnswer answer) {
+            a = std::move(answer);
+            ++completions;
+        },
+        context);
+    if (completions != 1) std::abort();
+    return a;
+}
+
+void Signalling(const uint8_t* data, size_t size) {
+    MemoryStore store(std::chrono::hours(24));
+    PairingRules rules;
+    rules.verify = true;
+    rules.maxWaitingPerPrefix = 3;
+    store.SetRules(rules);
+    InviteBudget invites(4);
+    IceConfig ice;
+    ice.stun = "192.0.2.1:3478";
+    ice.turn = "192.0.2.1:3478";
+    ice.turnSecret = "fuzz";
+    DispatchContext context;
+    context.ice = &ice;
+    context.invites = &invites;
+    std::vector<std::string> tokens;                       // every token handed out
+    std::map<std::string, std::set<std::string>> offered;  // desc -> the tokens that offered it
+    std::string lastCode;
+    size_t at = 0;
+    while (at + 3 <= size) {
+        uint8_t op = data[at];
+        uint8_t client = data[at + 1];
+        size_t length = data[at + 2];
+        at += 3;
+        if (length > size - at) length = size - at;
+        std::string payload(reinterpret_cast<const char*>(data + at), length);
+        at += length;
+        std::string remote = kRemotes[client % 5];
+        std::string token = tokens.empty() ? std::string(32, '0') : tokens[client % tokens.size()];
+        std::string target;
+        switch (op % 7) {
+            case 0:
+                target = "/start.asp?type=9&port=" + std::to_string(1 + client % 7) +
+                         "&mode=WANT_CONNECT&ID=&ice=1" + (client & 0x40 ? "&invite=new" : "") +
+                         (client & 0x20 ? "&invite=" + lastCode : "") + payload;
+                break;
+            case 1:
+                target = "/ice/offer?token=" + token +
+                         "&desc=" + (client & 0x80 ? gin::Base64UrlEncode(payload) : payload);
+                break;
+            case 2:
+                target = "/ice/peer?token=" + token;
+                break;
+            case 3:
+                target = "/ice/end?token=" + token;
+                break;
+            case 4:
+                target = "/ice/config?token=" + token;
+                break;
+            case 5:
+                target = "/end.asp?port=" + std::to_string(1 + client % 7) +
+                         "&mode=" + (client & 1 ? "Server" : "Client");
+                break;
+            default:
+                target = "/ice/" + payload;
+                break;
+        }
+        size_t waiting = store.WaitingCount(), sessions = store.SessionCount();
+        HttpAnswer a = Ask(store, target, remote, context);
+        static const int kAllowed[] = {200, 400, 403, 404, 405, 409, 410, 413, 429};
+        if (std::find(std::begin(kAllowed), std::end(kAllowed), a.status) == std::end(kAllowed)) std::abort();
+        if (a.status != 200 && (store.WaitingCount() != waiting || store.SessionCount() != sessions))
+            std::abort();
+        if (a.body.find("fuzz") != std::string::npos && a.body.rfind("Ice", 0) != 0) std::abort();
+        auto parsed = gin::ParseStartAnswer(a.body);
+        if (parsed.ice && tokens.size() < 64) tokens.push_back(parsed.token);
+        if (!parsed.inviteCode.empty()) lastCode = parsed.inviteCode;
+        if (op % 7 == 1 && a.status == 200)
+            offered[QueryValue(target.substr(target.find('?') + 1), "desc")].insert(token);
+        if (a.body.rfind("Peer desc=", 0) == 0) {
+            std::string desc = a.body.substr(10);
+            if (!CheckEncodedDescription(desc, true).ok)
+                std::abort();  // the lobby hands on only what it took
+            auto it = offered.find(desc);
+            // From the other seat only.
+            if (it == offered.end() || (it->second.size() == 1 && it->second.count(token))) std::abort();
+        }
+    }
+}
 
 }  // namespace
 
@@ -113,6 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind % 4 == 2) target = "/end.asp?" + payload;
         std::string method = kMethods[(kind >> 2) % 8];
         if ((kind >> 5) == 0) method = "GET";
+        {
+            // The additions (pairing with ice=1 or a code) are the signalling
+            // pass's: the model here knows the list of the specified pairing.
+            std::string q = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+            if (!QueryValue(q, "ice").empty() || !QueryValue(q, "invite").empty()) continue;
+        }
         HttpAnswer a;
         int completions = 0;
         Dispatch(store, method, target, remote, [&](HttpAnswer answer) {
@@ -127,6 +246,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool end = path.size() >= 8 && path[0] == '/' && path.compare(path.size() - 8, 8, "/end.asp") == 0;
         if (path == "/health") {
             if ((method == "GET" || method == "HEAD") != (a.status == 200)) std::abort();
+            continue;
+        }
+        bool icePage = false;
+        for (const char* page : {"/ice/config", "/ice/offer", "/ice/peer", "/ice/end"}) {
+            size_t n = std::strlen(page);
+            icePage |= path.size() >= n && path[0] == '/' && path.compare(path.size() - n, n, page) == 0;
+        }
+        if (icePage) {
+            if (a.status == 500 || a.status == 503) std::abort();  // the signalling pass checks the rest
             continue;
         }
         if (!start && !end) {
@@ -169,5 +297,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The store holds exactly the model's waiting servers.
     if (store.WaitingCount() != model.waiting.size()) std::abort();
+    Signalling(data, size);
     return 0;
 }

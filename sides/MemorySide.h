@@ -9,13 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 #include "autoplayer/Strategy.h"
 #include "cards/GameState.h"
 #include "match/MatchFlow.h"
 #include "net/NetFrame.h"
+#include "sides/Fifo.h"
 
 namespace gin {
 
@@ -31,7 +31,7 @@ class MemorySide : public MatchObserver {
 
     // Frames sent to this side and not yet delivered, oldest first; Send
     // puts the outgoing frame into the peer's.
-    std::deque<NetFrame> inbox;
+    Fifo<NetFrame> inbox;
     MemorySide* peer = nullptr;
     NetFrame out;
 

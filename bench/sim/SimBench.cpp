@@ -8,10 +8,11 @@
 
 namespace {
 
-void RunMatches(benchmark::State& state, bool net) {
+void RunMatches(benchmark::State& state, bool net, std::uint32_t jobs = 0) {
     gin::sim::SimOptions o;
     o.matches = 50;
     o.net = net;
+    o.jobs = jobs;
     std::uint64_t hands = 0;
     for (auto _ : state) {
         const gin::sim::SimStats s = gin::sim::RunSimulation(o);
@@ -29,7 +30,13 @@ void BM_GinSimThroughNetLinks(benchmark::State& state) {
     RunMatches(state, true);
 }
 
+// Match by match (the --jobs path) on one thread.
+void BM_GinSimMatchByMatch(benchmark::State& state) {
+    RunMatches(state, false, 1);
+}
+
 BENCHMARK(BM_GinSimInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GinSimMatchByMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GinSimThroughNetLinks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,14 +10,13 @@
 
 #include <csignal>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <signal.h>
 
-#include "autoplayer/Strategy.h"
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
+#include "sides/MemorySide.h"
 
 namespace gin {
 namespace {
@@ -32,29 +31,22 @@ long PeakResidentKb(qint64 pid) {
 }
 
 // A game server that runs gin's own match flow with the greedy strategy for
-// its player: the flow checks each move of the computer against its copy of
-// the match, and a refused message is a fault.
-class ScriptedServer : public BotIo {
+// its player (the library's side, talking through a NetLink): the flow
+// checks each move of the computer against its copy of the match, and a
+// refused message is a fault.
+class ScriptedServer : public MemorySide {
   public:
     explicit ScriptedServer(NetLink& link)
-        : link_(link),
-          state_(table_, GameFlavor::Client),
-          flow_(state_, MatchSide::Server, *this),
-          strategy_(state_, flow_) {
-        state_.players[0].name = "Host";
-        strategy_.SetPassPause(0);
-        flow_.SetPlayer(&strategy_);
+        : MemorySide(table_, MatchSide::Server, GameFlavor::Client), link_(link) {
+        game.players[0].name = "Host";
+        seed = 2024;
+        PlayByStrategy();
     }
 
     NetFrame& Outgoing() override { return link_.Outgoing(); }
     void Send() override { link_.SendReliable(1); }
     void HoldDelivery() override { link_.HoldDelivery(); }
     void AdvanceDelivery() override { link_.AdvanceDelivery(); }
-    void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
-        maxKnock = 10;
-        playTo = 100;
-    }
-    void Shuffle(GameState& game) override { game.ShuffleWithSeed(random_()); }
     void HandScored(bool, std::uint8_t) override { ++hands; }
     bool AskNewMatch(std::uint8_t winner) override {
         matchWinner = winner;
@@ -72,24 +64,20 @@ class ScriptedServer : public BotIo {
 
     // The server's player has chosen the options; the hand starts with the
     // computer's name.
-    void Start() { flow_.ChooseVariation(); }
+    void Start() { flow.ChooseVariation(); }
 
     void OnNotify(NotifyCode code) {
         if (code == NOTIFY_CLOSED) fault = "link closed";
         if (code != NOTIFY_FRAME) return;
         const NetFrame in = link_.Incoming();
         if (in.Kind() == MSG_NEW_MATCH) newMatchAsked = matchWinner >= 0;
-        flow_.Receive(in);
-        opponentName = state_.players[1].name;
+        Receive(in);
+        opponentName = game.players[1].name;
     }
 
   private:
+    static inline const DeckTable table_;
     NetLink& link_;
-    DeckTable table_;
-    BotGameState state_;
-    MatchFlow flow_;
-    Strategy strategy_;
-    std::mt19937 random_{2024};
 };
 
 // The command line, what the computer opponent says on standard error, and

@@ -4,8 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -19,15 +18,17 @@
 #include "net/NetLink.h"
 #include "platform/sim/SimWorld.h"
 #include "rules/HandOutcome.h"
+#include "sides/MemorySide.h"
 
 namespace gin::sim {
 
 namespace {
 
-// A run of cards kept without allocating: the stock or the discard pile.
+// A run of cards kept without allocating: the stock or the discard pile
+// (only the first `size` cards are defined).
 struct CardRow {
     std::uint8_t size = 0;
-    CardCode cards[kCardCount] = {};
+    CardCode cards[kCardCount];
     void Assign(const std::vector<CardCode>& v) {
         size = static_cast<std::uint8_t>(std::min<std::size_t>(v.size(), kCardCount));
         std::copy_n(v.begin(), size, cards);
@@ -49,6 +50,12 @@ struct Digest {
     CardRow stock;
     CardRow discardPile;
     std::int32_t scores[2] = {};
+    bool operator==(const Digest& o) const {
+        return hands[0] == o.hands[0] && hands[1] == o.hands[1] && upcardPresent == o.upcardPresent &&
+               upcard == o.upcard && knockPresent == o.knockPresent && knockCard == o.knockCard &&
+               scores[0] == o.scores[0] && scores[1] == o.scores[1] && stock == o.stock &&
+               discardPile == o.discardPile;
+    }
 };
 
 std::string CardsText(const std::vector<CardCode>& cards) {
@@ -67,14 +74,14 @@ std::string SetText(std::uint64_t set) {
     return CardsText(cards);
 }
 
-// The digest of `g` with its players exchanged when `mirror`, so that the
-// receiver's copy is compared in the sender's numbering.
-Digest DigestOf(const GameState& g, bool mirror) {
-    Digest d;
+// The digest of `g` written into `d`, with its players exchanged when
+// `mirror`, so that the receiver's copy is compared in the sender's numbering.
+void DigestInto(Digest& d, const GameState& g, bool mirror) {
     for (int p = 0; p < 2; ++p) {
-        std::uint64_t& hand = d.hands[mirror ? 1 - p : p];
+        std::uint64_t hand = 0;
         for (const HandSlot& s : g.players[p].slots)
-            if (s.present == FLAG_YES) hand |= std::uint64_t{1} << (s.card & 63);
+            hand |= std::uint64_t{s.present == FLAG_YES} << (s.card & 63);
+        d.hands[mirror ? 1 - p : p] = hand;
         d.scores[mirror ? 1 - p : p] = g.players[p].score;
     }
     d.upcardPresent = g.piles[PILE_UPCARD].present == FLAG_YES;
@@ -83,7 +90,6 @@ Digest DigestOf(const GameState& g, bool mirror) {
     d.knockCard = d.knockPresent ? g.piles[PILE_KNOCK].card : 0;
     d.stock.Assign(g.stock);
     d.discardPile.Assign(g.discardPile);
-    return d;
 }
 
 // The first difference between two digests, empty when they agree.
@@ -132,8 +138,9 @@ bool IsGameKind(std::uint8_t kind) {
 struct Run {
     const SimOptions& options;
     SimStats stats;
-    std::deque<Digest> toClient;  // digests of the server's messages, oldest first
-    std::deque<Digest> toServer;
+    Fifo<Digest> toClient;  // digests of the server's messages, oldest first
+    Digest got_;            // the receiver's digest, written at each comparison
+    Fifo<Digest> toServer;
     std::uint64_t handMessages = 0;
 
     explicit Run(const SimOptions& o) : options(o) {}
@@ -148,26 +155,32 @@ struct Run {
     }
 
     // A receiver has applied a message: its copy must equal the sender's.
-    void Compare(std::deque<Digest>& queue, const GameState& receiver, const char* direction) {
+    void Compare(Fifo<Digest>& queue, const GameState& receiver, const char* direction) {
         if (queue.empty()) {
             Fail(std::string("no sent message to compare with (") + direction + ")");
             return;
         }
-        const Digest want = queue.front();
+        DigestInto(got_, receiver, true);
+        const Digest& want = queue.front();
+        if (!(want == got_)) {
+            const std::string diff = Difference(want, got_);
+            if (!diff.empty())
+                Fail(std::string("copies disagree after a message ") + direction + ": " + diff);
+        }
         queue.pop_front();
-        const Digest got = DigestOf(receiver, true);
-        if (std::memcmp(&want, &got, sizeof want) == 0) return;
-        const std::string diff = Difference(want, got);
-        if (!diff.empty()) Fail(std::string("copies disagree after a message ") + direction + ": " + diff);
     }
 
     void Delivered() {
         ++stats.messages;
         if (++handMessages > options.handMessageLimit) Fail("the hand did not end");
+        if (tamperWith && stats.messages == options.tamperAtMessage && tamperWith->stock.size() >= 2)
+            std::swap(tamperWith->stock[0], tamperWith->stock[1]);
     }
+    // In memory, with tamperAtMessage: the computer's copy.
+    GameState* tamperWith = nullptr;
 };
 
-// How one side's messages travel: into the in-memory wire or a NetLink.
+// How a side's messages travel when not in memory: through a NetLink.
 class Transport {
   public:
     virtual ~Transport() = default;
@@ -178,40 +191,56 @@ class Transport {
     virtual void PumpWait(std::uint32_t) {}
 };
 
-// One side's observer: the message bytes go through its transport; the
-// digest of each game message it sends is kept for the receiver's
-// comparison, and every message it receives is compared.
-class SideIo : public BotIo {
+// One side of the run: the library's side in memory (or, with a transport,
+// through a NetLink), with the comparison points added: the digest of each
+// game message it sends is kept for the receiver, and every message it
+// receives is compared with the sender's digest.
+class SimSide : public MemorySide {
   public:
-    SideIo(Run& run, int self, std::deque<Digest>& sent, std::deque<Digest>& received)
-        : run_(run), self_(self), sent_(sent), received_(received) {}
-    void Attach(const GameState& state, Transport& transport) {
-        state_ = &state;
-        transport_ = &transport;
+    SimSide(Run& run, const DeckTable& table, int self, MatchSide side, GameFlavor flavor)
+        : MemorySide(table, side, flavor),
+          run_(run),
+          self_(self),
+          sent_(self == 0 ? run.toClient : run.toServer),
+          received_(self == 0 ? run.toServer : run.toClient) {
+        PlayByStrategy();
     }
+    void SetTransport(Transport& transport) { transport_ = &transport; }
 
-    NetFrame& Outgoing() override { return transport_->Outgoing(); }
+    NetFrame& Outgoing() override { return transport_ ? transport_->Outgoing() : out; }
     void Send() override {
-        if (IsGameKind(transport_->Outgoing().Kind())) sent_.push_back(DigestOf(*state_, false));
-        transport_->Transmit();
+        if (IsGameKind(Outgoing().Kind())) DigestInto(sent_.emplace_back(), game, false);
+        if (transport_)
+            transport_->Transmit();
+        else
+            MemorySide::Send();
     }
-    void HoldDelivery() override { transport_->Hold(); }
-    void AdvanceDelivery() override { transport_->Advance(); }
-    void PumpWait(std::uint32_t ms) override { transport_->PumpWait(ms); }
+    void HoldDelivery() override {
+        if (transport_) transport_->Hold();
+    }
+    void AdvanceDelivery() override {
+        if (transport_) transport_->Advance();
+    }
+    void PumpWait(std::uint32_t ms) override {
+        if (transport_) transport_->PumpWait(ms);
+    }
     bool Stopped() const override { return !run_.stats.ok; }
     void OwnMoveApplied() override {
-        if (!sent_.empty()) sent_.back() = DigestOf(*state_, false);
+        if (!sent_.empty()) DigestInto(sent_.back(), game, false);
     }
     void OpponentMoveApplied() override {
-        run_.Compare(received_, *state_, self_ == 0 ? "to the server" : "to the computer");
+        run_.Compare(received_, game, self_ == 0 ? "to the server" : "to the computer");
     }
     void Refused(std::uint8_t kind, Refusal why) override {
         run_.Fail(std::string(self_ == 0 ? "the server" : "the computer") + " refused a message of kind " +
                   std::to_string(kind) + " (" + RefusalText(why) + ")");
     }
-    // Before a frame is handled: messages without a comparison point still
-    // use up their digest.
-    void Arriving(std::uint8_t kind) {
+    // Before a game message is handled: it is counted, and messages without
+    // a comparison point use up their digest.
+    void Arriving(const NetFrame& frame) override {
+        const std::uint8_t kind = frame.Kind();
+        if (!IsGameKind(kind)) return;
+        run_.Delivered();
         if ((kind == MSG_PLAYER_NAME || kind == MSG_NEW_MATCH) && !received_.empty()) received_.pop_front();
     }
 
@@ -220,52 +249,43 @@ class SideIo : public BotIo {
 
   private:
     int self_;
-    std::deque<Digest>& sent_;
-    std::deque<Digest>& received_;
-    const GameState* state_ = nullptr;
+    Fifo<Digest>& sent_;
+    Fifo<Digest>& received_;
     Transport* transport_ = nullptr;
 };
 
 // The game server's side: gin's own match flow, with the options of the run
 // for the variations dialog, a seeded shuffle, the greedy strategy for the
 // player, and the statistics taken as each hand is scored.
-class ServerSide : public SideIo {
+class ServerSide : public SimSide {
   public:
     ServerSide(Run& run, const DeckTable& table)
-        : SideIo(run, 0, run.toClient, run.toServer),
-          state_(table, GameFlavor::Client),
-          flow_(state_, MatchSide::Server, *this),
-          strategy_(state_, flow_),
-          random_(run.options.seed) {
-        state_.players[0].name = "Server";
-        state_.nextMatchFirst = run.options.firstMatchFirst;
-        strategy_.SetPassPause(0);
-        strategy_.SetLevel(run.options.serverLevel);
-        strategy_.SetExpertBudget(BudgetOf(run.options));
-        flow_.SetPlayer(&strategy_);
+        : SimSide(run, table, 0, MatchSide::Server, GameFlavor::Client), random_(run.options.seed) {
+        game.players[0].name = "Server";
+        game.nextMatchFirst = run.options.firstMatchFirst;
+        strategy.SetLevel(run.options.serverLevel);
+        strategy.SetExpertBudget(BudgetOf(run.options));
     }
 
-    BotGameState& State() { return state_; }
-    MatchFlow& Flow() { return flow_; }
     std::uint64_t MatchesDone() const { return run_.stats.matches; }
 
-    void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
-        maxKnock = run_.options.maxKnock;
-        playTo = run_.options.playTo;
-        matchFirst_ = state_.nextMatchFirst;
-        strategy_.SetSeed(MatchSeed(run_.options.seed, run_.stats.matches, 0));
+    void ChooseVariation(std::uint8_t& k, std::int32_t& p) override {
+        k = run_.options.maxKnock;
+        p = run_.options.playTo;
+        matchFirst_ = game.nextMatchFirst;
+        strategy.SetSeed(MatchSeed(run_.options.seed, run_.stats.matches, 0));
     }
-    void Shuffle(GameState& game) override {
-        game.ShuffleWithSeed(static_cast<std::uint32_t>(random_()));
-        handFirst_ = game.nextHandFirst;
+    void Shuffle(GameState& g) override {
+        g.ShuffleWithSeed(static_cast<std::uint32_t>(random_()));
+        handFirst_ = g.nextHandFirst;
         run_.handMessages = 0;
     }
     void HandScored(bool localKnocked, std::uint8_t result) override {
         SimStats& s = run_.stats;
         const int knocker = localKnocked ? 0 : 1;
         // The counts and the hand's winner, as the scoring found them.
-        const int u0 = state_.EvaluateHand(0, kNoSlot);
-        const int u1 = state_.EvaluateHand(1, kNoSlot);
+        const int u0 = game.EvaluateHand(0, kNoSlot);
+        const int u1 = game.EvaluateHand(1, kNoSlot);
         const int knockerCount = knocker == 0 ? u0 : u1;
         const int winner = WinOfHand(u0, u1, knocker).winner;
         ++s.hands;
@@ -286,83 +306,36 @@ class ServerSide : public SideIo {
     }
 
   private:
-    BotGameState state_;
-    MatchFlow flow_;
-    Strategy strategy_;
     std::mt19937 random_;
     std::uint8_t matchFirst_ = 0;
     std::uint8_t handFirst_ = 0;
 };
 
-// The computer opponent's side in memory: its own match flow and strategy.
-class BotSide : public SideIo {
+// The computer opponent's side in memory: the client's match flow and the
+// strategy at the computer's level.
+class BotSide : public SimSide {
   public:
-    BotSide(Run& run, const DeckTable& table)
-        : SideIo(run, 1, run.toServer, run.toClient), state_(table), player_(state_, *this) {
-        player_.GetStrategy().SetPassPause(0);
-        player_.GetStrategy().SetLevel(run.options.computerLevel);
-        player_.GetStrategy().SetExpertBudget(BudgetOf(run.options));
-        player_.GetStrategy().SetSeed(MatchSeed(run.options.seed, 0, 1));
+    BotSide(Run& run, const DeckTable& table) : SimSide(run, table, 1, MatchSide::Client, GameFlavor::Bot) {
+        strategy.SetLevel(run.options.computerLevel);
+        strategy.SetExpertBudget(BudgetOf(run.options));
+        strategy.SetSeed(MatchSeed(run.options.seed, 0, 1));
     }
-    BotGameState& State() { return state_; }
-    BotPlayer& Player() { return player_; }
-
-  private:
-    BotGameState state_;
-    BotPlayer player_;
 };
 
 // ---- in memory --------------------------------------------------------------
 
-struct Envelope {
-    int to;  // 0 the server, 1 the computer opponent
-    NetFrame frame;
-};
-
-class MemoryTransport : public Transport {
-  public:
-    MemoryTransport(std::deque<Envelope>& wire, int self) : wire_(wire), self_(self) {}
-    NetFrame& Outgoing() override { return outgoing_; }
-    void Transmit() override { wire_.push_back(Envelope{1 - self_, outgoing_}); }
-
-  private:
-    std::deque<Envelope>& wire_;
-    int self_;
-    NetFrame outgoing_;
-};
-
 void RunInMemory(Run& run) {
     DeckTable table;
-    std::deque<Envelope> wire;
-    MemoryTransport serverWire(wire, 0);
-    MemoryTransport botWire(wire, 1);
     ServerSide server(run, table);
-    server.Attach(server.State(), serverWire);
     BotSide bot(run, table);
-    bot.Attach(bot.State(), botWire);
-    BotGameState& botState = bot.State();
+    if (run.options.tamperAtMessage) run.tamperWith = &bot.game;
+    MemoryMatch match(server, bot);
 
     // The server's player chooses the options; the computer joins and
     // introduces itself.
-    server.Flow().ChooseVariation();
-    ComposePlayerName(bot.Outgoing(), botState.players[0].name);
-    bot.Send();
-
-    while (run.stats.ok && !wire.empty()) {
-        const Envelope e = wire.front();
-        wire.pop_front();
-        run.Delivered();
-        if (run.stats.messages == run.options.tamperAtMessage && botState.stock.size() >= 2)
-            std::swap(botState.stock[0], botState.stock[1]);
-        if (e.to == 0) {
-            server.Arriving(e.frame.Kind());
-            server.Flow().Receive(e.frame);
-        } else {
-            bot.Arriving(e.frame.Kind());
-            bot.Player().HandleMessage(e.frame);
-        }
-    }
-    run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
+    match.Start();
+    match.Deliver({}, [&] { return !run.stats.ok; });
+    run.stats.refused = server.flow.RefusedCount() + bot.flow.RefusedCount();
     if (run.stats.ok && run.stats.matches < run.options.matches)
         run.Fail("the match stalled: nothing left to deliver");
 }
@@ -394,11 +367,11 @@ class SimBotWindow : public BotWindow {
           state_(state),
           link_(link) {}
     void Send() override {
-        if (IsGameKind(link_.Outgoing().Kind())) run_.toServer.push_back(DigestOf(state_, false));
+        if (IsGameKind(link_.Outgoing().Kind())) DigestInto(run_.toServer.emplace_back(), state_, false);
         BotWindow::Send();
     }
     void OwnMoveApplied() override {
-        if (!run_.toServer.empty()) run_.toServer.back() = DigestOf(state_, false);
+        if (!run_.toServer.empty()) DigestInto(run_.toServer.back(), state_, false);
     }
     void OpponentMoveApplied() override {
         run_.Delivered();
@@ -431,24 +404,21 @@ void RunOverNetwork(Run& run) {
     if (o.attemptLimit != 0) serverLink.SetAttemptLimit(o.attemptLimit);
     LinkTransport serverWire(serverLink, world, 1);
     ServerSide server(run, table);
-    server.Attach(server.State(), serverWire);
+    server.SetTransport(serverWire);
     serverLink.SetNotify([&](NotifyCode code) {
         if (code == NOTIFY_CLOSED) run.Fail("the server's link was lost");
         if (code != NOTIFY_FRAME) return;
         const NetFrame in = serverLink.Incoming();
-        if (IsGameKind(in.Kind())) {
-            run.Delivered();
-            server.Arriving(in.Kind());
-        }
-        server.Flow().Receive(in);
+        server.Arriving(in);
+        server.Receive(in);
     });
     // As gin: a silent opponent is asked after a while.
-    serverLink.SetIdleProbe(kSilenceProbeMs, [&] { return server.Flow().OpponentToMove(); });
+    serverLink.SetIdleProbe(kSilenceProbeMs, [&] { return server.flow.OpponentToMove(); });
     if (!serverLink.Connect(1, "", CONNECT_SERVE, kGameType)) {
         run.Fail("the server could not open its socket");
         return;
     }
-    server.Flow().ChooseVariation();
+    server.flow.ChooseVariation();
 
     NetLink botLink(botHost.platform);
     botLink.SetAttemptLimit(o.attemptLimit != 0 ? o.attemptLimit : kBotAttemptLimit);
@@ -471,7 +441,7 @@ void RunOverNetwork(Run& run) {
     const std::uint64_t limitMs = 3'600'000ULL * 24 * 365;
     world.RunUntil([&] { return !run.stats.ok || server.MatchesDone() >= o.matches; }, limitMs);
     run.stats.virtualMs = world.NowMs();
-    run.stats.refused = server.Flow().RefusedCount() + bot.Player().Flow().RefusedCount();
+    run.stats.refused = server.flow.RefusedCount() + bot.Player().Flow().RefusedCount();
     run.stats.largestSendQueue = std::max(serverLink.LargestSendQueue(), botLink.LargestSendQueue());
     if (run.stats.ok && server.MatchesDone() < o.matches) run.Fail("the run stalled in simulated time");
 }
@@ -517,38 +487,50 @@ void Add(SimStats& total, const SimStats& s) {
 
 // Every match on its own, seeded from the run's seed and its number, the
 // first player alternating by the number; the matches are shared out over
-// the threads and the results added up in match order, so that the report
-// does not depend on the number of threads.
+// the threads, each adding its results up as they come, so that memory is
+// bounded by the threads, not the matches. The sums do not depend on the
+// order, and the failure reported is that of the lowest-numbered match, so
+// the report does not depend on the number of threads.
 SimStats RunMatchByMatch(const SimOptions& options) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<SimStats> results(options.matches);
+    const std::uint32_t n = std::max<std::uint32_t>(
+        1, static_cast<std::uint32_t>(std::min<std::uint64_t>(options.jobs, options.matches)));
+    struct Partial {
+        SimStats total;
+        std::uint64_t firstFailed = ~std::uint64_t{0};
+        std::string failure;
+    };
+    std::vector<Partial> partial(n);
     std::atomic<std::uint64_t> next{0};
-    auto work = [&] {
+    auto work = [&](Partial& mine) {
         for (std::uint64_t m; (m = next.fetch_add(1)) < options.matches;) {
             SimOptions one = options;
             one.matches = 1;
             one.jobs = 0;
             one.seed = SeedOfMatch(options.seed, m);
             one.firstMatchFirst = static_cast<std::uint8_t>(m & 1);
-            results[m] = RunOne(one);
-            if (!results[m].ok)
-                results[m].failure = "match " + std::to_string(m + 1) + " (seed " + std::to_string(one.seed) +
-                                     "): " + results[m].failure;
+            const SimStats s = RunOne(one);
+            if (!s.ok && m < mine.firstFailed) {
+                mine.firstFailed = m;
+                mine.failure = "match " + std::to_string(m + 1) + " (seed " + std::to_string(one.seed) +
+                               "): " + s.failure;
+            }
+            Add(mine.total, s);
         }
     };
     std::vector<std::thread> threads;
-    const std::uint32_t n =
-        std::max<std::uint32_t>(1, std::min<std::uint64_t>(options.jobs, options.matches));
-    for (std::uint32_t i = 1; i < n; ++i) threads.emplace_back(work);
-    work();
+    for (std::uint32_t i = 1; i < n; ++i) threads.emplace_back(work, std::ref(partial[i]));
+    work(partial[0]);
     for (std::thread& t : threads) t.join();
     SimStats total;
-    for (const SimStats& s : results) {
-        if (!s.ok && total.ok) {
+    std::uint64_t firstFailed = ~std::uint64_t{0};
+    for (const Partial& p : partial) {
+        Add(total, p.total);
+        if (p.firstFailed < firstFailed) {
+            firstFailed = p.firstFailed;
             total.ok = false;
-            total.failure = s.failure;
+            total.failure = p.failure;
         }
-        Add(total, s);
     }
     total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return total;

@@ -150,7 +150,9 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
     std::lock_guard lock(mutex_);
     auto now = clock_();
     ExpireLocked(now);
-    ForgetLocked(r.address, r.port);
+    // A seeker that asks again is not waiting any more; it is taken off the
+    // list only once the answer is sure, so that a refusal changes nothing.
+    auto mine = [&](const Entry& e) { return e.server.address == r.address && e.server.port == r.port; };
     // A seeker that asks from an IPv6 address reads one; the others only if
     // they said so (ice=1).
     const bool v6Seeker = IsIpv6(r.address);
@@ -174,12 +176,13 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
             }
         }
         waiting_.erase(it);
+        ForgetLocked(r.address, r.port);
         return result;
     };
 
     if (r.invite == SeekRequest::Invite::Code) {
         auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) {
-            return !e.code.empty() && e.code == r.code && e.server.type == r.type;
+            return !e.code.empty() && e.code == r.code && e.server.type == r.type && !mine(e);
         });
         if (it == waiting_.end() ||
             (!r.ice && (it->server.ice || (IsIpv6(it->server.address) && !v6Seeker)))) {
@@ -192,7 +195,7 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
         bool pending = false;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const Entry& e = *it;
-            if (e.server.type != r.type || !e.code.empty()) continue;
+            if (e.server.type != r.type || !e.code.empty() || mine(e)) continue;
             if (!r.ice && (e.server.ice || (IsIpv6(e.server.address) && !v6Seeker))) continue;
             if (rules_.verify && !e.verified) {
                 if (now - e.since < rules_.pending) pending = true;
@@ -209,8 +212,9 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
     Entry entry;
     entry.prefix = AddressPrefix(r.address);
     if (rules_.maxWaitingPerPrefix > 0) {
-        size_t same = size_t(std::count_if(waiting_.begin(), waiting_.end(),
-                                           [&](const Entry& e) { return e.prefix == entry.prefix; }));
+        size_t same = size_t(std::count_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) {
+            return e.prefix == entry.prefix && !mine(e);
+        }));
         if (same >= rules_.maxWaitingPerPrefix) {
             result.kind = SeekResult::PrefixFull;
             return result;
@@ -220,7 +224,7 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
     if (r.invite == SeekRequest::Invite::New) {
         if (r.code.empty()) return result;
         for (const Entry& e : waiting_)
-            if (e.code == r.code) {
+            if (e.code == r.code && !mine(e)) {
                 result.kind = SeekResult::CodeTaken;
                 return result;
             }
@@ -228,6 +232,7 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
         life = std::min<std::chrono::milliseconds>(life, rules_.inviteMax);
     }
     if (r.ice && seats_.count(r.seat)) return result;  // a seat key is never given twice
+    ForgetLocked(r.address, r.port);
     entry.server = WaitingServer{r.address, r.port, r.type, std::to_string(nextId_++), r.ice};
     entry.since = now;
     entry.expires = now + life;

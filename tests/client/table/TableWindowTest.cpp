@@ -4,6 +4,7 @@
 // sends goes nowhere.
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,6 +53,20 @@ bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
     return false;
 }
 
+// A meeting as the window sees it: what it was asked, and a failure to
+// report when the test says so.
+struct FakeMeeting : Meeting {
+    void SetInvite(const std::string& value) override { invite = value; }
+    std::string InviteCode() const override { return code; }
+    const MeetingFailureReport& Failure() const override { return failure; }
+    void SetFailureHandler(std::function<void()> h) override { handler = std::move(h); }
+    std::string Route() const override { return {}; }
+    std::string invite;
+    std::string code;
+    MeetingFailureReport failure;
+    std::function<void()> handler;
+};
+
 // The start dialogs answer `first` once, then the player chooses "Exit";
 // what each call was given is kept in `given`.
 void AnswerStartOnce(Side& side, const StartChoice& first, std::vector<StartPrefill>& given) {
@@ -83,6 +98,8 @@ class TableWindowTest : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<sim::SimWorld> world_;
     std::unique_ptr<Side> side_;
+    // Lent to a side; it outlives every side.
+    std::unique_ptr<FakeMeeting> meeting_ = std::make_unique<FakeMeeting>();
 
   private Q_SLOTS:
     void init() {
@@ -92,6 +109,7 @@ class TableWindowTest : public QObject {
     }
     void cleanup() {
         side_.reset();
+        *meeting_ = FakeMeeting{};
         world_.reset();
         QFile::remove(dir_.filePath("gin.conf"));
     }
@@ -675,6 +693,61 @@ class TableWindowTest : public QObject {
         QCOMPARE(given.size(), std::size_t(2));
         QVERIFY(AsksEverything(given[1]));
         QVERIFY(!side.window.isVisible());  // the player chose "Exit" the second time
+    }
+
+    // Hosting online: the lobby is asked over http with the request for a
+    // code, and the code it gave stands on the table and in the title until
+    // the friend has joined.
+    void hostOnlineShowsItsCodeUntilTheFriendJoins() {
+        FakeMeeting& meeting = *meeting_;
+        meeting.code = "K7X-2QF";
+        side_.reset();
+        side_ =
+            std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
+        Side& side = *side_;
+        auto urls = std::make_shared<std::vector<std::string>>();
+        side.endpoint.http.SetHandler([urls](const std::string& url) -> std::optional<std::string> {
+            urls->push_back(url);
+            return std::string("Server");
+        });
+        side.start = StartChoice{"Anna", MODE_HOST, "lobby.example:8080"};
+        side.window.show();
+        world_->RunFor(150);
+        QCOMPARE(meeting.invite, std::string("new"));
+        QVERIFY(!urls->empty());
+        QVERIFY((*urls)[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
+        QCOMPARE(side.link.GetRole(), ROLE_SERVER);
+        QVERIFY(side.window.InviteLabel()->isVisible());
+        QVERIFY(side.window.InviteLabel()->text().contains("K7X-2QF"));
+        QVERIFY(side.window.windowTitle().contains("K7X-2QF"));
+        side.window.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QVERIFY(!side.window.InviteLabel()->isVisible());
+    }
+
+    // A meeting that fails while the friend waits says why in the box's
+    // second line, and leads back to the start dialogs.
+    void failedMeetingSaysWhyAndLeadsBack() {
+        FakeMeeting& meeting = *meeting_;
+        side_.reset();
+        side_ =
+            std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), QuickStart{}, &meeting);
+        Side& side = *side_;
+        side.endpoint.http.SetHandler([](const std::string&) -> std::optional<std::string> {
+            return std::string("Client/10.0.0.5/4000/7");
+        });
+        std::vector<StartPrefill> given;
+        AnswerStartOnce(side, StartChoice{"Boris", MODE_INVITE, "http://lobby:8080", "k7x2qf"}, given);
+        side.window.show();
+        world_->RunFor(150);
+        QCOMPARE(meeting.invite, std::string("k7x2qf"));
+        QVERIFY(side.messages.empty());
+        meeting.failure = {MeetingFailure::NoPath, "", 0, "", 10};
+        meeting.handler();
+        world_->RunFor(10);
+        QCOMPARE(side.messages, std::vector<QString>{
+                                    "Network error.\nNo network path to the other player was found within 10 "
+                                    "seconds."});
+        QCOMPARE(given.size(), std::size_t(2));
     }
 
     // Cancel, while the client waits for its server: the attempt is given
