@@ -137,7 +137,9 @@ EOF
 }
 
 # route_counters HOST PEER: counts the game's frames HOST sends, by where
-# they go: to coturn, to PEER's own address, to PEER's public side.
+# they go: to coturn, to PEER's own address, to PEER's public side. IPv6
+# goes only between hosts on one link here (link-local addresses), so it
+# counts as the peer's own address.
 route_counters() {
     local peer_outside=${outside[$2]} peer_own=${own[$2]}
     on "$1" nft -f - <<EOF
@@ -150,6 +152,7 @@ table inet netlab_route {
         udp length >= 358 ip daddr $turn_ip counter name turn
         udp length >= 358 ip daddr $peer_own counter name own
         udp length >= 358 ip daddr $peer_outside ip daddr != $peer_own counter name outside
+        meta nfproto ipv6 udp length >= 358 counter name own
     }
 }
 EOF
