@@ -260,6 +260,7 @@ void BM_LargeWindowMemory(benchmark::State& state) {
     const long before = ResidentKb();
     long large = 0;
     long after = 0;
+    qreal largeScale = 0;
     for (auto _ : state) {
         side.window.resize(int(state.range(0)), int(state.range(1)));
         for (int i = 0; i < 100 && side.window.View()->width() < state.range(0) / 2; ++i)
@@ -267,6 +268,7 @@ void BM_LargeWindowMemory(benchmark::State& state) {
         side.window.Redraw();
         side.window.View()->repaint();
         large = ResidentKb();
+        largeScale = side.window.TableScale();
         side.window.RunCommand(CMD_ZOOM_100);
         side.platform.loop.PumpWait(50);
         side.window.View()->repaint();
@@ -275,13 +277,11 @@ void BM_LargeWindowMemory(benchmark::State& state) {
     state.counters["rss_before_MB"] = double(before) / 1024.0;
     state.counters["rss_large_MB"] = double(large) / 1024.0;
     state.counters["rss_after_MB"] = double(after) / 1024.0;
-    state.counters["scale_percent"] = 100.0 * side.window.TableScale();
+    state.counters["large_scale_percent"] = 100.0 * largeScale;
 }
-BENCHMARK(BM_LargeWindowMemory)
-    ->Args({8000, 5000})
-    ->Args({30000, 20000})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+// Of the large figure, width x height x 4 bytes are the window's own backing
+// store, which Qt keeps whatever the table does.
+BENCHMARK(BM_LargeWindowMemory)->Args({8000, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The statistics of one finished hand written to a real file: one hand
 // record, or a hand and its match, in one transaction.

@@ -2,7 +2,7 @@
 // Loopback only; every server is a child process. bench/compare REV
 // lobby_bench runs the same benchmark of an older revision beside this one.
 //
-//   lobby_bench [--quick]
+//   lobby_bench [--quick] [--before PROGRAM]
 //   lobby_bench --row memory|threads|redis [--before PROGRAM]   (Rows.cpp)
 //
 // Load: C clients at once, each doing start/end pairs (start.asp with
@@ -159,18 +159,29 @@ double SlowAndIdle(uint16_t port) {
 }
 
 void Abuse(const char* name, const std::string& program, const std::vector<std::string>& options) {
-    auto run = [&](const char* what, const std::function<std::string(uint16_t)>& attack) {
+    auto run = [&](const char* what, const std::function<std::string(uint16_t)>& attack,
+                   std::vector<std::string> extra = {"--max-connections-per-network", "100000"}) {
         LobbyProcess l;
-        if (!l.Start(program, options)) {
+        std::vector<std::string> all = options;
+        // An older lobby may not know the per-network limit.
+        std::string help;
+        if (FILE* h = ::popen((program + " --help 2>&1").c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, h)) > 0;) help.append(buf, n);
+            ::pclose(h);
+        }
+        if (help.find("--max-connections-per-network") != std::string::npos)
+            all.insert(all.end(), extra.begin(), extra.end());
+        if (!l.Start(program, all)) {
             std::printf("%-10s %-34s did not start\n", name, what);
             return;
         }
         long before = ProcessMemoryKiB(l.process.Pid());
-        std::string extra = attack(l.httpPort);
+        std::string figures = attack(l.httpPort);
         long peak = ProcessMemoryKiB(l.process.Pid(), "VmHWM");
         long after = ProcessMemoryKiB(l.process.Pid());
         std::printf("%-10s %-34s memory %6ld KiB at start, peak %8ld KiB, after %8ld KiB%s\n", name, what,
-                    before, peak, after, extra.c_str());
+                    before, peak, after, figures.c_str());
         std::fflush(stdout);
     };
     size_t flood = quick ? 4u << 20 : 50u << 20;
@@ -198,6 +209,36 @@ void Abuse(const char* name, const std::string& program, const std::vector<std::
         std::snprintf(text, sizeof text, "; %zu of %zu not answered", f.failed, f.requests);
         return std::string(text);
     });
+    // Connections held from 200 addresses, each within its own limit, half
+    // idle after an answer and half with a request never completed, then 30
+    // honest tries from elsewhere; memory "after" is 12 s after the held
+    // connections closed (the lobby gives memory back every 10 s).
+    const size_t heldCount = quick ? 500 : 10000;
+    auto held = [&](uint16_t p) {
+        std::vector<int> fds;
+        size_t refused = 0;
+        for (size_t i = 0; i < heldCount; ++i) {
+            int fd = ConnectTcp(p, SourceAddress(i, 200));
+            if (fd < 0) break;
+            if (i % 2 == 0) {
+                SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+                refused += ParseReply(ReadResponse(fd, 2000)).status != 200;
+            } else {
+                SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n");
+            }
+            fds.push_back(fd);
+        }
+        int served = 0;
+        for (int i = 0; i < 30; ++i) served += HttpRequest(p, "GET", "/health", "127.0.3.1").status == 200;
+        for (int fd : fds) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::seconds(quick ? 1 : 12));
+        char text[128];
+        std::snprintf(text, sizeof text, "; honest served %d of 30 (%zu held, %zu of the idle half refused)",
+                      served, fds.size(), refused);
+        return std::string(text);
+    };
+    run(quick ? "500 held, 200 addresses, one /24" : "10000 held, 200 addresses, one /24", held, {});
+    run(quick ? "500 held, 200 addresses" : "10000 held, 200 addresses", held);
 }
 
 }  // namespace
@@ -249,5 +290,8 @@ int main(int argc, char** argv) {
 
     std::printf("\n== memory of one lobby under each abuse case (fresh process each) ==\n");
     Abuse("new", lobby, {});
+    // --before PROGRAM: an older lobby under the same cases, in the same run.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--before") == 0) Abuse("before", argv[i + 1], {});
     return 0;
 }

@@ -88,12 +88,13 @@ class Session;
 // for their client (idle between requests, or a request not yet complete),
 // longest waiting first, so that the oldest can be closed to make room.
 struct Worker {
-    net::io_context ioc{1};
-    net::executor_work_guard<Executor> work{ioc.get_executor()};
+    // Before the loop, whose destruction ends the connections still open.
     Session* oldest = nullptr;
     Session* newest = nullptr;
     std::array<char, 4096> scratch{};  // what a closing connection still sends, discarded
     std::thread thread;
+    net::io_context ioc{1};
+    net::executor_work_guard<Executor> work{ioc.get_executor()};
     bool EvictOldest();
 };
 
@@ -137,7 +138,7 @@ struct Lobby::Front {
     net::steady_timer pruneTimer{workers[0]->ioc};
     std::array<uint8_t, kFrameSize + 1> datagram{};
     udp::endpoint datagramFrom;
-    size_t trimmedAt = 0;  // connections open when memory was last given back
+    size_t peakOpen = 0;  // the most connections open since memory was last given back
     Prober prober{workers[0]->ioc, [this](const WaitingServer& server) { Verified(server); }};
 
     DispatchContext Context(bool mayHold) {
@@ -174,6 +175,7 @@ struct Lobby::Front {
         ++open;
         ++mine;
         ++network;
+        peakOpen = std::max(peakOpen, open);
         return v;
     }
     void Closed(const std::string& remote, const std::string& prefix) {
@@ -514,15 +516,15 @@ void Lobby::Front::Prune() {
         auto now = std::chrono::steady_clock::now();
         httpBuckets.Prune(now);
         udpBuckets.Prune(now);
-        size_t count;
+        bool trim = false;
         {
             std::lock_guard lock(mutex);
-            count = open;
+            trim = open + 1000 < peakOpen;
+            if (trim) peakOpen = open;
         }
         // Many connections have gone since the last look: what they held
         // goes back to the system.
-        if (count + 1000 < trimmedAt) malloc_trim(0);
-        if (count + 1000 < trimmedAt || count > trimmedAt) trimmedAt = count;
+        if (trim) malloc_trim(0);
         Prune();
     });
 }
