@@ -160,13 +160,15 @@ bool Statistics::SetAside(const char* why) {
     QString aside = stem;
     for (int n = 2; Exists(QFile::encodeName(aside)) && n < 100; ++n)
         aside = stem + QStringLiteral("-%1").arg(n);
-    // rename(2) moves a link itself, never what it points to.
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
-        return false;
+    // rename(2) moves a link itself, never what it points to. A journal
+    // file may lie there without its database.
+    const QByteArray file = QFile::encodeName(path);
+    if (Exists(file) && ::rename(file.constData(), QFile::encodeName(aside).constData()) != 0) return false;
     for (const char* suffix : {"-wal", "-shm"}) {
         const QByteArray from = QFile::encodeName(path + QLatin1String(suffix));
-        if (Exists(from))
-            ::rename(from.constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData());
+        if (Exists(from) &&
+            ::rename(from.constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData()) != 0)
+            return false;
     }
     setAside_ = aside;
     return true;

@@ -133,6 +133,65 @@ bool IsGameKind(std::uint8_t kind) {
     return kind >= MSG_PLAYER_NAME && kind <= MSG_PASS_AGAIN;
 }
 
+const char* MoveWord(std::uint8_t kind) {
+    switch (kind) {
+        case MSG_PLAYER_NAME:
+            return "name";
+        case MSG_DEAL:
+            return "deal";
+        case MSG_NEW_MATCH:
+            return "new match";
+        case MSG_TOOK_STOCK:
+            return "takes stock";
+        case MSG_TOOK_UPCARD:
+            return "takes upcard";
+        case MSG_DISCARD:
+            return "discards";
+        case MSG_KNOCK:
+            return "knocks";
+        case MSG_PASS:
+            return "passes";
+        case MSG_PASS_AGAIN:
+            return "passes again";
+        default:
+            return "?";
+    }
+}
+
+std::string HandText(const PlayerRecord& player) {
+    std::uint64_t set = 0;
+    for (const HandSlot& s : player.slots)
+        if (s.present == FLAG_YES) set |= std::uint64_t{1} << (s.card & 63);
+    return SetText(set);
+}
+
+// One line of the move log: the message's number, who sent it, the move,
+// then the match as the receiver holds it after the move (in the server's
+// numbering: player 0 the server): both hands, the stock (in full at a
+// deal, else its size), the discard pile, the knock card and the scores.
+void LogMove(std::ostream& log, std::uint64_t number, bool fromServer, const NetFrame& frame,
+             const GameState* g, bool mirror) {
+    char head[64];
+    std::snprintf(head, sizeof head, g ? "%05llu %-8s %-12s" : "%05llu %-8s %s",
+                  static_cast<unsigned long long>(number), fromServer ? "server" : "computer",
+                  MoveWord(frame.Kind()));
+    log << head;
+    if (g) {
+        const PlayerRecord& server = g->players[mirror ? 1 : 0];
+        const PlayerRecord& computer = g->players[mirror ? 0 : 1];
+        log << " | server " << HandText(server) << " | computer " << HandText(computer) << " | stock ";
+        if (frame.Kind() == MSG_DEAL)
+            log << CardsText(g->stock);
+        else
+            log << g->stock.size();
+        log << " | discard " << (g->discardPile.empty() ? std::string("-") : CardsText(g->discardPile));
+        if (g->piles[PILE_KNOCK].present == FLAG_YES)
+            log << " | knock " << CardName(g->piles[PILE_KNOCK].card);
+        log << " | score " << server.score << "-" << computer.score;
+    }
+    log << '\n';
+}
+
 // The shared state of one run: statistics, the first failure, and per
 // direction the sender's digest after each game message it sent.
 struct Run {
@@ -230,6 +289,8 @@ class SimSide : public MemorySide {
     }
     void OpponentMoveApplied() override {
         run_.Compare(received_, game, self_ == 0 ? "to the server" : "to the computer");
+        if (run_.options.moveLog)
+            LogMove(*run_.options.moveLog, run_.stats.messages, self_ == 1, arriving_, &game, self_ == 1);
     }
     void Refused(std::uint8_t kind, Refusal why) override {
         run_.Fail(std::string(self_ == 0 ? "the server" : "the computer") + " refused a message of kind " +
@@ -241,7 +302,12 @@ class SimSide : public MemorySide {
         const std::uint8_t kind = frame.Kind();
         if (!IsGameKind(kind)) return;
         run_.Delivered();
-        if ((kind == MSG_PLAYER_NAME || kind == MSG_NEW_MATCH) && !received_.empty()) received_.pop_front();
+        if (kind == MSG_PLAYER_NAME || kind == MSG_NEW_MATCH) {
+            if (!received_.empty()) received_.pop_front();
+            if (run_.options.moveLog)
+                LogMove(*run_.options.moveLog, run_.stats.messages, self_ == 1, frame, nullptr, false);
+        }
+        if (run_.options.moveLog) arriving_ = frame;
     }
 
   protected:
@@ -252,6 +318,7 @@ class SimSide : public MemorySide {
     Fifo<Digest>& sent_;
     Fifo<Digest>& received_;
     Transport* transport_ = nullptr;
+    NetFrame arriving_;  // with a move log: the frame being handled
 };
 
 // The game server's side: gin's own match flow, with the options of the run

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "autoplayer/Strategy.h"
@@ -46,6 +47,10 @@ struct SimOptions {
     // the seed and its number, played on this many threads; the report is
     // the same for any number of threads.
     std::uint32_t jobs = 0;
+    // In memory and without jobs: every delivered game message as one line
+    // (who sent it, the move, then the match after it), for a record of a
+    // whole match that can be compared line by line with another run.
+    std::ostream* moveLog = nullptr;
 };
 
 struct SimStats {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tools/gin-sim/Simulator.h"
@@ -18,7 +19,7 @@ void Usage() {
         "usage: gin-sim [--matches N] [--seed N] [--variation standard|simple] [--play-to 100|150|300|500]\n"
         "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level "
         "standard|expert]\n"
-        "               [--jobs N] [--expert-deals N]\n"
+        "               [--jobs N] [--expert-deals N] [--log FILE]\n"
         "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N|own]]\n");
 }
 
@@ -43,6 +44,7 @@ bool ParseChance(const char* text, double& out) {
 
 int main(int argc, char** argv) {
     gin::sim::SimOptions o;
+    std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--jitter") {
             ok = ParseNumber(value, 60000, n);
             o.jitterMs = static_cast<std::uint32_t>(n);
+        } else if (arg == "--log") {
+            logPath = value;
         } else if (arg == "--attempts") {
             // "own": each side with its own program's limit.
             ok = std::strcmp(value, "own") == 0 || (ParseNumber(value, 1000000, n) && n > 0);
@@ -112,6 +116,19 @@ int main(int argc, char** argv) {
     if (o.jobs > 0 && o.net) {
         std::fprintf(stderr, "gin-sim: --jobs plays in memory only, not with --net\n");
         return 2;
+    }
+    std::ofstream log;
+    if (!logPath.empty()) {
+        if (o.jobs > 0 || o.net) {
+            std::fprintf(stderr, "gin-sim: --log records a run in memory without --jobs\n");
+            return 2;
+        }
+        log.open(logPath, std::ios::out | std::ios::trunc);
+        if (!log) {
+            std::fprintf(stderr, "gin-sim: cannot write %s\n", logPath.c_str());
+            return 2;
+        }
+        o.moveLog = &log;
     }
     const gin::sim::SimStats stats = gin::sim::RunSimulation(o);
     std::fputs(gin::sim::FormatReport(o, stats).c_str(), stdout);

@@ -502,6 +502,7 @@ class StatisticsTest : public QObject {
         QTest::newRow("link to a database") << QStringLiteral("link");
         QTest::newRow("dangling link") << QStringLiteral("dangling");
         QTest::newRow("journal link") << QStringLiteral("journal");
+        QTest::newRow("journal link alone") << QStringLiteral("journal alone");
         QTest::newRow("second name") << QStringLiteral("hard link");
         QTest::newRow("other user's file") << QStringLiteral("other user");
     }
@@ -525,6 +526,8 @@ class StatisticsTest : public QObject {
         } else if (kind == QLatin1String("journal")) {
             QVERIFY(Exec(file, {QStringLiteral("CREATE TABLE mine (x)")}));
             QVERIFY(QFile::link(victim, file + QStringLiteral("-wal")));
+        } else if (kind == QLatin1String("journal alone")) {
+            QVERIFY(QFile::link(victim, file + QStringLiteral("-wal")));
         } else if (kind == QLatin1String("hard link")) {
             QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(file).constData()), 0);
         } else {
@@ -545,8 +548,9 @@ class StatisticsTest : public QObject {
         QVERIFY(!QFile::exists(nowhere));
         if (kind.contains(QLatin1String("link")) && kind != QLatin1String("hard link"))
             QVERIFY(IsLink(stats.SetAsideFile()));
-        if (kind == QLatin1String("journal")) {
+        if (kind.startsWith(QLatin1String("journal")))
             QVERIFY(IsLink(stats.SetAsideFile() + QStringLiteral("-wal")));
+        if (kind == QLatin1String("journal")) {
             QCOMPARE(Scalar(stats.SetAsideFile(), "SELECT COUNT(*) FROM mine").toInt(), 0);
         }
         // The game's new file is a regular one with the record.
