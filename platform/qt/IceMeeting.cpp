@@ -194,10 +194,9 @@ struct IceMeeting::Session {
     bool remoteSet = false;
     bool connected = false;
     bool ended = false;
-    std::optional<IceDescription> remote;  // server: the client's, until the agent exists
-    std::string desc;                      // this side's, as offered
-    std::deque<std::string> held;          // for the peer, until the path is there
-    std::deque<std::string> early;         // from the peer, until the path is reported
+    std::string desc;               // this side's, as offered
+    std::deque<std::string> held;   // for the peer, until the path is there
+    std::deque<std::string> early;  // from the peer, until the path is reported
     uint32_t backoffMs = 250;
     uint64_t firstErrorMs = 0;  // waiting server: when the errors in a row began (0: none)
     std::vector<QNetworkReply*> replies;
@@ -392,11 +391,8 @@ void IceMeeting::StartSession(bool server, const std::string& base, const StartA
         s->peerPort = answer.serverPort;
     }
     session_ = std::move(s);
-    if (server) {
-        Poll();
-        return;
-    }
     FetchConfig();
+    if (server) return;  // it polls once it has offered: the lobby offers its entry only then
     // The client waits this long for the server's description.
     Session* raw = session_.get();
     QTimer::singleShot(std::chrono::milliseconds(options_.times.peerMs), raw->context.get(), [this, raw] {
@@ -531,10 +527,6 @@ void IceMeeting::OnConfig(const IceServers& servers) {
         return;
     }
     if (options.stun) s->stunProbe = std::make_unique<StunProbe>(*options.stun, s->context.get());
-    if (s->remote && !s->agent->SetRemote(*s->remote)) {
-        Fail({MeetingFailure::NoPath, "", 0, "no usable candidate", 0});
-        return;
-    }
     QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
         if (session_.get() == s && !s->ended && !s->offered) Offer();  // what there is by now
     });
@@ -544,7 +536,6 @@ void IceMeeting::Offer() {
     Session* s = session_.get();
     if (s->offered) return;
     s->offered = true;
-    if (s->server) StartChecksDeadline();
     s->desc = Base64UrlEncode(FormatDescription(s->agent->LocalDescription()));
     SendOffer();
 }
@@ -555,7 +546,7 @@ void IceMeeting::SendOffer() {
             [this, s](int status, std::optional<std::string> line, std::string error) {
                 if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
                     s->backoffMs = 250;
-                    if (!s->server) Poll();
+                    Poll();
                     return;
                 }
                 if (Transient(status)) {
@@ -618,15 +609,6 @@ void IceMeeting::OnPeer(const std::string& desc) {
     if (!remote) {
         Fail({MeetingFailure::LobbyRefused, s->base, 0,
               "the other player's description is unreadable (" + why + ")", 0});
-        return;
-    }
-    if (s->server) {
-        // Paired: the server's agent is made now, with fresh credentials
-        // for the relay and fresh mappings; the peer's candidates go in as
-        // soon as it exists.
-        s->remote = *remote;
-        s->remoteSet = true;
-        FetchConfig();
         return;
     }
     s->remoteSet = true;

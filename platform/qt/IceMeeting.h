@@ -13,10 +13,10 @@
 //   peer's datagrams come in as from that address. Everything else uses the
 //   real socket as before.
 // - The session (docs/SIGNALLING.md) runs on the event loop with requests of
-//   its own (QNetworkAccessManager), each with a deadline: the client reads
-//   the STUN/TURN servers, gathers, offers and polls for the server's
-//   description; a waiting server polls until a client has offered, then
-//   gathers and offers. The checks then have kChecksMs.
+//   its own (QNetworkAccessManager), each with a deadline: each side reads
+//   the STUN/TURN servers, gathers, offers and polls for the other's
+//   description (a waiting server from the start: the lobby offers its entry
+//   only once it has offered). The checks then have MeetingTimes::checksMs.
 // Direct joins, the UDP matchmaker and lobbies or peers without the ability
 // see exactly what they saw before.
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# A whole short match between two gin tables (netlab_table: the gin window
-# with a simple policy) that meet through the test double of the signalling
-# lobby with an invite code, and play over the path their ICE agents found
-# on loopback. Then a wrong code, which must end with its own message.
+# Whole short matches between two gin tables (netlab_table: the gin window
+# with a simple policy) that meet with ICE on loopback and play over the path
+# their agents found: through the test double of the signalling lobby with an
+# invite code, then through the real lobby with a code, and through the real
+# lobby on the IPv6 loopback address without one. Then a wrong code, which
+# must end with its own message.
 #
 #   IceMatchTest.sh BINDIR
 set -u
@@ -56,4 +58,47 @@ if [ $failed -ne 0 ]; then
     tail -n 5 "$work"/a.log "$work"/b.log
     exit 1
 fi
-echo "ice match: ok: $(grep -c ' move ' "$work/a.log") moves by Anna, code $code, route host"
+first="$(grep -c ' move ' "$work/a.log") moves by Anna, code $code"
+
+# real_case NAME LISTEN HOST-ARGS... -- FRIEND-ARGS...: both through the real
+# lobby; LOBBY in the arguments stands for its address, CODE for the code.
+real_case() {
+    local name=$1 listen=$2
+    shift 2
+    "$bin/lobby" --listen "$listen" --http-port 0 --udp-port 0 >"$work/lobby-$name.log" 2>&1 &
+    local lpid=$!
+    pids+=($lpid)
+    wait_line "$work/lobby-$name.log" 'dispatcher on' 10 || { echo "FAILED: $name: the lobby did not start"; return 1; }
+    local port url
+    port=$(grep -o 'dispatcher on http://[^ ,]*' "$work/lobby-$name.log" | sed 's/.*://')
+    url="http://$listen:$port"
+    [ "$listen" = ::1 ] && url="http://[::1]:$port"
+    local host=() friend=()
+    while [ "$1" != -- ]; do host+=("${1/LOBBY/$url}"); shift; done
+    shift
+    for a in "$@"; do friend+=("${a/LOBBY/$url}"); done
+    "$bin/netlab_table" "${host[@]}" --name Anna --play-to 1 --limit 60 >"$work/$name-a.log" 2>&1 &
+    local apid=$!
+    if [ "${host[0]}" = --host-online ]; then
+        wait_line "$work/$name-a.log" ' invite ' 20 || { echo "FAILED: $name: no invite code"; return 1; }
+        local got
+        got=$(awk '$2 == "invite" { print $3; exit }' "$work/$name-a.log")
+        friend=("${friend[@]/CODE/$got}")
+    else
+        # The first to ask waits as the server.
+        wait_line "$work/$name-a.log" ' start$' 20
+        sleep 1
+    fi
+    "$bin/netlab_table" "${friend[@]}" --name Boris --play-to 1 --limit 60 >"$work/$name-b.log" 2>&1
+    wait "$apid"
+    kill "$lpid" 2>/dev/null
+    for side in a b; do
+        grep -q ' route host$' "$work/$name-$side.log" ||
+            { echo "FAILED: $name: $side did not go over the ICE path"; tail -n 5 "$work/$name-$side.log"; return 1; }
+    done
+    grep -q ' match ' "$work/$name-a.log" || { echo "FAILED: $name: no whole match"; return 1; }
+}
+GIN_ICE_ADDRESSES=127.0.0.1 real_case invite 127.0.0.1 --host-online LOBBY -- --invite CODE LOBBY || exit 1
+GIN_ICE_ADDRESSES=::1 real_case six ::1 --lookup LOBBY -- --lookup LOBBY || exit 1
+grep -q ' connected client ::1:' "$work/six-b.log" || { echo "FAILED: six: the server's address is not IPv6"; exit 1; }
+echo "ice match: ok: $first (test double); an invite code, and IPv6 without one, through the real lobby"
