@@ -159,7 +159,7 @@ void TableWindow::BeginHandEndView() {
             if (k > 0) width += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
         }
         int x = kHandLeft + width <= kRightEdge ? kHandLeft : std::max(5, kRightEdge - width);
-        const int y = game_.players[player].slots[0].y;
+        const int y = SlotRect(player, 0).top;
         for (std::size_t k = 0; k < groups.size(); ++k) {
             if (k > 0) x += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
             const bool unmatched = hasUnmatched && k + 1 == groups.size();
@@ -195,10 +195,10 @@ void TableWindow::PaintHandEndMarks(QPainter& p) {
             p.setPen(pen);
             p.drawRect(QRectF(layout.unmatched).adjusted(1, 1, -1, -1));
         }
-        const PlayerRecord& pl = game_.players[player];
+        const Point name = NameOrigin(player);
         const QFontMetrics metrics(p.font());
         p.setPen(kPointsText);
-        p.drawText(QRect(pl.nameX, pl.nameY + metrics.height(), kHandLeft - pl.nameX - 4, metrics.height()),
+        p.drawText(QRect(name.x, name.y + metrics.height(), kHandLeft - name.x - 4, metrics.height()),
                    Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Unmatched: %1").arg(layout.points));
     }
     p.restore();
@@ -218,10 +218,10 @@ QRect TableWindow::HandsOnScreen(int player) const {
             right = std::max(right, handEnd_[player].unmatched.right() + 1);
         }
     } else {
-        for (const HandSlot& s : game_.players[player].slots)
-            if (s.present == FLAG_YES) {
-                left = std::min(left, int(s.x));
-                right = std::max(right, int(s.x) + kCardWidth);
+        for (int j = 0; j < kHandSlots; ++j)
+            if (game_.players[player].slots[j].present == FLAG_YES) {
+                left = std::min(left, int(SlotRect(player, j).left));
+                right = std::max(right, int(SlotRect(player, j).right));
             }
     }
     if (right <= left) {

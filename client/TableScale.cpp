@@ -133,7 +133,7 @@ void TableWindow::LayoutChrome() {
     if (!view_) return;
     const QRect table = TableRect();
     auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-    const Rect& pass = game_.passButtonRect;
+    const Rect& pass = kPassButtonRect;
     passButton_->setGeometry(table.x() + scaled(pass.left), table.y() + scaled(pass.top),
                              scaled(pass.right - pass.left), scaled(pass.bottom - pass.top));
     QFont buttonFont = passButton_->font();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/GameState.h"
+#include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
@@ -318,7 +319,8 @@ class TableWindow : public QMainWindow {
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
-    void ExplainRefusal(int pile, std::uint8_t phase, int selected);
+    // Plays a move of the player's (a click, a key, a drop) or, refused, says why.
+    void TryMove(const Move& move);
     void ShowRefusal(const QString& text);
     void EndDrag(bool redraw);
     void EndDragRestore(int slot);
@@ -339,10 +341,13 @@ class TableWindow : public QMainWindow {
     void NoteHandScored(bool localKnocked, std::uint8_t result);
     void FlushStatistics();
     void SendBare(std::uint8_t kind);
-    void TakeFromStockLocal();
-    void TakeUpcardLocal();
-    void DiscardLocal(std::uint8_t slot);
-    void KnockLocal(std::uint8_t slot, std::uint8_t points);
+    // A click on a card of the hand: it is raised or lowered, or the raised
+    // card moves beside it.
+    void ClickSlot(int slot);
+    // The move a click on a pile asks for.
+    Move MoveOnPile(int pile) const;
+    // The move when the rules allow it; else nothing changes and the reason is returned.
+    LocalRefusal PlayLocal(const Move& move);
     void SetArrowCursor();
     void SetDownCursor();
     void StartTimer3();

@@ -183,11 +183,10 @@ class TableMatchTest : public QObject {
         botLink.SetResendInterval(kBotResendIntervalMs);
         DeckTable botDeck;
         BotGameState botState(botDeck);
-        botState.serverHost = "10.0.0.1";
-        botState.modeWord = "GameServer";
         bool botEnded = false;
         BotWindow bot(botLink, world, world, botState, [&](BotEnd) { botEnded = true; });
         world.RunFor(150);  // the server's start-up
+        bot.SetServer("10.0.0.1", "GameServer");
         bot.Create();
 
         int hands = 0;
@@ -232,10 +231,9 @@ class TableMatchTest : public QObject {
         botLink->SetResendInterval(kBotResendIntervalMs);
         DeckTable botDeck;
         BotGameState botState(botDeck);
-        botState.serverHost = "10.0.0.1";
-        botState.modeWord = "GameServer";
         auto bot = std::make_unique<BotWindow>(*botLink, world, world, botState, [](BotEnd) {});
         world.RunFor(150);
+        bot->SetServer("10.0.0.1", "GameServer");
         bot->Create();
         QCOMPARE(server.window.Autocheck(), 0);
 
@@ -289,10 +287,9 @@ class TableMatchTest : public QObject {
         botLink.SetResendInterval(kBotResendIntervalMs);
         DeckTable botDeck;
         BotGameState botState(botDeck);
-        botState.serverHost = "10.0.0.1";
-        botState.modeWord = "GameServer";
         BotWindow bot(botLink, world, world, botState, [](BotEnd) {});
         world.RunFor(150);
+        bot.SetServer("10.0.0.1", "GameServer");
         bot.Create();
 
         // Up to the window's discard: the path is cut just before it.
@@ -442,10 +439,9 @@ class TableMatchTest : public QObject {
         botLink.SetResendInterval(kBotResendIntervalMs);
         DeckTable botDeck;
         BotGameState botState(botDeck);
-        botState.serverHost = "10.0.0.1";
-        botState.modeWord = "GameServer";
         BotWindow bot(botLink, world, world, botState, [](BotEnd) {});
         world.RunFor(150);
+        bot.SetServer("10.0.0.1", "GameServer");
         bot.Create();
 
         // Sampled at every card sound of the window's own movements: the
