@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include "client/RefusalTexts.h"
+#include "client/TableAccessible.h"
 #include "client/TableWindow.h"
 
 namespace gin {
@@ -364,6 +365,8 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
         !window_->OnTableKey(event->key()))
         QWidget::keyPressEvent(event);
+    else
+        NotifyTableAccessibility(this);
 }
 
 }  // namespace gin
