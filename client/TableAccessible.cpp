@@ -13,7 +13,7 @@ namespace gin {
 
 namespace {
 
-const char* const kRankWords[14] = {"",     "Ace",   "Two",  "Three", "Four", "Five", "Six",
+const char* const kRankWords[14] = {"",      "Ace",   "Two",  "Three", "Four", "Five",  "Six",
                                     "Seven", "Eight", "Nine", "Ten",   "Jack", "Queen", "King"};
 const char* const kSuitWords[4] = {"spades", "clubs", "diamonds", "hearts"};
 
@@ -91,7 +91,9 @@ class TableViewAccessible : public QAccessibleWidget {
         for (PlaceAccessible* p : places_) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(p));
     }
 
-    TableWindow* Window() const { return widget() ? qobject_cast<TableWindow*>(widget()->window()) : nullptr; }
+    TableWindow* Window() const {
+        return widget() ? qobject_cast<TableWindow*>(widget()->window()) : nullptr;
+    }
 
     // Whether a place holds a card now (a pile is always there, empty or not).
     bool Shown(const Place& place) const {
@@ -145,15 +147,17 @@ class TableViewAccessible : public QAccessibleWidget {
                     return QStringLiteral("U takes the upcard, D discards the selected card");
             }
         }
-        return place.player == 0 ? QStringLiteral("Your card; Space selects it or moves the selected card here")
-                                 : QStringLiteral("Your opponent's card");
+        return place.player == 0
+                   ? QStringLiteral("Your card; Space selects it or moves the selected card here")
+                   : QStringLiteral("Your opponent's card");
     }
 
     // The part of the place's card that shows, on the screen.
     QRect PlaceRect(const Place& place) const {
         TableWindow* w = Window();
         if (!w) return {};
-        Rect r = place.kind == Place::Kind::Pile ? PileRect(place.index) : SlotRect(place.player, place.index);
+        Rect r =
+            place.kind == Place::Kind::Pile ? PileRect(place.index) : SlotRect(place.player, place.index);
         if (place.kind == Place::Kind::Hand) {
             const HandSlot* slots = w->Game().players[place.player].slots;
             for (int j = place.index + 1; j < kHandSlots; ++j)
@@ -186,7 +190,8 @@ class TableViewAccessible : public QAccessibleWidget {
     // ---- QAccessibleInterface ----
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
-            return widget()->accessibleName().isEmpty() ? QStringLiteral("Card table") : widget()->accessibleName();
+            return widget()->accessibleName().isEmpty() ? QStringLiteral("Card table")
+                                                        : widget()->accessibleName();
         if (t == QAccessible::Description)
             return QStringLiteral(
                 "Your hand below, your opponent's above, the knock pile, the stock and the discard "
@@ -251,8 +256,8 @@ class TableViewAccessible : public QAccessibleWidget {
                 st.selected = true;
                 QAccessibleStateChangeEvent state(places_[i], st);
                 Announce(state);
-                QAccessibleEvent selection(places_[i],
-                                           isSelected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+                QAccessibleEvent selection(
+                    places_[i], isSelected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
                 Announce(selection);
             }
         }
@@ -341,7 +346,8 @@ void SetTableAccessibilityListener(std::function<void(QAccessibleEvent*)> listen
 
 void NotifyTableAccessibility(TableView* view) {
     if (!view || (!QAccessible::isActive() && !Listener())) return;
-    if (auto* table = dynamic_cast<TableViewAccessible*>(QAccessible::queryAccessibleInterface(view))) table->Sync();
+    if (auto* table = dynamic_cast<TableViewAccessible*>(QAccessible::queryAccessibleInterface(view)))
+        table->Sync();
 }
 
 }  // namespace gin

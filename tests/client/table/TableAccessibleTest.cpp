@@ -31,6 +31,18 @@ bool SawEvent(QAccessibleInterface* target, QAccessible::Event type) {
     return false;
 }
 
+QRgb ViewPixel(const QImage& shot, QPoint p) {
+    const qreal dpr = shot.devicePixelRatio();
+    return shot.pixel(int(p.x() * dpr), int(p.y() * dpr)) & 0xffffff;
+}
+
+// How many view pixels in a row, from `from` in steps of `step`, are `color`.
+int RunOf(const QImage& shot, QPoint from, QPoint step, QRgb color) {
+    int n = 0;
+    for (QPoint at = from; ViewPixel(shot, at) == (color & 0xffffff) && n < 100; at += step) ++n;
+    return n;
+}
+
 QRect OnScreen(TableWindow& w, Rect r) {
     return QRect(w.View()->mapToGlobal(w.FromTable(QPoint(r.left, r.top))),
                  w.View()->mapToGlobal(w.FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1)));
@@ -142,6 +154,67 @@ class TableAccessibleTest : public QObject {
         QCOMPARE(pass->text(QAccessible::Name), QStringLiteral("Pass"));
         QVERIFY(!pass->text(QAccessible::Description).isEmpty());
         QCOMPARE(table->childAt(pass->rect().center().x(), pass->rect().center().y()), pass);
+    }
+
+    // The keyboard's focus mark at the smallest table, its own size and twice
+    // it: a black band and a yellow one inside it, each at least 3 pixels of
+    // the view on every side of the part of the card that shows.
+    void focusMarkAtEverySize_data() {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("75%") << 75;
+        QTest::newRow("100%") << 100;
+        QTest::newRow("200%") << 200;
+    }
+    void focusMarkAtEverySize() {
+        QFETCH(int, percent);
+        TableWindow& w = side_->window;
+        if (percent == 200) w.RunCommand(CMD_ZOOM_200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (percent == 75) {
+            w.resize(300, 200);
+            QTRY_COMPARE(w.TableScale(), 0.75);
+        }
+        QCOMPARE(qRound(w.TableScale() * 100), percent);
+        w.View()->setFocus();
+        QTest::keyClick(w.View(), Qt::Key_Home);
+        QTest::keyClick(w.View(), Qt::Key_Right);  // slot 1: a card covered by the next one
+        QCOMPARE(w.FocusSlot(), 1);
+        const QImage shot = w.View()->grab().toImage();
+        QDir().mkpath(QStringLiteral(GIN_SCREENSHOT_DIR));
+        shot.save(QStringLiteral(GIN_SCREENSHOT_DIR "/focus-mark-%1.png").arg(percent));
+        const Rect s = SlotRect(0, 1);
+        const QPoint topLeft = w.FromTable(QPoint(s.left, s.top));
+        QPoint bottomRight = w.FromTable(QPoint(SlotRect(0, 2).left, s.bottom)) - QPoint(1, 1);
+        // At 75 % the table is 282.75 pixels tall: the view shows all but its last row.
+        const int cut = std::max(0, bottomRight.y() - (w.View()->height() - 1));
+        bottomRight.ry() -= cut;
+        const int midY = (topLeft.y() + bottomRight.y()) / 2;
+        const int midX = (topLeft.x() + bottomRight.x()) / 2;
+        const QRgb yellow = TableWindow::kFocusYellow;
+        struct Edge {
+            QPoint from;
+            QPoint inward;
+            int cut = 0;
+        };
+        for (const Edge& e : {Edge{QPoint(topLeft.x(), midY), QPoint(1, 0)},
+                              Edge{QPoint(bottomRight.x(), midY), QPoint(-1, 0)},
+                              Edge{QPoint(midX, topLeft.y()), QPoint(0, 1)},
+                              Edge{QPoint(midX, bottomRight.y()), QPoint(0, -1), cut}}) {
+            const int black = RunOf(shot, e.from, e.inward, qRgb(0, 0, 0));
+            QVERIFY2(black + e.cut >= 3, qPrintable(QStringLiteral("black band %1 px from %2,%3")
+                                                        .arg(black)
+                                                        .arg(e.from.x())
+                                                        .arg(e.from.y())));
+            const int inner = RunOf(shot, e.from + e.inward * black, e.inward, yellow);
+            QVERIFY2(inner >= 3, qPrintable(QStringLiteral("yellow band %1 px").arg(inner)));
+        }
+        // Without the keyboard the mark goes.
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, w.FromTable(QPoint(20, 20)));
+        QCOMPARE(
+            RunOf(w.View()->grab().toImage(), QPoint(topLeft.x(), midY), QPoint(1, 0), qRgb(0, 0, 0)) < 3 ||
+                ViewPixel(w.View()->grab().toImage(), QPoint(topLeft.x() + 4, midY)) != (yellow & 0xffffff),
+            true);
     }
 
     // The keys move the focus through the hand: the focused card is the
