@@ -70,7 +70,7 @@ void BotWindow::StartTimer(TimerId& id, std::uint32_t ms, void (BotWindow::*hand
 
 void BotWindow::OnJoinTimer() {
     if (closed_) return;
-    if (state_.modeWord == kJoinModeWord && !link_.Connect(1, state_.serverHost, CONNECT_JOIN, kGameType)) {
+    if (modeWord_ == kJoinModeWord && !link_.Connect(1, serverHost_, CONNECT_JOIN, kGameType)) {
         Close(BotEnd::ConnectFailed);
         return;
     }
@@ -79,7 +79,7 @@ void BotWindow::OnJoinTimer() {
 
 void BotWindow::OnJoinTimeout() {
     if (closed_ || link_.GetRole() != ROLE_NONE) return;
-    Close(state_.modeWord == kJoinModeWord ? BotEnd::NotAccepted : BotEnd::NoJoinMode);
+    Close(modeWord_ == kJoinModeWord ? BotEnd::NotAccepted : BotEnd::NoJoinMode);
 }
 
 void BotWindow::OnKeepAliveTimer() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "autoplayer/Strategy.h"
 #include "net/NetLink.h"
@@ -55,6 +56,12 @@ class BotWindow : public BotIo {
     BotWindow(const BotWindow&) = delete;
     BotWindow& operator=(const BotWindow&) = delete;
 
+    // The game server to join and the mode word of the command line; set
+    // before Create.
+    void SetServer(std::string host, std::string modeWord) {
+        serverHost_ = std::move(host);
+        modeWord_ = std::move(modeWord);
+    }
     // Window creation: not connected, timer 1 started.
     void Create();
     void OnNetNotify(NotifyCode code);
@@ -87,6 +94,8 @@ class BotWindow : public BotIo {
     BotGameState& state_;
     CloseHandler onClose_;
     BotPlayer player_;
+    std::string serverHost_;
+    std::string modeWord_;
     std::uint8_t connected_ = FLAG_NO;
     bool closed_ = false;
     TimerId timer1_ = kNoTimer;

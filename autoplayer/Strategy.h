@@ -23,13 +23,11 @@
 
 namespace gin {
 
-// The computer opponent's game record: the shared GameState and, at its
-// end, the two parts of the command line.
+// The computer opponent's game record: the shared GameState of the
+// computer's flavour.
 struct BotGameState : GameState {
     explicit BotGameState(const DeckTable& table, GameFlavor flavor = GameFlavor::Bot)
         : GameState(flavor, table) {}
-    std::string serverHost;
-    std::string modeWord;
 };
 
 // The side's outside world is the match flow's observer.

@@ -52,8 +52,6 @@ int main(int argc, char** argv) {
     gin::DeckTable deckTable;
     gin::BotGameState state(deckTable);
     const gin::BotCommandLine parsed = gin::ParseBotCommandLine(line);
-    state.serverHost = parsed.host;
-    state.modeWord = parsed.modeWord;
     if (!parsed.levelKnown)
         std::fprintf(stderr, "autoplayer: no level \"%s\"; playing the standard level\n",
                      parsed.levelWord.c_str());
@@ -69,11 +67,11 @@ int main(int argc, char** argv) {
                 break;
             case gin::BotEnd::NotAccepted:
                 std::fprintf(stderr, "autoplayer: no game server at %s accepted the join\n",
-                             state.serverHost.c_str());
+                             parsed.host.c_str());
                 status = 1;
                 break;
             case gin::BotEnd::NoJoinMode:
-                std::fprintf(stderr, "autoplayer: nothing to do for mode \"%s\"\n", state.modeWord.c_str());
+                std::fprintf(stderr, "autoplayer: nothing to do for mode \"%s\"\n", parsed.modeWord.c_str());
                 status = 1;
                 break;
         }
@@ -90,6 +88,7 @@ int main(int argc, char** argv) {
     strategy.SetLevel(parsed.level);
     std::random_device entropy;
     strategy.SetSeed((std::uint64_t{entropy()} << 32) ^ entropy());
+    window.SetServer(parsed.host, parsed.modeWord);
     window.Create();
     const int loopStatus = QCoreApplication::exec();
     return status != 0 ? status : loopStatus;

@@ -14,27 +14,21 @@ GameState::GameState(GameFlavor flavor, const DeckTable& deckTable) : flavor_(fl
         players[0].name = "Tavrik";
         return;
     }
-    PlaceSlots();
     for (int p = 0; p < 2; ++p) {
         for (HandSlot& s : players[p].slots) {
             s.present = FLAG_NO;
             s.raised = FLAG_NO;
         }
         players[p].turnMark = FLAG_NO;
-        players[p].nameX = 5;
     }
     players[0].faceUp = FLAG_YES;
-    players[0].nameY = 256;
     players[1].faceUp = FLAG_NO;
-    players[1].nameY = 126;
     for (HandSlot& pile : piles) {
         pile.present = FLAG_NO;
         pile.raised = FLAG_NO;
     }
     piles[PILE_STOCK].present = FLAG_YES;
     piles[PILE_STOCK].card = kNoCard;
-    cardSpacing = kCardSpacing;
-    passButtonRect = Rect{500, 281, 540, 301};
     maxKnock = 10;
     playTo = 100;
     upcardTaken = 0;
@@ -44,19 +38,6 @@ GameState::GameState(GameFlavor flavor, const DeckTable& deckTable) : flavor_(fl
 }
 
 GameState::~GameState() = default;
-
-void GameState::PlaceSlots() {
-    for (int i = 0; i < kHandSlots; ++i) {
-        players[0].slots[i].x = kHandLeft + kCardSpacing * i;
-        players[0].slots[i].y = kLocalHandTop;
-        players[1].slots[i].x = kHandLeft + kCardSpacing * i;
-        players[1].slots[i].y = kOpponentHandTop;
-    }
-    for (int p = 0; p < 3; ++p) {
-        piles[p].x = kPileLeft[p];
-        piles[p].y = kPileTop;
-    }
-}
 
 void GameState::SetTurnPhase(std::uint8_t newPhase) {
     phase = newPhase;
@@ -70,11 +51,6 @@ void GameState::SetTurnPhase(std::uint8_t newPhase) {
         players[0].turnMark = FLAG_YES;
         players[1].turnMark = FLAG_NO;
     }
-}
-
-const void* GameState::HandImage(int player, int slot) const {
-    if (players[player].faceUp == FLAG_NO) return deckTable_.ImageOf(kNoCard);
-    return deckTable_.ImageOf(players[player].slots[slot].card);
 }
 
 std::uint8_t GameState::HandSlotState(int player, int slot) const {
@@ -97,45 +73,6 @@ std::uint8_t GameState::FirstRaisedSlot() const {
         if (s.present != FLAG_NO && s.raised == FLAG_YES) return static_cast<std::uint8_t>(i);
     }
     return kNoSlot;
-}
-
-void GameState::HitTest(Point point) {
-    int handHit = -1;
-    for (int i = kHandSlots - 1; i >= 0; --i) {
-        const HandSlot& s = players[0].slots[i];
-        if (s.present == FLAG_NO) continue;
-        hitRect = Rect{s.x, s.y, s.x + kCardWidth, s.y + kCardHeight};
-        if (hitRect.Contains(point)) {
-            handHit = i;
-            break;
-        }
-    }
-    int pileHit = -1;
-    for (int p = 0; p < 3 && handHit < 0; ++p) {
-        hitRect = Rect{piles[p].x, piles[p].y, piles[p].x + kCardWidth, piles[p].y + kCardHeight};
-        if (hitRect.Contains(point)) {
-            pileHit = p;
-            break;
-        }
-    }
-    if (handHit >= 0) {
-        hitFound = FLAG_YES;
-        hitArea = kHitHand;
-        hitIndex = static_cast<std::uint8_t>(handHit);
-    } else if (pileHit >= 0) {
-        hitFound = FLAG_YES;
-        hitArea = kHitPile;
-        hitIndex = static_cast<std::uint8_t>(pileHit);
-    } else {
-        hitFound = FLAG_NO;
-    }
-    std::uint8_t raised = FirstRaisedSlot();
-    if (raised != kNoSlot) {
-        selectionFound = FLAG_YES;
-        selectedSlot = raised;
-    } else {
-        selectionFound = FLAG_NO;
-    }
 }
 
 void GameState::MoveCardInHand(int from, int to) {

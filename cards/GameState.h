@@ -15,23 +15,9 @@
 
 namespace gin {
 
-struct Point {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
-struct Rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-};
-
-// One card position, in a hand or on the table.
+// One card position, in a hand or on the table (where it lies on gin's
+// table is client/TableLayout.h's).
 struct HandSlot {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
     std::uint8_t present = 0;  // FLAG_YES holds a card, FLAG_NO empty
     CardCode card = 0;
     std::uint8_t raised = 0;  // hand: selected or just drawn; pile: highlight
@@ -43,9 +29,7 @@ inline constexpr std::size_t kMaxNameLength = 15;
 
 struct PlayerRecord {
     HandSlot slots[kHandSlots];
-    std::uint8_t faceUp = 0;  // FLAG_NO: drawn as backs
-    std::int32_t nameX = 0;
-    std::int32_t nameY = 0;
+    std::uint8_t faceUp = 0;    // FLAG_NO: drawn as backs
     std::int32_t turnMark = 0;  // FLAG_YES while it is this player's turn
     std::string name;
     std::int32_t score = 0;
@@ -68,20 +52,6 @@ inline constexpr std::int32_t kGinBonus = 25;
 inline constexpr std::int32_t kUndercutBonus = 25;
 inline constexpr std::int32_t kMatchBonus = 100;
 inline constexpr std::int32_t kHandBonus = 25;
-
-// Hit areas of HitTest.
-inline constexpr std::uint8_t kHitHand = 1;
-inline constexpr std::uint8_t kHitPile = 2;
-
-// Table geometry of the client, in logical pixels.
-inline constexpr std::int32_t kCardWidth = 71;
-inline constexpr std::int32_t kCardHeight = 96;
-inline constexpr std::int32_t kHandLeft = 152;
-inline constexpr std::int32_t kCardSpacing = 25;
-inline constexpr std::int32_t kLocalHandTop = 281;
-inline constexpr std::int32_t kOpponentHandTop = 5;
-inline constexpr std::int32_t kPileTop = 143;
-inline constexpr std::int32_t kPileLeft[3] = {152, 265, 378};
 
 // The stock never runs out: a draw that finds two cards in it first puts
 // the oldest cards of the discard pile, at most 20 and in their order, under
@@ -112,8 +82,8 @@ struct FaceUpRecord {
 };
 
 enum class GameFlavor : std::uint8_t {
-    Client,  // table positions; ResetHand enters PhaseMoving; moves set and clear the table marks
-    Bot,     // no positions, no marks; player 0 is named "Tavrik"
+    Client,  // ResetHand enters PhaseMoving; moves set and clear the table marks
+    Bot,     // no marks; player 0 is named "Tavrik"
 };
 
 class GameState {
@@ -129,9 +99,6 @@ class GameState {
     std::vector<CardCode> stock;        // element 0 is the top
     std::vector<CardCode> discardPile;  // the last element is the top
     DeckEntry deck[kCardCount];
-    std::int32_t cardSpacing = 0;
-    Rect hitRect;
-    Rect passButtonRect;
     std::uint8_t phase = PhaseIdle;
     std::uint8_t dealTurn = 0;
     std::uint8_t dealRound = 0;
@@ -141,11 +108,6 @@ class GameState {
     std::uint8_t upcardTaken = 0;
     std::uint8_t maxKnock = 0;
     std::int32_t playTo = 0;
-    std::uint8_t hitFound = 0;
-    std::uint8_t hitArea = 0;
-    std::uint8_t hitIndex = 0;
-    std::uint8_t selectionFound = 0;
-    std::uint8_t selectedSlot = 0;
     FaceUpRecord seenFaceUp;
 
     GameFlavor Flavor() const { return flavor_; }
@@ -156,18 +118,15 @@ class GameState {
     void SetTurnPhase(std::uint8_t newPhase);
 
     // ---- drawing queries ----
-    const void* HandImage(int player, int slot) const;
     std::uint8_t HandSlotState(int player, int slot) const;
     std::uint8_t HandSlotRaised(int player, int slot) const { return players[player].slots[slot].raised; }
-    const void* PileImage(int pile) const { return deckTable_.ImageOf(piles[pile].card); }
     std::uint8_t PileState(int pile) const { return piles[pile].present == FLAG_YES ? FLAG_YES : FLAG_NO; }
     std::uint8_t PileMark(int pile) const { return piles[pile].raised; }
 
-    // ---- selection and hit testing ----
+    // ---- selection ----
     void ToggleRaised(int player, int slot);
     void TogglePileMark(int pile);
     std::uint8_t FirstRaisedSlot() const;
-    void HitTest(Point point);
     void MoveCardInHand(int from, int to);
 
     // ---- dealing and moves ----
@@ -203,7 +162,6 @@ class GameState {
     std::uint8_t ScoreHand(std::uint8_t knockMark, bool onGameServer);
 
   private:
-    void PlaceSlots();
     // The card of a hand slot goes face up onto a pile, which is marked.
     void LayOnPile(int player, int slot, int pile);
 

@@ -45,7 +45,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void AdvanceDelivery() override { w_.link_.AdvanceDelivery(); }
 
     bool Presents() const override { return true; }
-    void PhaseShown(std::uint8_t phase) override { w_.ShowPhaseText(phase); }
+    void PhaseShown(std::uint8_t phase) override {
+        // A hand in play: the match is under way until its end is asked about.
+        if (phase >= PhaseOpponent && phase <= PhaseDraw) w_.matchUnderway_ = true;
+        w_.ShowPhaseText(phase);
+    }
     void Status(MatchStatus status) override {
         switch (status) {
             case MatchStatus::DealOfCards:
@@ -97,6 +101,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         w_.EndHandEndView();
     }
     bool AskNewMatch(std::uint8_t winner) override {
+        w_.matchUnderway_ = false;
         const QString question = winner == 0
                                      ? "Congratulations, you win this game!\n Do you wish to play new game?"
                                      : "Sorry, you lose this game.\n Do you wish to play new game?";
@@ -327,88 +332,70 @@ void TableWindow::SetDownCursor() {
 void TableWindow::OnLeftButtonDown(int x, int y) {
     const std::uint8_t phase = game_.GetPhase();
     if (phase == PhaseIdle || phase == PhaseMoving) return;
-    game_.HitTest(Point{x, y});
-    if (game_.hitFound != FLAG_YES) return;
-    const bool selected = game_.selectionFound == FLAG_YES;
-    const int s = selected ? game_.selectedSlot : -1;
-    const int h = game_.hitIndex;
+    const Hit hit = HitTest(game_, Point{x, y});
+    if (hit.area == Hit::Area::Hand)
+        ClickSlot(hit.index);
+    else if (hit.area == Hit::Area::Pile)
+        PlayLocal(MoveOnPile(hit.index));
+}
 
-    if (game_.hitArea == kHitHand) {
-        if (!selected || h == s) {
-            game_.ToggleRaised(0, h);
-            Redraw();
-        } else if (h != s - 1) {
-            SetArrowCursor();
-            game_.MoveCardInHand(s, h);
-            Redraw();
-            PlaySound("card.wav", sound_ == FLAG_YES);
-        }
-        return;
+void TableWindow::ClickSlot(int h) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return;
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    const bool selected = raised != kNoSlot;
+    const int s = selected ? raised : -1;
+    if (!selected || h == s) {
+        game_.ToggleRaised(0, h);
+        Redraw();
+    } else if (h != s - 1) {
+        SetArrowCursor();
+        game_.MoveCardInHand(s, h);
+        Redraw();
+        PlaySound("card.wav", sound_ == FLAG_YES);
     }
-    // A pile: the flow's rules decide whether the move is allowed.
+}
+
+// A pile clicked: the stock and, in a draw phase, the upcard are takes; the
+// upcard in the discard phase and the knock pile lay down the raised card.
+Move TableWindow::MoveOnPile(int pile) const {
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    if (pile == PILE_STOCK) return Move::TakeStock();
+    if (pile == PILE_UPCARD && game_.GetPhase() != PhaseDiscard) return Move::TakeUpcard();
+    return pile == PILE_KNOCK ? Move::Knock(raised) : Move::Discard(raised);
+}
+
+LocalRefusal TableWindow::PlayLocal(const Move& move) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return LocalRefusal::NotPlaying;
+    // The flow's rules decide whether the move is allowed.
     SyncSide();
-    if (h == PILE_STOCK) {
-        TakeFromStockLocal();
-        return;
-    }
-    if (h == PILE_UPCARD && phase != PhaseDiscard) {
-        TakeUpcardLocal();
-        return;
-    }
-    if (!selected) return;
-    const auto slot = static_cast<std::uint8_t>(s);
-    if (h == PILE_KNOCK) {
-        std::uint8_t points = 0;
-        if (flow_->MayKnock(slot, &points)) KnockLocal(slot, points);
-        return;
-    }
-    if (h == PILE_UPCARD) DiscardLocal(slot);
+    const LocalRefusal why = flow_->Check(move);
+    if (why != LocalRefusal::None) return why;
+    if (move.kind != MoveKind::TakeUpcard) SetArrowCursor();
+    flow_->Play(move);
+    return why;
 }
 
 void TableWindow::OnMouseMove(int x, int y) {
     const std::uint8_t phase = game_.GetPhase();
     if (phase == PhaseIdle || phase == PhaseMoving) return;
-    if (game_.FirstRaisedSlot() == kNoSlot) return;
-    game_.HitTest(Point{x, y});
-    const int s = game_.selectedSlot;
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    if (raised == kNoSlot) return;
+    const Hit hit = HitTest(game_, Point{x, y});
+    const int s = raised;
     bool down = false;
-    if (game_.hitFound == FLAG_YES) {
-        const int h = game_.hitIndex;
-        const auto slot = static_cast<std::uint8_t>(s);
-        if (game_.hitArea == kHitHand) {
-            down = h != s && h != s - 1;
-        } else if (h == PILE_UPCARD) {
-            down = flow_->MayDiscard(slot);
-        } else if (h == PILE_KNOCK) {
-            down = flow_->MayKnock(slot);
-        }
+    if (hit.area == Hit::Area::Hand) {
+        down = hit.index != s && hit.index != s - 1;
+    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_UPCARD) {
+        down = flow_->MayDiscard(raised);
+    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_KNOCK) {
+        down = flow_->MayKnock(raised);
     }
     if (down)
         SetDownCursor();
     else
         SetArrowCursor();
-}
-
-void TableWindow::TakeFromStockLocal() {
-    if (!flow_->MayTakeFromStock()) return;
-    SetArrowCursor();
-    flow_->TakeFromStock();
-}
-
-void TableWindow::TakeUpcardLocal() {
-    flow_->TakeUpcard();
-}
-
-void TableWindow::DiscardLocal(std::uint8_t slot) {
-    if (!flow_->MayDiscard(slot)) return;
-    SetArrowCursor();
-    flow_->Discard(slot);
-}
-
-void TableWindow::KnockLocal(std::uint8_t slot, std::uint8_t) {
-    if (!flow_->MayDiscard(slot)) return;
-    SetArrowCursor();
-    flow_->Knock(slot);
 }
 
 // ---------------------------------------------------------------------------
@@ -547,6 +534,18 @@ void TableWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (MatchInProgress()) {
+        // The player is asked, No being the default; a request from outside
+        // (a quit signal, a log-out) is not.
+        if (!quitRequested_ && prompts_.askYesNoDefaultNo &&
+            !prompts_.askYesNoDefaultNo(QStringLiteral("The match is not over yet. Leave it?"))) {
+            event->ignore();
+            return;
+        }
+        // The opponent may have left while the question was open.
+        if (MatchInProgress()) RecordAbandonedMatch();
+    }
+    settings_.SetWindow(saveGeometry());
     Shutdown();
     event->accept();
 }

@@ -4,31 +4,23 @@
 // A press on a card of the hand, or on the stock or the upcard while a card
 // may be drawn, waits: released where it was, it is the click it has always
 // been; moved past the platform's drag distance, it lifts the card, which
-// then follows the pointer above the table. Every drop and every key ends in
-// the click rules themselves (OnLeftButtonDown), so drags, keys and clicks
-// follow the same rules and send the same messages. A press anywhere else is
-// a click at once, as before.
+// then follows the pointer above the table. Every drop and every key becomes
+// the move a click would make (a Move for the match core, or the hand's own
+// raising and rearranging), so drags, keys and clicks follow the same rules
+// and send the same messages. A press anywhere else is a click at once, as
+// before.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
+#include "client/RefusalTexts.h"
 #include "client/TableWindow.h"
 
 namespace gin {
 
 namespace {
-
-// Where a click on a pile or on a hand slot lands: inside the part of the
-// card that no other card covers.
-Point PilePoint(int pile) {
-    return Point{kPileLeft[pile] + kCardWidth / 2, kPileTop + kCardHeight / 2};
-}
-
-Point SlotPoint(const HandSlot& slot) {
-    return Point{slot.x + 5, slot.y + kCardHeight / 2};
-}
 
 bool DrawPhase(std::uint8_t phase) {
     return phase == PhaseStockOnly || phase == PhaseDraw;
@@ -38,8 +30,8 @@ bool UpcardPhase(std::uint8_t phase) {
     return phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw;
 }
 
-bool Inside(QPointF p, int x, int y, int w, int h) {
-    return p.x() >= x && p.x() < x + w && p.y() >= y && p.y() < y + h;
+bool Inside(QPointF p, const Rect& r) {
+    return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
 }
 
 }  // namespace
@@ -48,50 +40,18 @@ bool Inside(QPointF p, int x, int y, int w, int h) {
 // Clicks and their refusals
 
 void TableWindow::ClickTable(int x, int y) {
-    const std::uint8_t phase = game_.GetPhase();
-    const int selected = game_.FirstRaisedSlot() == kNoSlot ? -1 : game_.FirstRaisedSlot();
-    game_.HitTest(Point{x, y});
-    const bool onPile = game_.hitFound == FLAG_YES && game_.hitArea == kHitPile;
-    const int pile = game_.hitIndex;
-    OnLeftButtonDown(x, y);
-    // A move changes the phase; a pile click that changed nothing was refused.
-    if (onPile && game_.GetPhase() == phase) ExplainRefusal(pile, phase, selected);
+    const Hit hit = HitTest(game_, Point{x, y});
+    if (hit.area == Hit::Area::Pile)
+        TryMove(MoveOnPile(hit.index));
+    else
+        OnLeftButtonDown(x, y);
 }
 
-void TableWindow::ExplainRefusal(int pile, std::uint8_t phase, int selected) {
-    if (phase == PhaseIdle || phase == PhaseMoving) return;
-    const QString opponent = QString::fromStdString(game_.players[1].name);
-    QString why;
-    if (phase == PhaseOpponent) {
-        why = QStringLiteral("It is %1's turn; please wait.").arg(opponent);
-    } else if (pile == PILE_STOCK) {
-        if (phase == PhaseDiscard)
-            why = QStringLiteral("You have taken your card; please knock or discard.");
-        else
-            why = QStringLiteral("On the first turn only the upcard is offered: take it or pass.");
-    } else if (phase != PhaseDiscard) {
-        if (pile == PILE_KNOCK)
-            why = QStringLiteral("Take a card first; then you may knock.");
-        else if (phase == PhaseStockOnly)
-            why = QStringLiteral("Both passed: you must take a card from the stock.");
-        else
-            why = QStringLiteral("The discard pile is empty; take a card from the stock.");
-    } else if (selected < 0) {
-        why = pile == PILE_KNOCK ? QStringLiteral("Select the card to knock with first.")
-                                 : QStringLiteral("Select the card to discard first.");
-    } else if (game_.players[0].slots[selected].card == game_.upcardTaken) {
-        why = pile == PILE_KNOCK ? QStringLiteral("You cannot knock with the upcard you have just taken.")
-                                 : QStringLiteral("You cannot discard the upcard you have just taken.");
-    } else if (pile == PILE_KNOCK) {
-        const int points = game_.EvaluateHand(0, static_cast<std::uint8_t>(selected));
-        if (game_.maxKnock == 0)
-            why = QStringLiteral("This game needs gin to knock; you have %1 unmatched points.").arg(points);
-        else
-            why = QStringLiteral("Knocking needs %1 or fewer unmatched points; you have %2.")
-                      .arg(game_.maxKnock)
-                      .arg(points);
-    }
-    if (!why.isEmpty()) ShowRefusal(why);
+void TableWindow::TryMove(const Move& move) {
+    const LocalRefusal why = PlayLocal(move);
+    if (why == LocalRefusal::None) return;
+    const QString text = LocalRefusalText(why, move, game_);
+    if (!text.isEmpty()) ShowRefusal(text);
 }
 
 void TableWindow::ShowRefusal(const QString& text) {
@@ -127,10 +87,10 @@ void TableWindow::OnPointerPress(QPoint table, QPointF view) {
     pressSource_ = DragSource::None;
     const std::uint8_t phase = game_.GetPhase();
     if (phase != PhaseIdle && phase != PhaseMoving) {
-        game_.HitTest(Point{table.x(), table.y()});
-        if (game_.hitFound == FLAG_YES) {
-            const int h = game_.hitIndex;
-            if (game_.hitArea == kHitHand) {
+        const Hit hit = HitTest(game_, Point{table.x(), table.y()});
+        if (hit.area != Hit::Area::None) {
+            const int h = hit.index;
+            if (hit.area == Hit::Area::Hand) {
                 pressSource_ = DragSource::Hand;
                 dragSlot_ = h;
             } else if (h == PILE_STOCK && DrawPhase(phase)) {
@@ -157,10 +117,9 @@ void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
         if (phase != PhaseIdle && phase != PhaseMoving &&
             moved.manhattanLength() >= QApplication::startDragDistance()) {
             // The card is lifted: it leaves its place and follows the pointer.
+            const int pile = pressSource_ == DragSource::Stock ? PILE_STOCK : PILE_UPCARD;
             const HandSlot& from =
-                pressSource_ == DragSource::Hand
-                    ? game_.players[0].slots[dragSlot_]
-                    : game_.piles[pressSource_ == DragSource::Stock ? PILE_STOCK : PILE_UPCARD];
+                pressSource_ == DragSource::Hand ? game_.players[0].slots[dragSlot_] : game_.piles[pile];
             if (pressSource_ == DragSource::Hand && from.present != FLAG_YES) {
                 pressSource_ = DragSource::None;
                 return;
@@ -168,7 +127,8 @@ void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
             dragCard_ = pressSource_ == DragSource::Hand     ? from.card
                         : pressSource_ == DragSource::Upcard ? game_.piles[PILE_UPCARD].card
                                                              : kNoCard;
-            grabOffset_ = QPointF(pressTable_.x() - from.x, pressTable_.y() - from.y);
+            const Rect place = pressSource_ == DragSource::Hand ? SlotRect(0, dragSlot_) : PileRect(pile);
+            grabOffset_ = QPointF(pressTable_.x() - place.left, pressTable_.y() - place.top);
             if (pressSource_ == DragSource::Hand) {
                 // The dragged card is the selected one while it is carried.
                 const std::uint8_t raised = game_.FirstRaisedSlot();
@@ -210,29 +170,21 @@ void TableWindow::OnPointerRelease(QPoint table) {
     if (source == DragSource::Hand) {
         const int s = dragSlot_;
         const bool present = game_.players[0].slots[s].present == FLAG_YES;
-        game_.HitTest(Point{table.x(), table.y()});
-        const bool onHand = game_.hitFound == FLAG_YES && game_.hitArea == kHitHand;
-        const int h = game_.hitIndex;
-        if (playing && present && Inside(at, kPileLeft[PILE_UPCARD], kPileTop, kCardWidth, kCardHeight)) {
+        const Hit hit = HitTest(game_, Point{table.x(), table.y()});
+        const bool onHand = hit.area == Hit::Area::Hand;
+        const int h = hit.index;
+        if (playing && present && Inside(at, PileRect(PILE_UPCARD))) {
+            // The discard, as the D key makes it: the carried card is the raised
+            // one. Before a card is drawn it is refused ("Take a card first").
             dragging_ = false;
-            if (phase != PhaseDiscard && phase != PhaseOpponent) {
-                // Before a card is drawn the click there would take the
-                // upcard: a card of the hand cannot be put on it yet.
-                EndDragRestore(s);
-                ShowRefusal(QStringLiteral("Take a card first; then discard."));
-                Redraw();
-                return;
-            }
-            // The discard, by the click rules: the card is selected, the pile clicked.
-            const Point p = PilePoint(PILE_UPCARD);
-            ClickTable(p.x, p.y);
+            TryMove(Move::Discard(game_.FirstRaisedSlot()));
             if (game_.GetPhase() == phase) EndDragRestore(s);
             Redraw();
             return;
         }
         if (playing && present && onHand && h != s && h != s - 1) {
             dragging_ = false;
-            ClickTable(table.x(), table.y());  // the rearranging rule
+            ClickSlot(h);  // the rearranging rule
             Redraw();
             return;
         }
@@ -243,12 +195,10 @@ void TableWindow::OnPointerRelease(QPoint table) {
     }
     // A card of the stock or the upcard, dropped on the hand: that take.
     dragging_ = false;
-    const bool overHand =
-        Inside(at, kHandLeft, kLocalHandTop, kCardSpacing * (kHandSlots - 1) + kCardWidth, kCardHeight);
-    if (playing && overHand) {
-        const Point p = PilePoint(source == DragSource::Stock ? PILE_STOCK : PILE_UPCARD);
-        ClickTable(p.x, p.y);
-    }
+    const Rect hand{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
+                    SlotRect(0, 0).bottom};
+    if (playing && Inside(at, hand))
+        TryMove(MoveOnPile(source == DragSource::Stock ? PILE_STOCK : PILE_UPCARD));
     Redraw();
 }
 
@@ -311,10 +261,6 @@ void TableWindow::MoveFocus(int key) {
 }
 
 bool TableWindow::OnTableKey(int key) {
-    auto clickPile = [this](int pile) {
-        const Point p = PilePoint(pile);
-        ClickTable(p.x, p.y);
-    };
     switch (key) {
         case Qt::Key_Escape:
             if (!dragging_) return false;
@@ -333,34 +279,25 @@ bool TableWindow::OnTableKey(int key) {
             if (focusSlot_ < 0 || game_.players[0].slots[focusSlot_].present != FLAG_YES)
                 MoveFocus(Qt::Key_Home);
             if (focusSlot_ < 0) return true;
-            const Point p = SlotPoint(game_.players[0].slots[focusSlot_]);
-            ClickTable(p.x, p.y);
+            ClickSlot(focusSlot_);
             view_->update();
             return true;
         }
         case Qt::Key_S:
-            clickPile(PILE_STOCK);
+            TryMove(Move::TakeStock());
             return true;
         case Qt::Key_U:
             // Only a take: with a card to discard the pile would take it.
-            if (game_.GetPhase() == PhaseDiscard)
-                ExplainRefusal(PILE_STOCK, PhaseDiscard, -1);
-            else
-                clickPile(PILE_UPCARD);
+            TryMove(Move::TakeUpcard());
             return true;
         case Qt::Key_D:
         case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            const std::uint8_t phase = game_.GetPhase();
+        case Qt::Key_Enter:
             // Only a discard: in a draw phase the discard pile would be a take.
-            if (phase == PhaseDiscard || phase == PhaseOpponent)
-                clickPile(PILE_UPCARD);
-            else if (phase != PhaseIdle && phase != PhaseMoving)
-                ShowRefusal(QStringLiteral("Take a card first; then discard."));
+            TryMove(Move::Discard(game_.FirstRaisedSlot()));
             return true;
-        }
         case Qt::Key_K:
-            clickPile(PILE_KNOCK);
+            TryMove(Move::Knock(game_.FirstRaisedSlot()));
             return true;
         case Qt::Key_P:
             if (PassVisible()) RunCommand(CMD_PASS);
@@ -381,19 +318,19 @@ void TableWindow::PaintOverlay(QPainter& p) {
     p.scale(scale_, scale_);
     if (FocusMarkShown() && focusSlot_ < kHandSlots &&
         game_.players[0].slots[focusSlot_].present == FLAG_YES) {
-        const HandSlot& s = game_.players[0].slots[focusSlot_];
+        const Rect s = SlotRect(0, focusSlot_);
         // The part of the card no other card covers.
         int width = kCardWidth;
         for (int j = focusSlot_ + 1; j < kHandSlots; ++j)
             if (game_.players[0].slots[j].present == FLAG_YES) {
-                width = std::min(kCardWidth, game_.players[0].slots[j].x - s.x);
+                width = std::min(kCardWidth, SlotRect(0, j).left - s.left);
                 break;
             }
         QPen pen(view_->palette().color(QPalette::Highlight), 2);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(s.x + 1, s.y + 1, width - 2, kCardHeight - 2));
+        p.drawRect(QRectF(s.left + 1, s.top + 1, width - 2, kCardHeight - 2));
     }
     if (dragging_) {
         const QPointF at = dragPoint_ - grabOffset_;

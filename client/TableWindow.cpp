@@ -134,9 +134,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
 
     passButton_ = new QPushButton(QStringLiteral("Pass"), view_);
     passButton_->setFont(TableFont());
-    passButton_->setGeometry(game_.passButtonRect.left, game_.passButtonRect.top,
-                             game_.passButtonRect.right - game_.passButtonRect.left,
-                             game_.passButtonRect.bottom - game_.passButtonRect.top);
+    passButton_->setGeometry(kPassButtonRect.left, kPassButtonRect.top,
+                             kPassButtonRect.right - kPassButtonRect.left,
+                             kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
@@ -161,13 +161,19 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     BuildMenus();
 
     dpr_ = devicePixelRatioF();
+    // The first start takes the largest table size that fits the screen.
+    if (settings_.Window().isEmpty() && !settings_.HasZoom()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        settings_.SetZoom(screen ? LargestFittingZoom(screen->availableGeometry().size()) : 100);
+    }
     scale_ = settings_.Zoom() / 100.0;
     image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
     image_.setDevicePixelRatio(RenderRatio());
     image_.fill(kTableGreen);
 
-    // The smallest window shows the table at its own size; the chosen table
-    // size makes it larger, and the player may resize it freely.
+    // The window opens with the table at least at its own size; the chosen
+    // table size makes it larger, and the player may resize it freely, once
+    // shown down to three quarters of the table (showEvent).
     LayoutChrome();
     setMinimumSize(minimumSizeHint().expandedTo(QSize(kTableWidth, 0)));
     resize(sizeHint());
@@ -175,6 +181,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+    // The window comes back where and as large as it was closed.
+    const QByteArray kept = settings_.Window();
+    if (!kept.isEmpty()) restoreGeometry(kept);
 
     SetPane(0, QStringLiteral("Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
@@ -320,21 +329,28 @@ void TableWindow::Redraw() {
         }
     };
 
+    // A hand's card shows its back while the hand is face down.
+    auto handPicture = [this](int player, int slot) {
+        const PlayerRecord& pl = game_.players[player];
+        return deck_.ImageOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
+    };
     for (int player = 0; player < 2; ++player) {
         const PlayerRecord& pl = game_.players[player];
         if (handEndView_) {
             // The end of a hand: the cards grouped into their melds (TableHandEnd.cpp).
             for (const HandEndCard& c : handEnd_[player].cards)
-                drawCard(c.x, pl.slots[c.slot].y, game_.HandImage(player, c.slot), false);
+                drawCard(c.x, SlotRect(player, c.slot).top, handPicture(player, c.slot), false);
         }
         for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
             const HandSlot& s = pl.slots[j];
             // A card carried by the pointer is drawn above the table instead.
             if (s.present != FLAG_YES || LiftedSlot(player, j)) continue;
-            drawCard(s.x, s.y, game_.HandImage(player, j), s.raised == FLAG_YES);
+            drawCard(SlotRect(player, j).left, SlotRect(player, j).top, handPicture(player, j),
+                     s.raised == FLAG_YES);
         }
         p.setPen(pl.turnMark == FLAG_YES ? kTurnYellow : QColor(Qt::black));
-        p.drawText(QRect(pl.nameX, pl.nameY, kTableWidth - pl.nameX, metrics.height()),
+        const Point name = NameOrigin(player);
+        p.drawText(QRect(name.x, name.y, kTableWidth - name.x, metrics.height()),
                    Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
     }
 
@@ -361,15 +377,16 @@ void TableWindow::Redraw() {
     }
     for (int pile = 0; pile < 3; ++pile) {
         const HandSlot& s = game_.piles[pile];
+        const Rect at = PileRect(pile);
         // The box's corners outside the outline are table green either way.
-        p.drawImage(QPoint(s.x, s.y), emptyPiles_[pile]);
+        p.drawImage(QPoint(at.left, at.top), emptyPiles_[pile]);
         if (pile == PILE_UPCARD && UpcardLifted()) {
             // The upcard is carried: the card beneath it shows.
             const std::size_t n = game_.discardPile.size();
-            if (n >= 2) drawCard(s.x, s.y, deck_.ImageOf(game_.discardPile[n - 2]), false);
+            if (n >= 2) drawCard(at.left, at.top, deck_.ImageOf(game_.discardPile[n - 2]), false);
             continue;
         }
-        if (s.present == FLAG_YES) drawCard(s.x, s.y, game_.PileImage(pile), s.raised == FLAG_YES);
+        if (s.present == FLAG_YES) drawCard(at.left, at.top, deck_.ImageOf(s.card), s.raised == FLAG_YES);
     }
     if (handEndView_) PaintHandEndMarks(p);
     p.end();
@@ -859,7 +876,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
 }
 
+void TableWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Laid out at the table's size; from now on the player may make it smaller.
+    view_->setMinimumSize(static_cast<int>(kTableWidth * kMinTableScale),
+                          static_cast<int>(kTableHeight * kMinTableScale));
+    setMinimumSize(QSize(static_cast<int>(kTableWidth * kMinTableScale), 0).expandedTo(minimumSizeHint()));
+}
+
 void TableWindow::QuitRequested() {
+    quitRequested_ = true;
     RunCommand(CMD_EXIT);
     if (isVisible()) {
         // Refused while a movement is shown: again when it may be over.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/GameState.h"
+#include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
@@ -138,6 +139,11 @@ class TableWindow : public QMainWindow {
     // largest screen, and at least kMaxScaleAnyScreen.
     static constexpr qreal kMaxScaleAnyScreen = 4.0;
     static qreal MaxTableScale();
+    // The window may be made smaller than the table's own size, down to this.
+    static constexpr qreal kMinTableScale = 0.75;
+    // The largest of the Table size commands whose window fits well on a
+    // screen with this much room (the first start's size).
+    static int LargestFittingZoom(QSize available);
     qreal RenderRatio() const { return dpr_ * scale_; }
     // Where the table lies in the view, in the view's logical pixels.
     QRect TableRect() const;
@@ -259,6 +265,9 @@ class TableWindow : public QMainWindow {
     MatchFlow& Flow() { return *flow_; }
     bool Connected() const { return connected_ == FLAG_YES; }
     bool OpponentLeft() const { return opponentLeft_ != 0; }
+    // A match has been dealt and is not over: closing the window asks first
+    // and records the match as abandoned.
+    bool MatchInProgress() const;
     int AnimDelay() const { return animDelay_; }
     void SetAnimDelay(int ms) { animDelay_ = ms; }
     // The computer opponent's level F2 and --computer start it with
@@ -316,6 +325,7 @@ class TableWindow : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class TableView;
@@ -330,7 +340,8 @@ class TableWindow : public QMainWindow {
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
-    void ExplainRefusal(int pile, std::uint8_t phase, int selected);
+    // Plays a move of the player's (a click, a key, a drop) or, refused, says why.
+    void TryMove(const Move& move);
     void ShowRefusal(const QString& text);
     void EndDrag(bool redraw);
     void EndDragRestore(int slot);
@@ -349,12 +360,19 @@ class TableWindow : public QMainWindow {
     void SyncSide();
     // Right after a hand was scored: keeps what it came to and records it.
     void NoteHandScored(bool localKnocked, std::uint8_t result);
+    // Who the opponent is for the statistics: the computer (1) with its
+    // level, a person (0), or unknown (-1).
+    void OpponentKind(int& computer, QString& level) const;
+    void RecordAbandonedMatch();
     void FlushStatistics();
     void SendBare(std::uint8_t kind);
-    void TakeFromStockLocal();
-    void TakeUpcardLocal();
-    void DiscardLocal(std::uint8_t slot);
-    void KnockLocal(std::uint8_t slot, std::uint8_t points);
+    // A click on a card of the hand: it is raised or lowered, or the raised
+    // card moves beside it.
+    void ClickSlot(int slot);
+    // The move a click on a pile asks for.
+    Move MoveOnPile(int pile) const;
+    // The move when the rules allow it; else nothing changes and the reason is returned.
+    LocalRefusal PlayLocal(const Move& move);
     void SetArrowCursor();
     void SetDownCursor();
     void StartTimer3();
@@ -407,6 +425,12 @@ class TableWindow : public QMainWindow {
     void ApplyFaces();
     QString playerName_;
     bool left_ = false;
+    // A request from outside to end (QuitRequested): the window closes
+    // without asking.
+    bool quitRequested_ = false;
+    bool shownOnce_ = false;
+    // From the first hand of a match dealt to the question after its end.
+    bool matchUnderway_ = false;
     bool downArrow_ = false;
     bool computerPending_ = false;
     int attentionRequests_ = 0;

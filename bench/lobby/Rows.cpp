@@ -152,6 +152,10 @@ std::vector<std::string> RaisedOptions(const std::string& program, int threads,
                                "1000000",   "--max-connections-per-address", "100000"};
     if (Supports(program, "--max-connections-per-network"))
         o.insert(o.end(), {"--max-connections-per-network", "100000"});
+    // The load cannot answer the lobby's UDP probe, and all of it comes from
+    // one network.
+    if (Supports(program, "--no-probe")) o.push_back("--no-probe");
+    if (Supports(program, "--max-waiting-per-prefix")) o.insert(o.end(), {"--max-waiting-per-prefix", "0"});
     o.insert(o.end(), extra.begin(), extra.end());
     return o;
 }

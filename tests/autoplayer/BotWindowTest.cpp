@@ -64,12 +64,11 @@ struct BotWindowTest : ::testing::Test {
         ASSERT_TRUE(server.Connect(1, "", CONNECT_SERVE, kGameType));
         botLink.SetAttemptLimit(kBotAttemptLimit);
         botLink.SetResendInterval(kBotResendIntervalMs);
-        bot.serverHost = "10.0.0.1";
-        bot.modeWord = kJoinModeWord;
         window = std::make_unique<BotWindow>(botLink, world, world, bot, [this](BotEnd e) {
             closed = true;
             end = e;
         });
+        window->SetServer("10.0.0.1", kJoinModeWord);
         window->Create();
         world.RunUntil([this] { return !got.empty(); }, 1000);
         mirror.players[0].name = "Host";
@@ -304,14 +303,13 @@ TEST(BotWindowStart, GivesUpWithoutAcceptanceOrWithAnotherModeWord) {
         NetLink link(host.platform);
         DeckTable table;
         BotGameState state(table);
-        state.serverHost = "10.0.0.9";  // nobody serves there
-        state.modeWord = c.mode;
         bool closed = false;
         BotEnd end = BotEnd::LinkEnded;
         BotWindow window(link, world, world, state, [&](BotEnd e) {
             closed = true;
             end = e;
         });
+        window.SetServer("10.0.0.9", c.mode);  // nobody serves there
         window.Create();
         world.RunFor(kJoinDelayMs + kJoinTimeoutMs - 1);
         EXPECT_FALSE(closed);

@@ -193,7 +193,7 @@ TEST(Expert, PlaysByTheRules) {
         SCOPED_TRACE(r.what);
         BotGameState g(table);
         test::SetHand(g, 0, r.hand);
-        for (int i = 0; i < 10; ++i) g.players[1].slots[i] = HandSlot{0, 0, FLAG_YES, 0, 0};
+        for (int i = 0; i < 10; ++i) g.players[1].slots[i] = HandSlot{FLAG_YES, 0, 0};
         g.maxKnock = r.maxKnock;
         g.phase = PhaseDiscard;
         if (*r.mustKeep) g.seenFaceUp.lastTaken[0] = ParseCard(r.mustKeep);

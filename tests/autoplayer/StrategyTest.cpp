@@ -123,7 +123,7 @@ TEST(Strategy, TrialTableHoldsEachExchange) {
     Strategy& s = player.strategy;
     test::SetHand(g, 0, kThreeRunsAndKing);
     g.phase = PhaseDraw;
-    g.piles[PILE_UPCARD] = {0, 0, FLAG_YES, ParseCard("5H"), FLAG_NO};
+    g.piles[PILE_UPCARD] = {FLAG_YES, ParseCard("5H"), FLAG_NO};
     s.ChooseMove();
     // Giving up the king for the five leaves 5; giving up a run card breaks a run.
     EXPECT_EQ(s.TrialTable()[9], 5);
@@ -142,7 +142,7 @@ TEST(Strategy, TakeTurnDrawsThenDiscardsAndKeepsTheDrawnCard) {
     test::SetHand(g, 0, "AS 2S 3S 4C 5C 6C 7D 8D KH KC");
     g.stock = test::Cards("QD 2D 3D");
     g.discardPile = test::Cards("9H");
-    g.piles[PILE_UPCARD] = {0, 0, FLAG_YES, ParseCard("9H"), FLAG_NO};
+    g.piles[PILE_UPCARD] = {FLAG_YES, ParseCard("9H"), FLAG_NO};
     g.maxKnock = 10;
     g.phase = PhaseStockOnly;
     s.TakeTurn();

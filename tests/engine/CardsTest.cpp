@@ -78,26 +78,16 @@ TEST(CardText, ParsesCaseInsensitiveAndRejectsJunk) {
 TEST(GameState, ClientConstruction) {
     DeckTable table;
     GameState g(GameFlavor::Client, table);
-    EXPECT_EQ(g.players[0].slots[0].x, 152);
-    EXPECT_EQ(g.players[0].slots[10].x, 152 + 250);
-    EXPECT_EQ(g.players[0].slots[3].y, 281);
-    EXPECT_EQ(g.players[1].slots[3].y, 5);
-    EXPECT_EQ(g.piles[PILE_STOCK].x, 265);
-    EXPECT_EQ(g.piles[PILE_UPCARD].x, 378);
-    EXPECT_EQ(g.piles[PILE_KNOCK].y, 143);
     EXPECT_EQ(g.PileState(PILE_STOCK), FLAG_YES);
     EXPECT_EQ(g.PileState(PILE_UPCARD), FLAG_NO);
     EXPECT_EQ(g.players[0].faceUp, FLAG_YES);
     EXPECT_EQ(g.players[1].faceUp, FLAG_NO);
-    EXPECT_EQ(g.players[1].nameY, 126);
     EXPECT_EQ(g.maxKnock, 10);
     EXPECT_EQ(g.playTo, 100);
-    EXPECT_EQ(g.passButtonRect.right, 540);
     EXPECT_EQ(g.GetPhase(), PhaseIdle);
 
     GameState bot(GameFlavor::Bot, table);
     EXPECT_EQ(bot.players[0].name, "Tavrik");
-    EXPECT_EQ(bot.players[0].slots[3].x, 0);
 }
 
 TEST(GameState, TurnPhaseSetsTurnMarks) {
@@ -117,56 +107,16 @@ TEST(GameState, TurnPhaseSetsTurnMarks) {
     }
 }
 
-TEST(GameState, HitTest) {
-    DeckTable table;
-    GameState g(GameFlavor::Client, table);
-    SetHand(g, 0, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS");  // slots 0..9, slot 10 empty
-    struct Row {
-        Point p;
-        std::uint8_t found, area, index;
-    };
-    const Row rows[] = {
-        {{152, 281}, FLAG_YES, kHitHand, 0},             // top-left corner of slot 0
-        {{180, 300}, FLAG_YES, kHitHand, 1},             // overlap of slots 0 and 1: the upper card
-        {{152 + 225 + 70, 376}, FLAG_YES, kHitHand, 9},  // last pixel of slot 9
-        {{152 + 225 + 71, 300}, FLAG_NO, 0, 0},          // right edge is outside; slot 10 is empty
-        {{270, 150}, FLAG_YES, kHitPile, PILE_STOCK},
-        {{378, 143}, FLAG_YES, kHitPile, PILE_UPCARD},  // empty pile is still hit
-        {{152, 200}, FLAG_YES, kHitPile, PILE_KNOCK},
-        {{240, 260}, FLAG_NO, 0, 0},  // the gap between piles and hand
-    };
-    for (const Row& r : rows) {
-        // Misses leave area and index as they were: seed them with a marker.
-        g.hitArea = 77;
-        g.hitIndex = 88;
-        g.HitTest(r.p);
-        SCOPED_TRACE(testing::Message() << r.p.x << "," << r.p.y);
-        EXPECT_EQ(g.hitFound, r.found);
-        if (r.found == FLAG_YES) {
-            EXPECT_EQ(g.hitArea, r.area);
-            EXPECT_EQ(g.hitIndex, r.index);
-        } else {
-            EXPECT_EQ(g.hitArea, 77);
-            EXPECT_EQ(g.hitIndex, 88);
-        }
-    }
-}
-
-TEST(GameState, HitTestReportsSelection) {
+TEST(GameState, FirstRaisedSlotIsTheSelection) {
     DeckTable table;
     GameState g(GameFlavor::Client, table);
     SetHand(g, 0, "AS 2S 3S 4S 5S 6S 7S 8S 9S TS JS");
     g.players[0].slots[7].raised = FLAG_YES;
     g.players[0].slots[4].raised = FLAG_YES;
-    g.HitTest({0, 0});
-    EXPECT_EQ(g.selectionFound, FLAG_YES);
-    EXPECT_EQ(g.selectedSlot, 4);  // the lowest raised slot
+    EXPECT_EQ(g.FirstRaisedSlot(), 4);  // the lowest raised slot
     g.players[0].slots[4].raised = FLAG_NO;
     g.players[0].slots[7].present = FLAG_NO;  // an empty slot's mark does not count
     EXPECT_EQ(g.FirstRaisedSlot(), kNoSlot);
-    g.HitTest({0, 0});
-    EXPECT_EQ(g.selectionFound, FLAG_NO);
-    EXPECT_EQ(g.selectedSlot, 4);  // kept from the last time
 }
 
 TEST(GameState, MoveCardInHand) {

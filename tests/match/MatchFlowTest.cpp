@@ -380,5 +380,74 @@ TEST(MatchFlow, ConstructorLeavesTheObserverAlone) {
     EXPECT_EQ(observer.asked, 0);
 }
 
+// Why a local move is refused, phase by phase; a move is allowed exactly when
+// Check says None, and Play refuses what Check refuses without a change.
+TEST(MatchFlow, CheckGivesTheReasonOfARefusal) {
+    struct Quiet : MatchObserver {
+        NetFrame out;
+        int sent = 0;
+        NetFrame& Outgoing() override { return out; }
+        void Send() override { ++sent; }
+    } observer;
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    MatchFlow flow(g, MatchSide::Client, observer);
+    test::SetHand(g, 0, "AS 2S 3S 4C 5C 6C 7D 8D KH QC 9D");  // eleven cards: 9D drawn into slot 10
+    g.stock = test::Cards("2D 3D 4D");
+    g.discardPile = test::Cards("5H");
+    g.piles[PILE_UPCARD] = {FLAG_YES, ParseCard("5H"), FLAG_NO};
+    g.upcardTaken = ParseCard("9D");
+    g.maxKnock = 10;
+    using R = LocalRefusal;
+    struct Row {
+        std::uint8_t phase;
+        Move move;
+        R why;
+    };
+    const Row rows[] = {
+        {PhaseIdle, Move::TakeStock(), R::NotPlaying},
+        {PhaseMoving, Move::Discard(0), R::NotPlaying},
+        {PhaseOpponent, Move::TakeUpcard(), R::OpponentsTurn},
+        {PhaseDiscard, Move::TakeStock(), R::CardInHand},
+        {PhaseDiscard, Move::TakeUpcard(), R::CardInHand},
+        {PhaseUpcardFirst, Move::TakeStock(), R::UpcardOffered},
+        {PhaseUpcardSecond, Move::TakeStock(), R::UpcardOffered},
+        {PhaseStockOnly, Move::TakeUpcard(), R::BothPassed},
+        {PhaseDraw, Move::Pass(), R::NoOffer},
+        {PhaseDraw, Move::Discard(0), R::DrawFirst},
+        {PhaseUpcardFirst, Move::Knock(0), R::DrawFirst},
+        {PhaseDiscard, Move::Discard(kNoSlot), R::NoCard},
+        {PhaseDiscard, Move::Knock(11), R::NoCard},
+        {PhaseDiscard, Move::Discard(10), R::UpcardTaken},
+        {PhaseDiscard, Move::Knock(0), R::KnockTooHigh},  // the ace goes: 2S 3S KH QC keep 25
+        {PhaseDiscard, Move::Knock(8), R::None},          // the king goes: QC keeps 10
+        {PhaseDiscard, Move::Discard(9), R::None},
+        {PhaseDraw, Move::TakeStock(), R::None},
+        {PhaseDraw, Move::TakeUpcard(), R::None},
+        {PhaseStockOnly, Move::TakeStock(), R::None},
+        {PhaseUpcardSecond, Move::TakeUpcard(), R::None},
+        {PhaseUpcardFirst, Move::Pass(), R::None},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << int(r.phase) << " move " << int(r.move.kind) << " slot " << int(r.move.slot));
+        g.SetTurnPhase(r.phase);
+        EXPECT_EQ(flow.Check(r.move), r.why);
+        if (r.why == R::None || r.move.kind == MoveKind::Pass) continue;
+        const std::string before = StateText(g);
+        EXPECT_FALSE(flow.Play(r.move));
+        EXPECT_EQ(StateText(g), before);
+        EXPECT_EQ(observer.sent, 0);
+    }
+    // A knock reports the points it would keep, allowed or not.
+    g.SetTurnPhase(PhaseDiscard);
+    test::SetHand(g, 0, "AS 2S 3S 4C 5C 6C 7D 8D 9D KH 2H");
+    std::uint8_t points = 0;
+    EXPECT_TRUE(flow.MayKnock(9, &points));
+    EXPECT_EQ(points, 2);
+    EXPECT_FALSE(flow.MayKnock(0, &points));  // 2S 3S 2H KH
+    EXPECT_EQ(points, 17);
+}
+
 }  // namespace
 }  // namespace gin

@@ -491,13 +491,12 @@ void RunOverNetwork(Run& run) {
     botLink.SetAttemptLimit(o.attemptLimit != 0 ? o.attemptLimit : kBotAttemptLimit);
     botLink.SetResendInterval(kBotResendIntervalMs);
     BotGameState botState(table);
-    botState.serverHost = "10.0.0.1";
-    botState.modeWord = kJoinModeWord;
     SimBotWindow bot(run, botLink, world, botState);
     bot.Player().GetStrategy().SetPassPause(kPassPauseMs);
     bot.Player().GetStrategy().SetLevel(o.computerLevel);
     bot.Player().GetStrategy().SetExpertBudget(BudgetOf(o));
     bot.Player().GetStrategy().SetSeed(MatchSeed(o.seed, 0, 1));
+    bot.SetServer("10.0.0.1", kJoinModeWord);
     bot.Create();
     // The join handshake is not repeated (a lost join ends the computer
     // opponent), so the network turns lossy once the link stands.

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <set>
 #include <thread>
@@ -362,6 +363,189 @@ TEST(TurnCredentials, SecretFileMustBeKeptFromOtherUsers) {
     EXPECT_EQ(secret, "north-wind");
     std::filesystem::create_symlink(path, dir + "/link");
     EXPECT_FALSE(ReadSecretFile(dir + "/link", secret, error));
+    std::filesystem::remove_all(dir);
+}
+
+// --- The real program --------------------------------------------------------
+
+uint16_t FreeUdpPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A game server's UDP socket as far as the lobby's probe sees it: it answers
+// every FRAME_ECHO, as NetLink does.
+class EchoServer {
+  public:
+    explicit EchoServer(const std::string& address) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            uint8_t frame[351];
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                ssize_t got =
+                    ::recvfrom(fd_, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (got != 350 || frame[0] != 245) continue;
+                ++echoes_;
+                ::sendto(fd_, frame, 350, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            }
+        });
+    }
+    ~EchoServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    uint16_t Port() const { return port_; }
+    int Echoes() const { return echoes_; }
+
+  private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> echoes_{0};
+    std::thread thread_;
+};
+
+std::string Get(uint16_t httpPort, const std::string& target, const std::string& source, int ms = 5000) {
+    return FirstLine(HttpRequest(httpPort, "GET", target, source, ms));
+}
+std::string StartTarget(uint16_t port, const std::string& extra = "") {
+    return "/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=" + extra;
+}
+
+TEST(LobbyProgram, OnlyAServerThatAnswersTheProbeIsOffered) {
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(GIN_LOBBY_PROGRAM, {})) << lobby.process.Output();
+    // A source that claims a port nobody listens on waits, never offered.
+    uint16_t silent = FreeUdpPort();
+    EXPECT_EQ(Get(lobby.httpPort, StartTarget(silent), "127.0.0.2"), "Server");
+    EchoServer honest("127.0.0.3");
+    EXPECT_EQ(Get(lobby.httpPort, StartTarget(honest.Port()), "127.0.0.3"), "Server");
+    // The seeker is sent to the honest one (held the moment its probe takes).
+    std::string answer = Get(lobby.httpPort, StartTarget(FreeUdpPort()), "127.0.1.1");
+    EXPECT_EQ(answer.substr(0, 17 + std::to_string(honest.Port()).size()),
+              "Client/127.0.0.3/" + std::to_string(honest.Port()))
+        << answer;
+    EXPECT_GE(honest.Echoes(), 1);
+    // The silent one is still not offered: the next seeker waits itself.
+    EXPECT_EQ(Get(lobby.httpPort, StartTarget(FreeUdpPort()), "127.0.2.1"), "Server");
+}
+
+TEST(LobbyProgram, TheLongPollAnswersWhenTheOtherSeatOffers) {
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(GIN_LOBBY_PROGRAM, {})) << lobby.process.Output();
+    std::string s = TokenOf(Get(lobby.httpPort, StartTarget(5000, "&ice=1"), "127.0.0.2"));
+    ASSERT_FALSE(s.empty());
+    ASSERT_EQ(Get(lobby.httpPort, "/ice/offer?token=" + s + "&desc=" + Desc(), "127.0.0.2"), "OK");
+    std::string c = TokenOf(Get(lobby.httpPort, StartTarget(5001, "&ice=1"), "127.0.1.2"));
+    ASSERT_FALSE(c.empty());
+    // The server's poll waits while the client gathers, and ends with its offer.
+    std::promise<std::string> polled;
+    auto started = std::chrono::steady_clock::now();
+    std::thread poll(
+        [&] { polled.set_value(Get(lobby.httpPort, "/ice/peer?token=" + s, "127.0.0.2", 30000)); });
+    auto future = polled.get_future();
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    const std::string clientDesc = Desc("198.51.100.9", "wxyz");
+    EXPECT_EQ(Get(lobby.httpPort, "/ice/offer?token=" + c + "&desc=" + clientDesc, "127.0.1.2"), "OK");
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), "Peer desc=" + clientDesc);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    poll.join();
+    // The tokens are in no log line.
+    EXPECT_EQ(lobby.process.Output().find(s), std::string::npos);
+    EXPECT_EQ(lobby.process.Output().find(c), std::string::npos);
+}
+
+TEST(LobbyProgram, GuessedInviteCodesAreCutOff) {
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(GIN_LOBBY_PROGRAM, {})) << lobby.process.Output();
+    int unknown = 0, limited = 0;
+    for (int i = 0; i < 14; ++i) {
+        HttpReply r =
+            HttpRequest(lobby.httpPort, "GET",
+                        StartTarget(6000, "&ice=1&invite=ZZZ-ZZ" + std::string(1, "23456789ABCDEF"[i])),
+                        "127.0.3." + std::to_string(1 + i));
+        unknown += r.status == 404 && FirstLine(r) == "Invite unknown";
+        limited += r.status == 429 && FirstLine(r) == "Invite limit";
+    }
+    EXPECT_EQ(unknown, 10);  // one /24: ten tries, then one a minute
+    EXPECT_EQ(limited, 4);
+    EXPECT_EQ(FirstLine(HttpRequest(lobby.httpPort, "GET", StartTarget(6000, "&ice=1&invite=ZZZ-ZZZ"),
+                                    "127.0.4.1")),
+              "Invite unknown");
+}
+
+// A real coturn on loopback accepts the credentials the lobby hands out and
+// refuses an expired one.
+TEST(LobbyProgram, CoturnAcceptsTheLobbysTurnCredentials) {
+    if (::access("/usr/bin/turnserver", X_OK) != 0 || ::access("/usr/bin/turnutils_uclient", X_OK) != 0)
+        GTEST_SKIP() << "coturn is not installed";
+    char pattern[] = "/tmp/gin-turn-XXXXXX";
+    std::string dir = ::mkdtemp(pattern);
+    const std::string secret = "a-secret-" + NewToken();
+    {
+        std::ofstream(dir + "/secret") << secret << "\n";
+        ::chmod((dir + "/secret").c_str(), 0600);
+    }
+    uint16_t turnPort = FreeUdpPort();
+    int low = 50000 + (::getpid() % 150) * 100;
+    {
+        std::ofstream conf(dir + "/turnserver.conf");
+        conf << "listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\nlistening-port=" << turnPort
+             << "\nmin-port=" << low << "\nmax-port=" << low + 99
+             << "\nuse-auth-secret\nstatic-auth-secret=" << secret
+             << "\nrealm=gin.test\nno-tls\nno-dtls\nno-cli\nfingerprint\nallow-loopback-peers\nlog-file="
+                "stdout\n"
+                "simple-log\npidfile="
+             << dir << "/turnserver.pid\nuserdb=" << dir << "/turndb.sqlite\n";
+    }
+    ChildProcess turn;
+    ASSERT_TRUE(turn.Spawn({"/usr/bin/turnserver", "-c", dir + "/turnserver.conf"}));
+    ASSERT_TRUE(turn.WaitForLine("Total General servers", 10000)) << turn.Output();
+
+    LobbyProcess lobby;
+    const std::string where = "127.0.0.1:" + std::to_string(turnPort);
+    ASSERT_TRUE(lobby.Start(GIN_LOBBY_PROGRAM,
+                            {"--stun", where, "--turn", where, "--turn-secret-file", dir + "/secret"}))
+        << lobby.process.Output();
+    std::string s = TokenOf(Get(lobby.httpPort, StartTarget(5000, "&ice=1"), "127.0.0.2"));
+    auto config = gin::ParseIceConfig(Get(lobby.httpPort, "/ice/config?token=" + s, "127.0.0.2"));
+    ASSERT_TRUE(config && config->turn);
+    EXPECT_EQ(gin::FormatHostPort(*config->turn), where);
+    auto allocate = [&](const std::string& user, const std::string& pass) {
+        ChildProcess client;
+        if (!client.Spawn({"/usr/bin/turnutils_uclient", "-y", "-c", "-n", "2", "-m", "1", "-p",
+                           std::to_string(turnPort), "-u", user, "-w", pass, "127.0.0.1"}))
+            return -2;
+        return client.Wait(20000);
+    };
+    EXPECT_EQ(allocate(config->user, config->pass), 0);
+    TurnCredential expired = MakeTurnCredential(secret, "1s", int64_t(std::time(nullptr)) - 10);
+    EXPECT_NE(allocate(expired.user, expired.password), 0);
+    EXPECT_NE(allocate(config->user, MakeTurnCredential("another", "1s", int64_t(config->expires)).password),
+              0);
+    // The secret is in no answer and no log line of the lobby.
+    EXPECT_EQ(lobby.process.Output().find(secret), std::string::npos);
+    turn.Stop();
     std::filesystem::remove_all(dir);
 }
 
