@@ -100,7 +100,8 @@ class CardFacesTest : public QObject {
         QVERIFY(ids.contains("svg-broken"));
         // An index naming a file outside its own directory is no deck.
         QVERIFY(!ids.contains("svg-outside"));
-        const auto oxygen = std::find_if(decks.cbegin(), decks.cend(), [](auto& d) { return d.id == "svg-oxygen"; });
+        const auto oxygen =
+            std::find_if(decks.cbegin(), decks.cend(), [](auto& d) { return d.id == "svg-oxygen"; });
         QCOMPARE(oxygen->name, QString("Oxygen"));
         QVERIFY(oxygen->path.endsWith("svg-oxygen/oxygen.svgz"));
     }
@@ -142,12 +143,18 @@ class CardFacesTest : public QObject {
     void storedChoiceAndFallbacks_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("deck");
-        QTest::newRow("installed") << "svg-oxygen" << "svg-oxygen";
-        QTest::newRow("missing") << "svg-gone-away" << "svg-standard";
-        QTest::newRow("unreadable") << "svg-broken" << "svg-standard";
-        QTest::newRow("outside") << "svg-outside" << "svg-standard";
-        QTest::newRow("a path") << "../../etc" << "svg-standard";
-        QTest::newRow("plain") << "plain" << "";
+        QTest::newRow("installed") << "svg-oxygen"
+                                   << "svg-oxygen";
+        QTest::newRow("missing") << "svg-gone-away"
+                                 << "svg-standard";
+        QTest::newRow("unreadable") << "svg-broken"
+                                    << "svg-standard";
+        QTest::newRow("outside") << "svg-outside"
+                                 << "svg-standard";
+        QTest::newRow("a path") << "../../etc"
+                                << "svg-standard";
+        QTest::newRow("plain") << "plain"
+                               << "";
     }
     void storedChoiceAndFallbacks() {
         QFETCH(QString, stored);
