@@ -137,6 +137,17 @@ class IceSocket : public UdpSocket {
         return long(d.bytes.size());
     }
 
+    void SetPeer(const std::string& host, uint16_t port) override { plain_->SetPeer(host, port); }
+    // While a meeting carries the session the peer may come by the agent's
+    // path: the plain socket only prefers it.
+    bool ConnectTo(const std::string& host, uint16_t port) override {
+        if (meeting_.SessionActive()) {
+            plain_->SetPeer(host, port);
+            return false;
+        }
+        return plain_->ConnectTo(host, port);
+    }
+
     // A datagram of the peer, from the agent.
     void Deliver(const uint8_t* data, size_t size, const std::string& from, uint16_t port) {
         if (inbox_.size() >= kMaxInbox) return;
