@@ -803,9 +803,13 @@ QString TableWindow::MeetingFailureText() const {
         case MeetingFailure::StunNoAnswer:
             return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
         case MeetingFailure::TurnRefused:
+            if (!detail.isEmpty())
+                return QStringLiteral("No answer from the TURN server at %1, UDP port %2.")
+                    .arg(host)
+                    .arg(f.port);
             return QStringLiteral(
-                       "The TURN server at %1, UDP port %2, gave no relay (a wrong or expired "
-                       "credential, or no answer).")
+                       "The TURN server at %1, UDP port %2, refused the credential (wrong or "
+                       "expired).")
                 .arg(host)
                 .arg(f.port);
         case MeetingFailure::NoPath:
