@@ -9,9 +9,9 @@
 // with a socket that answers echoes, as every game server does) ask the
 // dispatcher; a player told "Client" counts as taken when the named server
 // is an attacker; a player told "Server" waits up to 2 s for a client's
-// probe (an attacker's lookup may take it off the list instead). Variants: the attackers ignore the lobby's echo (a forged
-// source, or no game behind the port), or answer it (an attacker that
-// receives at each address it uses), and all 250 in one /24.
+// probe (an attacker's lookup may take it off the list instead). Variants: the attackers ignore the lobby's
+// echo (a forged source, or no game behind the port), or answer it (an attacker that receives at each address
+// it uses), and all 250 in one /24.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -65,8 +65,8 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
     std::vector<std::thread> attackers;
     for (int i = 0; i < 250; ++i) {
         attackers.emplace_back([&, i] {
-            std::string address = onePrefix ? "127.50.0." + std::to_string(1 + i)
-                                            : "127.50." + std::to_string(1 + i) + ".1";
+            std::string address =
+                onePrefix ? "127.50.0." + std::to_string(1 + i) : "127.50." + std::to_string(1 + i) + ".1";
             uint16_t port = 0;
             int fd = UdpSocket(address, port);
             if (fd < 0) return;
@@ -78,7 +78,8 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
             auto next = std::chrono::steady_clock::now();
             while (!stop) {
                 if (std::chrono::steady_clock::now() >= next) {
-                    ::sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&lobbyAt), sizeof lobbyAt);
+                    ::sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&lobbyAt),
+                             sizeof lobbyAt);
                     next += std::chrono::milliseconds(100);
                 }
                 pollfd p{fd, POLLIN, 0};
@@ -118,11 +119,14 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
                         sockaddr_in from{};
                         socklen_t fl = sizeof from;
                         ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-                        if (n == 350 && in[0] == 245) ::sendto(fd, in, 350, 0, reinterpret_cast<sockaddr*>(&from), fl);
-                        if (n == 350 && in[0] == 255) joined = true;  // a client's probe: this server got its game
+                        if (n == 350 && in[0] == 245)
+                            ::sendto(fd, in, 350, 0, reinterpret_cast<sockaddr*>(&from), fl);
+                        if (n == 350 && in[0] == 255)
+                            joined = true;  // a client's probe: this server got its game
                     }
                 });
-                std::string target = "/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=";
+                std::string target =
+                    "/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=";
                 std::string answer = FirstLine(HttpRequest(lobby.httpPort, "GET", target, address, 5000));
                 ++honest;
                 if (answer.rfind("Client/127.50.", 0) == 0) {
@@ -144,8 +148,8 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
                     while (!joined && std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     if (joined) ++servedJoined;
-                    HttpRequest(lobby.httpPort, "GET", "/end.asp?port=" + std::to_string(port) + "&mode=Server",
-                                address, 5000);
+                    HttpRequest(lobby.httpPort, "GET",
+                                "/end.asp?port=" + std::to_string(port) + "&mode=Server", address, 5000);
                 }
                 done = true;
                 echo.join();
@@ -168,7 +172,8 @@ void Print(const char* name, const Figures& f) {
     std::printf(
         "%-36s honest seekers %5d: sent to an attacker %5d (%5.1f%%), to an honest server %5d, "
         "waited %5d (a client came for %d)\n",
-        name, f.honest, f.taken, f.honest ? 100.0 * f.taken / f.honest : 0.0, f.paired, f.served, f.servedJoined);
+        name, f.honest, f.taken, f.honest ? 100.0 * f.taken / f.honest : 0.0, f.paired, f.served,
+        f.servedJoined);
     std::fflush(stdout);
 }
 
