@@ -75,6 +75,10 @@ void InstallStandardPrompts(TableWindow& window) {
         return QMessageBox::question(w, TEXT_CAPTION, question, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::Yes) == QMessageBox::Yes;
     };
+    p.askYesNoDefaultNo = [w](const QString& question) {
+        return QMessageBox::question(w, TEXT_CAPTION, question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     p.message = [w](const QString& text, MessageIcon icon) {
         const QMessageBox::Icon shown = icon == MessageIcon::Error         ? QMessageBox::Critical
                                         : icon == MessageIcon::Exclamation ? QMessageBox::Warning

@@ -31,7 +31,8 @@ const char* const kMigrations[][4] = {
      "CREATE TABLE IF NOT EXISTS matches (id INTEGER PRIMARY KEY, finished_at TEXT NOT NULL,"
      " opponent TEXT NOT NULL, opponent_computer INTEGER, opponent_level TEXT, max_knock INTEGER NOT NULL,"
      " play_to INTEGER NOT NULL, my_score INTEGER NOT NULL, opponent_score INTEGER NOT NULL,"
-     " winner INTEGER NOT NULL, hands INTEGER NOT NULL, hands_won INTEGER NOT NULL)",
+     " winner INTEGER NOT NULL, hands INTEGER NOT NULL, hands_won INTEGER NOT NULL,"
+     " abandoned INTEGER NOT NULL DEFAULT 0)",
      "CREATE INDEX IF NOT EXISTS matches_by_time ON matches (finished_at)", nullptr},
 };
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == Statistics::kSchemaVersion);
@@ -69,6 +70,10 @@ const Column kMatchColumns[] = {
     {"winner", "INTEGER NOT NULL DEFAULT 0"},
     {"hands", "INTEGER NOT NULL DEFAULT 0"},
     {"hands_won", "INTEGER NOT NULL DEFAULT 0"},
+    // Added without a new version: a file of this version written by an older
+    // program gets the column on opening, and an older program still reads
+    // and writes a file that has it (an abandoned match counts as lost there).
+    {"abandoned", "INTEGER NOT NULL DEFAULT 0"},
 };
 struct Table {
     const char* name;
@@ -419,8 +424,8 @@ bool Statistics::WriteHands(QSqlError& error) {
 bool Statistics::WriteMatches(QSqlError& error) {
     return WriteRecords(
         QStringLiteral("INSERT INTO matches (finished_at, opponent, opponent_computer, opponent_level,"
-                       " max_knock, play_to, my_score, opponent_score, winner, hands, hands_won)"
-                       " VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                       " max_knock, play_to, my_score, opponent_score, winner, hands, hands_won, abandoned)"
+                       " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
         matches_.size(),
         [this](QSqlQuery& insert, int i) {
             const MatchRecord& m = matches_[i];
@@ -434,8 +439,9 @@ bool Statistics::WriteMatches(QSqlError& error) {
                                        m.opponentScore,
                                        m.winner,
                                        m.hands,
-                                       m.handsWon};
-            for (int v = 0; v < 11; ++v) insert.bindValue(v, values[v]);
+                                       m.handsWon,
+                                       m.abandoned ? 1 : 0};
+            for (int v = 0; v < 12; ++v) insert.bindValue(v, values[v]);
         },
         error);
 }
@@ -446,12 +452,16 @@ StatisticsSummary Statistics::Summary() {
     if (!Open()) return s;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(winner = 0), 0), COALESCE(MAX(my_score), 0)"
-                              " FROM matches")) &&
+    // A match left before its end is counted apart from those played out.
+    if (q.exec(QStringLiteral(
+            "SELECT COALESCE(SUM(abandoned = 0), 0), COALESCE(SUM(abandoned = 0 AND winner = 0), 0),"
+            " COALESCE(MAX(CASE WHEN abandoned = 0 THEN my_score END), 0),"
+            " COALESCE(SUM(abandoned <> 0), 0) FROM matches")) &&
         q.next()) {
         s.matches = q.value(0).toInt();
         s.matchesWon = q.value(1).toInt();
         s.bestMatchScore = q.value(2).toInt();
+        s.abandoned = q.value(3).toInt();
     }
     if (q.exec(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(winner = 0), 0),"
                               " COALESCE(SUM(knocker = 0 AND gin = 1), 0),"
@@ -463,7 +473,7 @@ StatisticsSummary Statistics::Summary() {
         s.undercuts = q.value(3).toInt();
     }
     // Winning runs, in the order the matches ended.
-    if (q.exec(QStringLiteral("SELECT winner FROM matches ORDER BY finished_at, id"))) {
+    if (q.exec(QStringLiteral("SELECT winner FROM matches WHERE abandoned = 0 ORDER BY finished_at, id"))) {
         int run = 0;
         while (q.next()) {
             run = q.value(0).toInt() == 0 ? run + 1 : 0;
@@ -479,7 +489,7 @@ StatisticsSummary Statistics::Summary() {
             "  CASE WHEN opponent_computer = 1 THEN COALESCE(opponent_level, '') ELSE '' END AS level,"
             "  m, mw, h, hw FROM ("
             "  SELECT opponent, opponent_computer, opponent_level, 1 AS m, winner = 0 AS mw, 0 AS h, 0 AS hw"
-            "   FROM matches"
+            "   FROM matches WHERE abandoned = 0"
             "  UNION ALL SELECT opponent, opponent_computer, opponent_level, 0, 0, 1, winner = 0 FROM hands))"
             " GROUP BY opponent, computer, level ORDER BY SUM(m) DESC, SUM(h) DESC, opponent, level"))) {
         while (q.next()) {
@@ -496,7 +506,7 @@ StatisticsSummary Statistics::Summary() {
     }
     if (q.exec(QStringLiteral(
             "SELECT finished_at, opponent, opponent_computer, opponent_level, max_knock, play_to,"
-            " my_score, opponent_score, winner, hands, hands_won FROM matches"
+            " my_score, opponent_score, winner, hands, hands_won, abandoned FROM matches"
             " ORDER BY finished_at DESC, id DESC LIMIT 20"))) {
         while (q.next()) {
             MatchRecord m;
@@ -511,6 +521,7 @@ StatisticsSummary Statistics::Summary() {
             m.winner = q.value(8).toInt();
             m.hands = q.value(9).toInt();
             m.handsWon = q.value(10).toInt();
+            m.abandoned = q.value(11).toInt() != 0;
             s.lastMatches.push_back(m);
         }
     }

@@ -58,6 +58,9 @@ struct MatchRecord {
     int winner = 0;
     int hands = 0;
     int handsWon = 0;  // by this player
+    // Left by this player before its end (recorded with the scores so far and
+    // winner 1); such a match is counted apart from the ones played out.
+    bool abandoned = false;
 };
 
 // One opponent: a person by name, the computer opponent by name and level (a
@@ -80,6 +83,7 @@ struct StatisticsSummary {
     int gins = 0;       // this player's gins
     int undercuts = 0;  // hands this player won by undercutting the knocker
     int bestMatchScore = 0;
+    int abandoned = 0;          // matches left before their end, not among the played ones
     int longestWinningRun = 0;  // the most matches won one after another
     int currentWinningRun = 0;  // matches won since the last lost one
     QVector<OpponentSummary> opponents;

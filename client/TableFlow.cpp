@@ -45,7 +45,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void AdvanceDelivery() override { w_.link_.AdvanceDelivery(); }
 
     bool Presents() const override { return true; }
-    void PhaseShown(std::uint8_t phase) override { w_.ShowPhaseText(phase); }
+    void PhaseShown(std::uint8_t phase) override {
+        // A hand in play: the match is under way until its end is asked about.
+        if (phase >= PhaseOpponent && phase <= PhaseDraw) w_.matchUnderway_ = true;
+        w_.ShowPhaseText(phase);
+    }
     void Status(MatchStatus status) override {
         switch (status) {
             case MatchStatus::DealOfCards:
@@ -97,6 +101,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         w_.EndHandEndView();
     }
     bool AskNewMatch(std::uint8_t winner) override {
+        w_.matchUnderway_ = false;
         const QString question = winner == 0
                                      ? "Congratulations, you win this game!\n Do you wish to play new game?"
                                      : "Sorry, you lose this game.\n Do you wish to play new game?";
@@ -529,6 +534,18 @@ void TableWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (MatchInProgress()) {
+        // The player is asked, No being the default; a request from outside
+        // (a quit signal, a log-out) is not.
+        if (!quitRequested_ && prompts_.askYesNoDefaultNo &&
+            !prompts_.askYesNoDefaultNo(QStringLiteral("The match is not over yet. Leave it?"))) {
+            event->ignore();
+            return;
+        }
+        // The opponent may have left while the question was open.
+        if (MatchInProgress()) RecordAbandonedMatch();
+    }
+    settings_.SetWindow(saveGeometry());
     Shutdown();
     event->accept();
 }

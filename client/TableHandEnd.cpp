@@ -77,14 +77,9 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
     lastOutcomeText_ = DescribeOutcome(lastOutcome_, names);
     if (!statistics_) return;
 
-    // The opponent is the computer when this side started it; a client always
-    // plays against a person's game server; otherwise nobody knows.
-    const int computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
-    // The level it was started with.
-    const QString level =
-        !launchedComputer_ ? QString()
-                           : QLatin1String(BotLevelName(launchedLevel_ == LEVEL_EXPERT ? BotLevel::Expert
-                                                                                       : BotLevel::Standard));
+    int computer = -1;
+    QString level;
+    OpponentKind(computer, level);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     HandRecord hand;
     hand.time = now;
@@ -120,6 +115,40 @@ void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
     // never in the middle of drawing.
     if (flushTimer_ == kNoTimer)
         flushTimer_ = timers_.Start(0, false, [this](TimerId) { FlushStatistics(); });
+}
+
+void TableWindow::OpponentKind(int& computer, QString& level) const {
+    // The opponent is the computer when this side started it; a client always
+    // plays against a person's game server; otherwise nobody knows.
+    computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
+    // The level it was started with.
+    level = !launchedComputer_ ? QString()
+                               : QLatin1String(BotLevelName(
+                                     launchedLevel_ == LEVEL_EXPERT ? BotLevel::Expert : BotLevel::Standard));
+}
+
+bool TableWindow::MatchInProgress() const {
+    return matchUnderway_ && connected_ == FLAG_YES && opponentLeft_ == 0 && !left_;
+}
+
+// The match as it stood, marked abandoned; it counts as lost for a reader
+// that does not know the mark.
+void TableWindow::RecordAbandonedMatch() {
+    if (!statistics_) return;
+    MatchRecord match;
+    match.time = QDateTime::currentDateTimeUtc();
+    match.opponent = NameOf(game_.players[1]);
+    OpponentKind(match.opponentComputer, match.opponentLevel);
+    match.maxKnock = game_.maxKnock;
+    match.playTo = game_.playTo;
+    match.myScore = game_.players[0].score;
+    match.opponentScore = game_.players[1].score;
+    match.winner = 1;
+    match.hands = static_cast<int>(game_.players[0].history.size());
+    match.handsWon = game_.players[0].handsWon;
+    match.abandoned = true;
+    statistics_->RecordMatch(match);
+    statistics_->Flush();
 }
 
 void TableWindow::FlushStatistics() {

@@ -33,6 +33,9 @@ struct TablePrompts {
     std::function<void()> showStatistics;
     // A Yes/No question with the question icon; true for Yes.
     std::function<bool(const QString& question)> askYesNo;
+    // The same with No as the default button, for a question whose Yes loses
+    // something; true for Yes.
+    std::function<bool(const QString& question)> askYesNoDefaultNo;
     // A message box captioned "Crestwell".
     std::function<void(const QString& text, MessageIcon icon)> message;
     // The card backs dialog: the chosen back 53..58, or 0 when cancelled.

@@ -38,7 +38,7 @@ constexpr Rect kInviteRect{100, 120, 500, 250};
 // Scales are kept in steps of 5 %, so that resizing renders the cards anew
 // only now and then and the four table sizes are met exactly.
 qreal StepScale(qreal scale) {
-    return std::max(1.0, std::floor(scale * 20.0 + 1e-6) / 20.0);
+    return std::max(TableWindow::kMinTableScale, std::floor(scale * 20.0 + 1e-6) / 20.0);
 }
 
 }  // namespace
@@ -53,6 +53,20 @@ qreal TableWindow::MaxTableScale() {
             std::max(fit, std::min(size.width() / double(kTableWidth), size.height() / double(kTableHeight)));
     }
     return std::max(kMaxScaleAnyScreen, StepScale(fit));
+}
+
+int TableWindow::LargestFittingZoom(QSize available) {
+    // The window grows with the table and its status bar; it should leave
+    // room on the screen for the desktop's bars and the window frame.
+    const int menu = 24;  // the menu bar, about
+    for (int percent : {200, 150, 125}) {
+        const qreal s = percent / 100.0;
+        const QSize window(static_cast<int>(kTableWidth * s),
+                           static_cast<int>((kTableHeight + 21) * s) + menu + 40);
+        if (window.width() <= available.width() * 0.9 && window.height() <= available.height() * 0.85)
+            return percent;
+    }
+    return 100;
 }
 
 QRect TableWindow::TableRect() const {
@@ -113,6 +127,9 @@ void TableWindow::ApplyZoom(int percent) {
     if (percent != 125 && percent != 150 && percent != 200) percent = 100;
     settings_.SetZoom(percent);
     if (isMaximized() || isFullScreen()) showNormal();
+    // The bars around the view as they are laid out now (a change of the
+    // status bar's height may still be pending).
+    if (QWidget* central = centralWidget(); central && central->layout()) central->layout()->activate();
     const QSize chrome = size() - view_->size();
     QWidget* bar = statusRow_ ? statusRow_->parentWidget() : nullptr;
     const int barBefore = bar ? bar->height() : 0;

@@ -159,13 +159,19 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     BuildMenus();
 
     dpr_ = devicePixelRatioF();
+    // The first start takes the largest table size that fits the screen.
+    if (settings_.Window().isEmpty() && !settings_.HasZoom()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        settings_.SetZoom(screen ? LargestFittingZoom(screen->availableGeometry().size()) : 100);
+    }
     scale_ = settings_.Zoom() / 100.0;
     image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
     image_.setDevicePixelRatio(RenderRatio());
     image_.fill(kTableGreen);
 
-    // The smallest window shows the table at its own size; the chosen table
-    // size makes it larger, and the player may resize it freely.
+    // The window opens with the table at least at its own size; the chosen
+    // table size makes it larger, and the player may resize it freely, once
+    // shown down to three quarters of the table (showEvent).
     LayoutChrome();
     setMinimumSize(minimumSizeHint().expandedTo(QSize(kTableWidth, 0)));
     resize(sizeHint());
@@ -173,6 +179,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+    // The window comes back where and as large as it was closed.
+    const QByteArray kept = settings_.Window();
+    if (!kept.isEmpty()) restoreGeometry(kept);
 
     SetPane(0, QStringLiteral("Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
@@ -740,9 +749,13 @@ QString TableWindow::MeetingFailureText() const {
         case MeetingFailure::StunNoAnswer:
             return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
         case MeetingFailure::TurnRefused:
+            if (!detail.isEmpty())
+                return QStringLiteral("No answer from the TURN server at %1, UDP port %2.")
+                    .arg(host)
+                    .arg(f.port);
             return QStringLiteral(
-                       "The TURN server at %1, UDP port %2, gave no relay (a wrong or expired "
-                       "credential, or no answer).")
+                       "The TURN server at %1, UDP port %2, refused the credential (wrong or "
+                       "expired).")
                 .arg(host)
                 .arg(f.port);
         case MeetingFailure::NoPath:
@@ -813,7 +826,18 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
 }
 
+void TableWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // Laid out at the table's size; from now on the player may make it smaller.
+    view_->setMinimumSize(static_cast<int>(kTableWidth * kMinTableScale),
+                          static_cast<int>(kTableHeight * kMinTableScale));
+    setMinimumSize(QSize(static_cast<int>(kTableWidth * kMinTableScale), 0).expandedTo(minimumSizeHint()));
+}
+
 void TableWindow::QuitRequested() {
+    quitRequested_ = true;
     RunCommand(CMD_EXIT);
     if (isVisible()) {
         // Refused while a movement is shown: again when it may be over.

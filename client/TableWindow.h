@@ -135,6 +135,11 @@ class TableWindow : public QMainWindow {
     // largest screen, and at least kMaxScaleAnyScreen.
     static constexpr qreal kMaxScaleAnyScreen = 4.0;
     static qreal MaxTableScale();
+    // The window may be made smaller than the table's own size, down to this.
+    static constexpr qreal kMinTableScale = 0.75;
+    // The largest of the Table size commands whose window fits well on a
+    // screen with this much room (the first start's size).
+    static int LargestFittingZoom(QSize available);
     qreal RenderRatio() const { return dpr_ * scale_; }
     // Where the table lies in the view, in the view's logical pixels.
     QRect TableRect() const;
@@ -248,6 +253,9 @@ class TableWindow : public QMainWindow {
     MatchFlow& Flow() { return *flow_; }
     bool Connected() const { return connected_ == FLAG_YES; }
     bool OpponentLeft() const { return opponentLeft_ != 0; }
+    // A match has been dealt and is not over: closing the window asks first
+    // and records the match as abandoned.
+    bool MatchInProgress() const;
     int AnimDelay() const { return animDelay_; }
     void SetAnimDelay(int ms) { animDelay_ = ms; }
     // The computer opponent's level F2 and --computer start it with
@@ -305,6 +313,7 @@ class TableWindow : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     friend class TableView;
@@ -339,6 +348,10 @@ class TableWindow : public QMainWindow {
     void SyncSide();
     // Right after a hand was scored: keeps what it came to and records it.
     void NoteHandScored(bool localKnocked, std::uint8_t result);
+    // Who the opponent is for the statistics: the computer (1) with its
+    // level, a person (0), or unknown (-1).
+    void OpponentKind(int& computer, QString& level) const;
+    void RecordAbandonedMatch();
     void FlushStatistics();
     void SendBare(std::uint8_t kind);
     // A click on a card of the hand: it is raised or lowered, or the raised
@@ -394,6 +407,12 @@ class TableWindow : public QMainWindow {
     int back_ = 53;
     QString playerName_;
     bool left_ = false;
+    // A request from outside to end (QuitRequested): the window closes
+    // without asking.
+    bool quitRequested_ = false;
+    bool shownOnce_ = false;
+    // From the first hand of a match dealt to the question after its end.
+    bool matchUnderway_ = false;
     bool downArrow_ = false;
     bool computerPending_ = false;
     int attentionRequests_ = 0;

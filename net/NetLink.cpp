@@ -487,6 +487,9 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
                 // Acceptance: from now on the server is known by the address it answered from.
                 slots_[0].address = from;
                 slots_[0].lastHeardMs = platform_.clock.NowMs();
+                // One peer from now on: the system drops everyone else's
+                // datagrams, so that a flood cannot crowd the server's out.
+                socket_->ConnectTo(from, slots_[0].port);
                 role_ = ROLE_CLIENT;
                 lookupPort_ = 0;
                 if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);
@@ -602,6 +605,8 @@ void NetLink::OnJoinRequest(const NetFrame& frame, const std::string& from, uint
     slots_[slot].address = from;
     slots_[slot].port = fromPort;
     slots_[slot].lastHeardMs = platform_.clock.NowMs();
+    // Its datagrams go first, whatever else arrives.
+    socket_->SetPeer(from, fromPort);
     SendControl(FRAME_JOIN, from, fromPort);
     ++peerCount_;
     admittedCount_ = peerCount_;

@@ -40,6 +40,20 @@ class UdpSocket {
     // and `buffer` and the source are then unspecified.
     virtual long ReceiveFrom(uint8_t* buffer, size_t capacity, std::string& sourceAddress,
                              uint16_t& sourcePort) = 0;
+
+    // The peer (an address as ReceiveFrom gives it, and its port) whose
+    // datagrams are read first and never dropped for others' sake; the
+    // datagrams of everyone else may be dropped unread beyond a budget. By
+    // default nothing is preferred.
+    virtual void SetPeer(const std::string& /*host*/, uint16_t /*port*/) {}
+    // From now on only that peer's datagrams arrive at all: the system
+    // drops the others before they take room in the socket's buffer. Sending
+    // elsewhere still works. False where the socket cannot do it (it then
+    // only prefers the peer).
+    virtual bool ConnectTo(const std::string& host, uint16_t port) {
+        SetPeer(host, port);
+        return false;
+    }
 };
 
 class SocketFactory {

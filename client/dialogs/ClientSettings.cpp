@@ -165,6 +165,15 @@ int ClientSettings::Zoom() const {
 void ClientSettings::SetZoom(int percent) {
     Store(SETTING_ZOOM, percent);
 }
+bool ClientSettings::HasZoom() const {
+    return store_->contains(QString::fromLatin1(SETTING_ZOOM));
+}
+QByteArray ClientSettings::Window() const {
+    return QByteArray::fromBase64(Text(SETTING_WINDOW).toLatin1());
+}
+void ClientSettings::SetWindow(const QByteArray& geometry) {
+    Store(SETTING_WINDOW, QString::fromLatin1(geometry.toBase64()));
+}
 int ClientSettings::Sound() const {
     return Integer(SETTING_SOUND);
 }

@@ -10,6 +10,7 @@
 // default (see the table in ClientSettings.cpp). Every setter stores at once.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -37,6 +38,7 @@ inline constexpr const char* SETTING_VAR_GAME = "VarGame";
 inline constexpr const char* SETTING_SCORE_GAME = "ScoreGame";
 inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
 inline constexpr const char* SETTING_LEVEL = "Level";
+inline constexpr const char* SETTING_WINDOW = "Window";
 
 // Levels of the computer opponent (setting Level): the BotLevel values.
 inline constexpr int LEVEL_STANDARD = static_cast<int>(BotLevel::Standard);
@@ -98,6 +100,12 @@ class ClientSettings {
     // The table size in percent: 100, 125, 150 or 200 (anything else reads as 100).
     int Zoom() const;
     void SetZoom(int percent);
+    // Whether a table size was ever stored (not on the first start).
+    bool HasZoom() const;
+    // The main window's place and size as it was closed last
+    // (QWidget::saveGeometry, kept as base64 text); empty when none.
+    QByteArray Window() const;
+    void SetWindow(const QByteArray& geometry);
     // Sound effects: 254 on, anything else off; default 254.
     int Sound() const;
     void SetSound(int value);

@@ -17,9 +17,10 @@ namespace gin {
 
 namespace {
 
-const char* const kCaptions[] = {
-    "Matches played", "Matches won", "Win rate",         "Hands played",        "Hands won",
-    "Gins",           "Undercuts",   "Best match score", "Longest winning run", "Current winning run"};
+const char* const kCaptions[] = {"Matches played",      "Matches won",      "Win rate",
+                                 "Hands played",        "Hands won",        "Gins",
+                                 "Undercuts",           "Best match score", "Longest winning run",
+                                 "Current winning run", "Matches abandoned"};
 constexpr int kCaptionCount = sizeof(kCaptions) / sizeof(kCaptions[0]);
 
 // The names' column takes the width that is left.
@@ -115,6 +116,7 @@ void StatisticsDialog::Reload() {
         s.matches > 0 ? QString::number(s.bestMatchScore) : QStringLiteral("-"),
         QString::number(s.longestWinningRun),
         QString::number(s.currentWinningRun),
+        QString::number(s.abandoned),
     };
     for (int i = 0; i < kCaptionCount; ++i) values_[i]->setText(values[i]);
 
@@ -132,8 +134,10 @@ void StatisticsDialog::Reload() {
                {locale.toString(m.time.toLocalTime(), QLocale::ShortFormat),
                 Opponent(m.opponent, m.opponentComputer == 1, m.opponentLevel),
                 QStringLiteral("%1 : %2").arg(m.myScore).arg(m.opponentScore),
-                m.winner == 0 ? QStringLiteral("won") : QStringLiteral("lost"), QString::number(m.hands),
-                Variation(m.maxKnock, m.playTo)});
+                m.abandoned     ? QStringLiteral("abandoned")
+                : m.winner == 0 ? QStringLiteral("won")
+                                : QStringLiteral("lost"),
+                QString::number(m.hands), Variation(m.maxKnock, m.playTo)});
     }
 }
 

@@ -44,7 +44,19 @@ class SimSocket : public UdpSocket {
 
     const std::string& Host() const { return host_; }
 
+    bool ConnectTo(const std::string& host, uint16_t port) override {
+        connectedHost_ = world_.HostOf(world_.Resolve(host));
+        connectedPort_ = port;
+        return true;
+    }
+
     void Arrive(SimWorld::Delivery d) {
+        // A connected socket takes only its peer's datagrams.
+        if (connectedPort_ != 0 &&
+            (d.fromPort != connectedPort_ || world_.HostOf(d.from) != connectedHost_)) {
+            ++world_.dropped_;
+            return;
+        }
         inbox_.push_back(std::move(d));
         if (ready_) {
             auto handler = ready_;  // the handler may replace itself
@@ -56,6 +68,8 @@ class SimSocket : public UdpSocket {
     SimWorld& world_;
     std::string host_;
     uint16_t port_ = 0;
+    std::string connectedHost_;
+    uint16_t connectedPort_ = 0;
     std::function<void()> ready_;
     std::deque<SimWorld::Delivery> inbox_;
 };

@@ -90,25 +90,72 @@ TEST(Loopback, DirectJoinByNameEchoAndQuit) {
     EXPECT_EQ(server.events, (std::vector<NotifyCode>{NOTIFY_SERVING, NOTIFY_CLIENT_JOINED}));
     EXPECT_EQ(client.link.PeerAddress(0), "127.0.0.1");
 
-    // Echo from a stranger, answered to its own port.
+    // Echo from a stranger to the server, answered to its own port.
     auto stranger = Real().sockets.CreateUdpSocket();
     ASSERT_TRUE(stranger->Bind(0));
     NetFrame echo;
     echo.SetKind(FRAME_ECHO);
-    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), kFrameSize, "127.0.0.1", client.link.LocalPort()), 350);
+    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), kFrameSize, "127.0.0.1", server.link.LocalPort()), 350);
     ASSERT_TRUE(WaitFor([&] { return stranger->HasPending(); }));
     NetFrame answer;
     std::string from;
     uint16_t port = 0;
     EXPECT_EQ(stranger->ReceiveFrom(answer.Raw().data(), kFrameSize, from, port), 350);
     EXPECT_EQ(answer.Kind(), FRAME_ECHO);
-    EXPECT_EQ(port, client.link.LocalPort());
+    EXPECT_EQ(port, server.link.LocalPort());
     // Short datagrams are dropped without an answer.
-    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), 100, "127.0.0.1", client.link.LocalPort()), 100);
+    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), 100, "127.0.0.1", server.link.LocalPort()), 100);
     Real().loop.PumpWait(100);
     EXPECT_FALSE(stranger->HasPending());
+    // The client's socket is connected to its server: a stranger's datagrams
+    // never reach it.
+    ASSERT_EQ(stranger->SendTo(echo.Raw().data(), kFrameSize, "127.0.0.1", client.link.LocalPort()), 350);
+    Real().loop.PumpWait(200);
+    EXPECT_FALSE(stranger->HasPending());
+    EXPECT_EQ(client.link.EchoesAnswered() + client.link.EchoesDropped(), 0u);
 
     ExchangeAndQuit(server, client);
+}
+
+// The socket's read path: the peer's datagram is read first even behind a
+// queue of strangers' ones, and of the strangers only a budget per window
+// is taken on (the rest are dropped unread).
+TEST(Loopback, ThePeerGoesFirstAndStrangersHaveABudget) {
+    auto own = Real().sockets.CreateUdpSocket();
+    auto peer = Real().sockets.CreateUdpSocket();
+    auto stranger = Real().sockets.CreateUdpSocket();
+    ASSERT_TRUE(own->Bind(0) && peer->Bind(0) && stranger->Bind(0));
+    own->SetPeer("127.0.0.1", peer->LocalPort());
+    std::vector<std::pair<uint8_t, uint16_t>> got;  // kind and source port, in the order read
+    own->SetReadyHandler([&] {
+        NetFrame f;
+        std::string from;
+        uint16_t port = 0;
+        while (own->HasPending())
+            if (own->ReceiveFrom(f.Raw().data(), kFrameSize, from, port) == long(kFrameSize))
+                got.emplace_back(f.Kind(), port);
+    });
+    NetFrame junk;
+    junk.SetKind(FRAME_ECHO);
+    NetFrame game;
+    game.SetKind(6);
+    for (int i = 0; i < 100; ++i)
+        stranger->SendTo(junk.Raw().data(), kFrameSize, "127.0.0.1", own->LocalPort());
+    peer->SendTo(game.Raw().data(), kFrameSize, "127.0.0.1", own->LocalPort());
+    for (int i = 0; i < 100; ++i)
+        stranger->SendTo(junk.Raw().data(), kFrameSize, "127.0.0.1", own->LocalPort());
+    ASSERT_TRUE(WaitFor([&] { return got.size() >= 150; }));
+    Real().loop.PumpWait(50);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), std::make_pair(uint8_t(6), peer->LocalPort()));
+    // In a new window, 400 more at once from strangers: at most the budget.
+    Real().loop.PumpWait(150);
+    got.clear();
+    for (int i = 0; i < 400; ++i)
+        stranger->SendTo(junk.Raw().data(), kFrameSize, "127.0.0.1", own->LocalPort());
+    ASSERT_TRUE(WaitFor([&] { return !got.empty(); }));
+    Real().loop.PumpWait(20);
+    EXPECT_LE(got.size(), 200u);
 }
 
 // The lobby with its waiting list in memory, or in a Redis of the test's own.

@@ -163,6 +163,8 @@ TEST(Session, ProbesAreAdmittedThenBusy) {
     EXPECT_TRUE(a.got.empty());
 }
 
+// Echo requests are answered to anyone by a server and by a side still
+// looking for its game; a client that has joined hears its server only.
 TEST(Session, EchoIsAnsweredToAnyoneInAnyRole) {
     sim::SimWorld world;
     Side server{world, kServer};
@@ -178,6 +180,11 @@ TEST(Session, EchoIsAnsweredToAnyoneInAnyRole) {
         stranger.got.clear();
         stranger.SendKind(FRAME_ECHO, side->endpoint.host.Address(), side->link.LocalPort());
         world.RunFor(1000);
+        if (side == &client) {
+            EXPECT_TRUE(stranger.got.empty());
+            EXPECT_EQ(client.link.EchoesAnswered() + client.link.EchoesDropped(), 0u);
+            continue;
+        }
         ASSERT_EQ(stranger.got.size(), 1u);
         EXPECT_EQ(stranger.got[0].frame.Kind(), FRAME_ECHO);
         EXPECT_EQ(side->events, events);

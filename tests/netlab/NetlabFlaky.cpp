@@ -5,10 +5,11 @@
 // one request: the request is sent on with "Connection: close", so that the
 // lobby's answer ends where its connection does.
 //
-//   netlab_flaky ADDRESS PORT TARGET TPORT [PERCENT] [SEED]
+//   netlab_flaky ADDRESS PORT TARGET TPORT [PERCENT] [SEED] [PREFIX]
 //
 // PERCENT (default 33) of the requests are refused, chosen by a generator
-// seeded with SEED (default 1). Prints "refused N forwarded M" for every
+// seeded with SEED (default 1); with PREFIX, only requests for a path that
+// starts with it are candidates for refusal. Prints "refused N forwarded M" for every
 // request on standard output, with the wall-clock time in milliseconds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -79,6 +80,7 @@ std::string Closing(const std::string& head) {
 struct Front {
     sockaddr_in target{};
     int percent = 33;
+    std::string prefix;
     std::mt19937 random;
     std::mutex mutex;
     unsigned long refused = 0;
@@ -96,7 +98,10 @@ struct Front {
     void Serve(int client) {
         const std::string head = ReadHead(client);
         if (head.empty()) return;
-        if (Refuse()) {
+        const size_t blank = head.find(' ');
+        const bool candidate = prefix.empty() || (blank != std::string::npos &&
+                                                  head.compare(blank + 1, prefix.size(), prefix) == 0);
+        if (candidate && Refuse()) {
             static const char kRefusal[] =
                 "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 19\r\n"
                 "Connection: close\r\n\r\nService Unavailable";
@@ -133,13 +138,14 @@ bool Address(const char* host, const char* port, sockaddr_in& out) {
 int main(int argc, char** argv) {
     Front front;
     sockaddr_in listenAddress{};
-    if (argc < 5 || argc > 7 || !Address(argv[1], argv[2], listenAddress) ||
+    if (argc < 5 || argc > 8 || !Address(argv[1], argv[2], listenAddress) ||
         !Address(argv[3], argv[4], front.target)) {
-        std::fprintf(stderr, "usage: netlab_flaky ADDRESS PORT TARGET TPORT [PERCENT] [SEED]\n");
+        std::fprintf(stderr, "usage: netlab_flaky ADDRESS PORT TARGET TPORT [PERCENT] [SEED] [PREFIX]\n");
         return 2;
     }
     if (argc > 5) front.percent = std::atoi(argv[5]);
     front.random.seed(argc > 6 ? unsigned(std::strtoul(argv[6], nullptr, 10)) : 1u);
+    if (argc > 7) front.prefix = argv[7];
     std::signal(SIGPIPE, SIG_IGN);
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;

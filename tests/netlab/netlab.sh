@@ -17,6 +17,9 @@
 #              (once more with the table's default 5 x 10 s on a5 and b5)
 #   partition  two gin tables on a4 and b4 are cut apart for 15 s, less than
 #              their attempts last: the match goes on, nothing lost or doubled
+#   defaults   a gin table on a6 against the autoplayer on b6, both at the
+#              programs' own defaults, 10% loss each way: the match is
+#              played out
 #
 #   grid       home networks behind NAT routers meet through the lobby, every
 #              NAT type of the server against every one of the client
@@ -189,7 +192,8 @@ table() {  # table HOST LOG ARGS...: a gin table in the background
 # ---- the hosts --------------------------------------------------------------
 
 declare -A address=([a1]=$prefix.11 [b1]=$prefix.12 [a2]=$prefix.21 [b2]=$prefix.22 [c2]=$prefix.23
-    [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42 [a5]=$prefix.51 [b5]=$prefix.52)
+    [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42 [a5]=$prefix.51 [b5]=$prefix.52
+    [a6]=$prefix.61 [b6]=$prefix.62)
 
 set_up() {
     local h ns
@@ -336,6 +340,47 @@ scenario_cable_defaults() {
     echo "cable_defaults: ok"
 }
 
+# defaults_case A B: a table on A against the autoplayer on B, both at their
+# own defaults (no keep-alive from the table, the link's own attempt limits
+# and resend intervals), 10% loss each way from the deal on: the match is
+# played out and both end cleanly, none of the sides gives up.
+defaults_case() {
+    local a=$1 b=$2 log=$work/defaults-$1.log
+    table "$a" "$log" --serve --name Anna --play-to "$defaults_points" --limit 400
+    local tpid=$!
+    sleep 0.5
+    on "$b" "$bin/autoplayer" "/host-$a/GameServer" >"$work/defaults-$b.log" 2>&1 &
+    local bpid=$!
+    wait_line "$log" ' connected ' 20 || { echo "FAILED: defaults: the autoplayer did not connect to $a"; return 1; }
+    wait_line "$log" ' move 1$' 30 || { echo "FAILED: defaults: no deal on $a"; return 1; }
+    loss "$a" "${address[$b]}" 10 && loss "$b" "${address[$a]}" 10
+    wait_exit $tpid 400
+    local tstatus=$?
+    wait_exit $bpid 90
+    local bstatus=$?
+    local hands=$(grep -c ' hand ' "$log")
+    if [ $tstatus -ne 0 ] || ! grep -q ' match ' "$log" || [ $bstatus -ne 0 ] || grep -q ' message ' "$log"; then
+        local why
+        why=$(grep -m1 -E ' message | timeout$' "$log" | cut -d' ' -f2-)
+        echo "FAILED: defaults: $a/$b: table status $tstatus after $hands hands (${why:-no message})," \
+            "autoplayer status $bstatus"
+        return 1
+    fi
+    local ms=$(($(stamp "$log" ' match ') - $(stamp "$log" ' move 1$')))
+    defaults_figures+=" $hands hands in $((ms / 1000)) s;"
+}
+
+# The programs' real defaults at 10% loss each way. A hand takes one and a
+# half to four minutes at this loss with 10 s between repetitions, so the
+# match is to the smallest score.
+defaults_points=${NETLAB_DEFAULTS_POINTS:-1}
+scenario_defaults() {
+    defaults_figures=""
+    defaults_case a6 b6 || return 1
+    echo "defaults: ok: the table at its defaults (no keep-alive, 5 x 10 s) against the autoplayer at its own," \
+        "10% loss each way: the match to $defaults_points played out,$defaults_figures both ended cleanly"
+}
+
 scenario_partition() {
     local la=$work/partition-a4.log lb=$work/partition-b4.log
     table a4 "$la" --serve --name Anna --play-to 100 --limit 150
@@ -392,7 +437,7 @@ fi
 set_up && set_up_grid && start_coturn ||
     { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
 # NETLAB_ONLY="grid lobby" runs only those scenarios.
-read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition grid}"
+read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition defaults grid}"
 for s in "${names[@]}"; do
     ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
     eval "pid_$s=\$!"

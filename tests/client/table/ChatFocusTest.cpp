@@ -70,6 +70,8 @@ class ChatFocusTest : public QObject {
     void arrivingChatLeavesTheKeysWithTheTable() {
         QTemporaryDir dir;
         sim::SimWorld world(3);
+        // The table at its own size, with room for the chat beside it.
+        ClientSettings(dir.filePath("gin.conf")).SetZoom(100);
         Side side(world, "10.0.0.1", dir.filePath("gin.conf"));
         TableWindow& w = side.window;
         InstallStandardPrompts(w);

@@ -423,6 +423,45 @@ class TableMatchTest : public QObject {
         QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
     }
 
+    // Closing the window while a match is under way asks first, No being the
+    // default; leaving records the match as abandoned, apart from the played
+    // ones. Before the first deal nothing is asked.
+    void closingMidMatchAsksAndRecordsItAbandoned() {
+        QTemporaryDir dir;
+        sim::SimWorld world(11);
+        Statistics stats(dir.filePath("data"));
+        Side server(world, "10.0.0.1", dir.filePath("server.conf"));
+        Side client(world, "10.0.0.2", dir.filePath("client.conf"));
+        server.window.SetStatistics(&stats);
+        QStringList asked;
+        bool leave = false;
+        server.window.Prompts().askYesNoDefaultNo = [&](const QString& question) {
+            asked << question;
+            return leave;
+        };
+        QVERIFY(!server.window.MatchInProgress());
+        Connect(world, server, client);
+        QVERIFY(server.window.MatchInProgress());
+
+        QVERIFY(!server.window.close());  // No: the match goes on
+        QCOMPARE(asked, QStringList{"The match is not over yet. Leave it?"});
+        QCOMPARE(stats.Summary().abandoned, 0);
+        QVERIFY(server.window.MatchInProgress());
+
+        leave = true;
+        QVERIFY(server.window.close());
+        QCOMPARE(asked.size(), 2);
+        const StatisticsSummary summary = stats.Summary();
+        QCOMPARE(summary.abandoned, 1);
+        QCOMPARE(summary.matches, 0);
+        QCOMPARE(summary.lastMatches.size(), 1);
+        QVERIFY(summary.lastMatches[0].abandoned);
+        QCOMPARE(summary.lastMatches[0].opponent, QStringLiteral("Boris"));
+        // The opponent is told, and its match is over without a question.
+        world.RunUntil([&] { return client.window.OpponentLeft(); }, 60000);
+        QVERIFY(!client.window.MatchInProgress());
+    }
+
     // With pauses between the steps of a movement, the computer opponent's
     // answer to a discard arrives while the discard is still being shown: it
     // waits in NetLink until the movement is over, and is then shown itself.

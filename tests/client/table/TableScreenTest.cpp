@@ -54,6 +54,8 @@ class TableScreenTest : public QObject {
         GameState game(GameFlavor::Client, deck);
         ClientSettings settings(dir.filePath("gin.conf"));
         settings.SetAnim(0);
+        // Clicks go to table points as they are at the table's own size.
+        settings.SetZoom(100);
         QuickStart quick;
         quick.name = "Player";
         quick.computer = true;

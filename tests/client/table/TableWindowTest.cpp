@@ -124,7 +124,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
-        // Resizable, never smaller than the table at its own size.
+        // Resizable; until shown, never smaller than the table at its own size.
         QCOMPARE(w.minimumSize().width(), 600);
         QVERIFY(w.maximumSize().width() > 600);
         QCOMPARE(w.TableScale(), 1.0);
@@ -180,6 +180,38 @@ class TableWindowTest : public QObject {
         QCOMPARE(PixelAt(w, 152 + 10, 5 + 50), qRgb(250, 250, 235));
         QVERIFY(AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(255, 255, 0)));
         SaveShot(w, "table-revealed");
+    }
+
+    // The first start's table size: the largest that leaves room on the screen.
+    void firstStartTakesTheLargestTableThatFits() {
+        const struct {
+            QSize available;
+            int percent;
+        } cases[] = {{{800, 600}, 100},  {{1024, 738}, 125},  {{1280, 770}, 125},
+                     {{1600, 860}, 150}, {{1920, 1040}, 200}, {{3840, 2120}, 200}};
+        for (const auto& c : cases) QCOMPARE(TableWindow::LargestFittingZoom(c.available), c.percent);
+    }
+
+    // Once shown, the window may be made smaller than the table's own size,
+    // down to three quarters of it; it comes back where and as large as it
+    // was closed.
+    void windowShrinksToThreeQuartersAndIsRemembered() {
+        TableWindow& w = side_->window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.minimumSize().width(), 450);
+        w.resize(300, 200);
+        QTRY_COMPARE(w.TableScale(), 0.75);
+        QCOMPARE(w.width(), 450);
+        w.resize(900, 640);
+        QTRY_COMPARE(w.TableScale(), 1.5);
+        QVERIFY(w.close());
+
+        Side again(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
+        again.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again.window));
+        QCOMPARE(again.window.size(), QSize(900, 640));
+        QTRY_COMPARE(again.window.TableScale(), 1.5);
     }
 
     void paintCopiesOnlyTheTableArea() {
@@ -315,7 +347,6 @@ class TableWindowTest : public QObject {
         // Eleven cards in the hand for the discard phase.
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
-        g.TogglePileMark(PILE_STOCK);
         if (setup.contains("gin")) {
             // Three melds and a spare: 2-3-4-5 of spades, three sevens, 9-10-J of hearts, and a king.
             const CardCode cards[11] = {MakeCard(2, 0),  MakeCard(3, 0),  MakeCard(4, 0), MakeCard(5, 0),
@@ -383,7 +414,6 @@ class TableWindowTest : public QObject {
         DealSeeded(side, 9, PhaseDraw);
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
-        g.TogglePileMark(PILE_STOCK);
         g.maxKnock = 0;
         w.SetPhase(PhaseDiscard);
         const Point upcard = PilePoint(PILE_UPCARD);
