@@ -3,6 +3,8 @@
 // TableFlow.cpp.
 #include "client/TableWindow.h"
 
+#include "client/CardImages.h"
+
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
 
@@ -406,6 +408,30 @@ void TableWindow::LoadSettings() {
     autocheck_ = settings_.TimeOut();
     sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
     SetBackImage(settings_.Rub());
+    faces_ = settings_.Faces();
+    ApplyFaces();
+}
+
+void TableWindow::SetFaces(const QString& faces) {
+    faces_ = faces;
+    settings_.SetFaces(faces);
+    ApplyFaces();
+    LoadCardImages();
+    if (drawn_) Redraw();
+}
+
+void TableWindow::ApplyFaces() {
+    QString path;
+    if (faces_ != QLatin1String(FACES_PLAIN)) {
+        path = CardImages::FindDeck(faces_);
+        if (path.isEmpty()) path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
+    }
+    // A deck file that cannot be read gives the default deck, then the drawn faces.
+    if (prompts_.setFaceDeck && !prompts_.setFaceDeck(path) && !path.isEmpty()) {
+        path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
+        if (!prompts_.setFaceDeck(path)) path.clear();
+    }
+    faceDeckInUse_ = path;
 }
 
 // ---------------------------------------------------------------------------
@@ -456,6 +482,26 @@ void TableWindow::BuildMenus() {
     watch(level);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
+    QMenu* faces = optionsMenu_->addMenu(QStringLiteral("Card &faces"));
+    auto* faceGroup = new QActionGroup(faces);
+    QAction* plain = add(faces, "&Plain", CMD_FACES_PLAIN, {}, true);
+    plain->setStatusTip(QStringLiteral("Draw plain card faces"));
+    faceGroup->addAction(plain);
+    faces->addSeparator();
+    faceDecks_.clear();
+    faceDeckPaths_.clear();
+    for (const CardImages::Deck& deck : CardImages::InstalledDecks()) {
+        const int command = CMD_FACES_FIRST + static_cast<int>(faceDecks_.size());
+        if (command > CMD_FACES_LAST) break;
+        faceDecks_.append(deck.id);
+        faceDeckPaths_.append(deck.path);
+        QString text = deck.name;
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* a = add(faces, text, command, {}, true);
+        a->setStatusTip(QStringLiteral("Draw the card faces of the %1 deck").arg(deck.name));
+        faceGroup->addAction(a);
+    }
+    watch(faces);
     QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
     add(size, "&100%", CMD_ZOOM_100, {}, true);
     add(size, "12&5%", CMD_ZOOM_125, {}, true);
@@ -531,6 +577,9 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_15, autocheck_ == 15000);
     check(CMD_AUTOCHECK_30, autocheck_ == 30000);
     check(CMD_AUTOCHECK_60, autocheck_ == 60000);
+    check(CMD_FACES_PLAIN, faceDeckInUse_.isEmpty());
+    for (int i = 0; i < faceDecks_.size(); ++i)
+        check(CMD_FACES_FIRST + i, !faceDeckInUse_.isEmpty() && faceDeckPaths_[i] == faceDeckInUse_);
     const int percent = static_cast<int>(std::lround(scale_ * 100));
     check(CMD_ZOOM_100, percent == 100);
     check(CMD_ZOOM_125, percent == 125);
@@ -559,7 +608,7 @@ void TableWindow::MenuHovered(QAction* action) {
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
-    SetPane(0, MenuPrompts().value(command));
+    SetPane(0, MenuPrompts().value(command, action ? action->statusTip() : QString()));
 }
 
 void TableWindow::RunCommand(int command) {
@@ -701,7 +750,12 @@ void TableWindow::RunCommand(int command) {
         case CMD_CREDITS:
             if (prompts_.credits) prompts_.credits();
             break;
+        case CMD_FACES_PLAIN:
+            SetFaces(QString::fromLatin1(FACES_PLAIN));
+            break;
         default:
+            if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
+                SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;
     }
     UpdateCommandStates();

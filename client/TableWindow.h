@@ -102,6 +102,10 @@ enum Command : int {
     CMD_ZOOM_200 = 32854,
     CMD_LEVEL_STANDARD = 32855,
     CMD_LEVEL_EXPERT = 32856,
+    CMD_FACES_PLAIN = 32857,
+    // Card faces: the installed decks in the order of the menu.
+    CMD_FACES_FIRST = 32900,
+    CMD_FACES_LAST = 32999,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -154,6 +158,14 @@ class TableWindow : public QMainWindow {
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
     void SetBackImage(int resource);
+    // The card faces, as the Card faces menu chooses them: the id of a KDE
+    // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
+    // installed (or cannot be read) gives the default deck, and without that
+    // the drawn faces.
+    void SetFaces(const QString& faces);
+    const QString& Faces() const { return faces_; }
+    // The deck file the faces come from now; empty for the drawn faces.
+    const QString& FaceDeckInUse() const { return faceDeckInUse_; }
 
     // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
@@ -405,6 +417,12 @@ class TableWindow : public QMainWindow {
     int level_ = 0;
     int autocheck_ = 0;
     int back_ = 53;
+    QString faces_;
+    QString faceDeckInUse_;
+    // The decks the Card faces menu offers, in its order.
+    QStringList faceDecks_;
+    QStringList faceDeckPaths_;
+    void ApplyFaces();
     QString playerName_;
     bool left_ = false;
     // A request from outside to end (QuitRequested): the window closes
