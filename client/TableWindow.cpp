@@ -90,17 +90,13 @@ const QHash<int, QString>& MenuPrompts() {
     return prompts;
 }
 
-const QImage* ImageOf(const void* image) {
-    return static_cast<const QImage*>(image);
-}
-
-// A card picture as the deck table keeps it: laid on the white of the card
-// once, in the table image's own format, so that drawing it is a plain copy.
-std::shared_ptr<QImage> OpaqueCard(const QPixmap& picture, qreal dpr) {
-    auto image = std::make_shared<QImage>(QSize(69, 92) * dpr, QImage::Format_RGB32);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::white);
-    QPainter p(image.get());
+// A card picture as the table keeps it: laid on the white of the card once,
+// in the table image's own format, so that drawing it is a plain copy.
+QImage OpaqueCard(const QPixmap& picture, qreal dpr) {
+    QImage image(QSize(69, 92) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter p(&image);
     p.drawPixmap(QRect(0, 0, 69, 92), picture);
     return image;
 }
@@ -277,15 +273,14 @@ bool TableWindow::PassVisible() const {
 void TableWindow::LoadCardImages() {
     if (!prompts_.cardPicture) return;
     for (int code = 1; code <= kCardCount; ++code)
-        deck_.SetImage(static_cast<CardCode>(code),
-                       OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio()));
+        pictures_[code] = OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio());
     SetBackImage(back_);
 }
 
 void TableWindow::SetBackImage(int resource) {
     back_ = resource >= 53 && resource <= 58 ? resource : 53;
     if (prompts_.cardPicture)
-        deck_.SetImage(kNoCard, OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio()));
+        pictures_[kNoCard] = OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio());
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -320,10 +315,9 @@ void TableWindow::Redraw() {
         f.setBrush(Qt::white);
         f.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
     }
-    auto drawCard = [&](int x, int y, const void* image, bool raised) {
+    auto drawCard = [&](int x, int y, const QImage* picture, bool raised) {
         p.drawImage(QPoint(x, y), cardFrame_);
-        if (const QImage* picture = ImageOf(image); picture && !picture->isNull())
-            p.drawImage(QPoint(x + 1, y + 2), *picture);
+        if (picture && !picture->isNull()) p.drawImage(QPoint(x + 1, y + 2), *picture);
         if (raised) {
             p.setCompositionMode(QPainter::RasterOp_NotDestination);
             p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
@@ -334,7 +328,7 @@ void TableWindow::Redraw() {
     // A hand's card shows its back while the hand is face down.
     auto handPicture = [this](int player, int slot) {
         const PlayerRecord& pl = game_.players[player];
-        return deck_.ImageOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
+        return PictureOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
     };
     for (int player = 0; player < 2; ++player) {
         const PlayerRecord& pl = game_.players[player];
@@ -385,10 +379,10 @@ void TableWindow::Redraw() {
         if (pile == PILE_UPCARD && UpcardLifted()) {
             // The upcard is carried: the card beneath it shows.
             const std::size_t n = game_.discardPile.size();
-            if (n >= 2) drawCard(at.left, at.top, deck_.ImageOf(game_.discardPile[n - 2]), false);
+            if (n >= 2) drawCard(at.left, at.top, PictureOf(game_.discardPile[n - 2]), false);
             continue;
         }
-        if (s.present == FLAG_YES) drawCard(at.left, at.top, deck_.ImageOf(s.card), s.raised == FLAG_YES);
+        if (s.present == FLAG_YES) drawCard(at.left, at.top, PictureOf(s.card), s.raised == FLAG_YES);
     }
     if (handEndView_) PaintHandEndMarks(p);
     p.end();

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -407,6 +408,10 @@ class TableWindow : public QMainWindow {
     Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
+    // The card pictures at the current pixel ratio, by card code; entry 0 is
+    // the chosen card back. Empty until loaded (plain faces are drawn then).
+    std::array<QImage, kCardCount + 1> pictures_;
+    const QImage* PictureOf(CardCode code) const { return code <= kCardCount ? &pictures_[code] : nullptr; }
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;

@@ -278,7 +278,9 @@ std::unique_ptr<UdpSocket> IceMeeting::CreateUdpSocket() {
 void IceMeeting::SocketGone(IceSocket* socket) {
     if (socket_ == socket) {
         socket_ = nullptr;
-        EndSession(false);
+        // The session is given up (a new attempt, Cancel, the program's
+        // end): the lobby is told, so that the other seat hears "Gone".
+        EndSession(true);
     }
 }
 
@@ -320,7 +322,9 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
     lastError_.clear();
     const size_t start = url.find("/start.asp?");
     if (start == std::string::npos) {
-        if (url.find("/end.asp?") != std::string::npos) EndSession(false);  // it ends the signalling too
+        // end.asp ends the lobby's side of the signalling too; the path
+        // stays until the socket goes, so that the quit and its copies after
+        // it still travel over it.
         return http_.GetFirstLine(url);
     }
     const std::string mode = QueryValue(url, "mode");
