@@ -52,8 +52,9 @@ void TableWindow::SortHand(bool byMelds) {
     for (int s : held)
         if (slots[s].raised == FLAG_YES) raised.push_back(slots[s].card);
     const CardCode focused =
-        focusSlot_ >= 0 && focusSlot_ < kHandSlots && slots[focusSlot_].present == FLAG_YES ? slots[focusSlot_].card
-                                                                                             : kNoCard;
+        focusSlot_ >= 0 && focusSlot_ < kHandSlots && slots[focusSlot_].present == FLAG_YES
+            ? slots[focusSlot_].card
+            : kNoCard;
 
     std::vector<CardCode> order;
     if (byMelds) {

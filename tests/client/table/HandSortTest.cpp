@@ -79,7 +79,8 @@ class HandSortTest : public QObject {
         QTest::newRow("eleven") << "3S 4S 7H 8H 9H KD KC 2D QH JD 5S" << true
                                 << "3S 4S 5S 7H 8H 9H QH KC 2D JD KD";
         QTest::newRow("no melds") << "KD 2S 9H AC 5D" << true << "2S 9H AC 5D KD";
-        QTest::newRow("by rank") << "7H 3S 8H 4S 9H KD 5S 2C QC 7C" << false << "2C 3S 4S 5S 7H 7C 8H 9H QC KD";
+        QTest::newRow("by rank") << "7H 3S 8H 4S 9H KD 5S 2C QC 7C" << false
+                                 << "2C 3S 4S 5S 7H 7C 8H 9H QC KD";
     }
     void sorts() {
         QFETCH(QString, hand);
@@ -111,7 +112,8 @@ class HandSortTest : public QObject {
         QCOMPARE(melds->shortcut(), QKeySequence(Qt::Key_M));
         QCOMPARE(rank->shortcut(), QKeySequence(Qt::Key_R));
         w.GameMenu()->hovered(melds);
-        QCOMPARE(w.PaneText(0), QString("Arrange your hand: the melds first, then the other cards by suit and rank"));
+        QCOMPARE(w.PaneText(0),
+                 QString("Arrange your hand: the melds first, then the other cards by suit and rank"));
         w.GameMenu()->hovered(rank);
         QCOMPARE(w.PaneText(0), QString("Arrange your hand by rank"));
 
@@ -147,7 +149,8 @@ class HandSortTest : public QObject {
         Connect(world, server, client);
         QCOMPARE(server.game.GetPhase(), std::uint8_t(PhaseUpcardFirst));
         Click(server.window, PilePoint(PILE_UPCARD));  // take the upcard
-        QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseDiscard && !server.window.Busy(); }, 5000));
+        QVERIFY(world.RunUntil(
+            [&] { return server.game.GetPhase() == PhaseDiscard && !server.window.Busy(); }, 5000));
         server.window.RunCommand(CMD_SORT_RANK);
         const QString sorted = HandText(server.game, 0);
         QVERIFY(sorted != HandText(client.game, 1));
@@ -156,7 +159,8 @@ class HandSortTest : public QObject {
         while (server.game.players[0].slots[slot].card == server.game.upcardTaken) ++slot;
         Click(server.window, SlotPoint(slot));
         Click(server.window, PilePoint(PILE_UPCARD));
-        QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseDraw && !client.window.Busy(); }, 5000));
+        QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseDraw && !client.window.Busy(); },
+                               5000));
         QStringList rest = sorted.split(' ');
         rest.removeAt(slot);
         QCOMPARE(HandText(client.game, 1), rest.join(' '));
