@@ -52,6 +52,8 @@ const QHash<int, QString>& MenuPrompts() {
     static const QHash<int, QString> prompts = {
         {CMD_SCORE, "Results of the hands"},
         {CMD_STATISTICS, "Show your statistics"},
+        {CMD_SORT_MELDS, "Arrange your hand: the melds first, then the other cards by suit and rank"},
+        {CMD_SORT_RANK, "Arrange your hand by rank"},
         {CMD_CONTENTS, "Display the table of contents"},
         {CMD_WEB, "Open the Velmora home page"},
         {CMD_CHAT, "Display the chat dialog"},
@@ -455,6 +457,9 @@ void TableWindow::BuildMenus() {
     add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
     add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
     gameMenu_->addSeparator();
+    add(gameMenu_, "Sort by &melds", CMD_SORT_MELDS, Qt::Key_M);
+    add(gameMenu_, "Sort by &rank", CMD_SORT_RANK, Qt::Key_R);
+    gameMenu_->addSeparator();
     add(gameMenu_, "&Exit", CMD_EXIT);
     watch(gameMenu_);
 
@@ -743,6 +748,10 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_CREDITS:
             if (prompts_.credits) prompts_.credits();
+            break;
+        case CMD_SORT_MELDS:
+        case CMD_SORT_RANK:
+            SortHand(command == CMD_SORT_MELDS);
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));

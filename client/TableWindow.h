@@ -104,6 +104,8 @@ enum Command : int {
     CMD_LEVEL_STANDARD = 32855,
     CMD_LEVEL_EXPERT = 32856,
     CMD_FACES_PLAIN = 32857,
+    CMD_SORT_MELDS = 32858,
+    CMD_SORT_RANK = 32859,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -198,6 +200,14 @@ class TableWindow : public QMainWindow {
     void OnPointerRelease(QPoint table);
     // A key on the table; true when it was taken.
     bool OnTableKey(int key);
+    // The sorting commands (TableSort.cpp): the own hand's cards in another
+    // order among the slots that hold them, the selection kept with its card.
+    // By melds: the melds the engine's count keeps, left to right (with
+    // eleven cards, those of the best ten), then the other cards by suit and
+    // rank; otherwise by rank alone. Nothing is sent: the next discard's
+    // snapshot carries the order.
+    void SortHand(bool byMelds);
+    bool SortAllowed() const;
     bool Dragging() const { return dragging_; }
     // The hand slot under the keyboard's focus mark, -1 for none.
     int FocusSlot() const { return focusSlot_; }
