@@ -264,9 +264,16 @@ void TableWindow::MoveFocus(int key) {
 bool TableWindow::OnTableKey(int key) {
     switch (key) {
         case Qt::Key_Escape:
-            if (!dragging_) return false;
-            EndDrag(true);
-            return true;
+            if (dragging_) {
+                EndDrag(true);
+                return true;
+            }
+            // The Cancel of a client's wait, which takes no keyboard focus.
+            if (!cancelButton_->isHidden()) {
+                cancelButton_->click();
+                return true;
+            }
+            return false;
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Home:

@@ -145,6 +145,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
     cancelButton_->setFont(TableFont());
     cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->setAccessibleDescription(QStringLiteral("Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
     connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,

@@ -3,6 +3,8 @@
 // place and state, the Pass button, and the events when the keyboard's
 // focus or the selection moves.
 #include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -215,6 +217,37 @@ class TableAccessibleTest : public QObject {
             RunOf(w.View()->grab().toImage(), QPoint(topLeft.x(), midY), QPoint(1, 0), qRgb(0, 0, 0)) < 3 ||
                 ViewPixel(w.View()->grab().toImage(), QPoint(topLeft.x() + 4, midY)) != (yellow & 0xffffff),
             true);
+    }
+
+    // The keyboard reaches every menu, and the buttons on the table, which
+    // take no focus, have keys (P passes; Escape cancels a wait).
+    void keyboardReachesEveryControl() {
+        TableWindow& w = side_->window;
+        // The menus by their mnemonics (Alt and the letter), each its own.
+        QSet<QChar> bar;
+        for (QAction* top : w.menuBar()->actions()) {
+            QVERIFY(top->menu());
+            const QString text = top->text();
+            const int amp = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar key = text.at(amp + 1).toLower();
+            QVERIFY2(!bar.contains(key), qPrintable(text));
+            bar.insert(key);
+        }
+
+        // A client waiting for its server: Escape is the Cancel button.
+        Side client(*world_, "10.0.0.2", dir_.filePath("client.conf"));
+        client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77"};
+        client.window.show();
+        world_->RunFor(150);
+        QVERIFY(client.window.CancelButton()->isVisible());
+        QCOMPARE(client.window.StartsAsked(), 1);
+        QVERIFY(!client.window.CancelButton()->accessibleDescription().isEmpty());
+        client.start = StartChoice{"Boris", MODE_SERVE, {}};  // the second time
+        QTest::keyClick(client.window.View(), Qt::Key_Escape);
+        world_->RunFor(10);
+        QVERIFY(!client.window.CancelButton()->isVisible());
+        QCOMPARE(client.window.StartsAsked(), 2);
     }
 
     // The keys move the focus through the hand: the focused card is the
