@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include "client/RefusalTexts.h"
+#include "client/TableAccessible.h"
 #include "client/TableWindow.h"
 
 namespace gin {
@@ -388,10 +389,6 @@ bool TableWindow::OnTableKey(int key) {
 
 void TableWindow::PaintOverlay(QPainter& p) {
     if (!dragging_ && !SlidingBack() && !FocusMarkShown()) return;
-    p.save();
-    const QRect table = TableRect();
-    p.translate(table.topLeft());
-    p.scale(scale_, scale_);
     if (FocusMarkShown() && focusSlot_ < kHandSlots &&
         game_.players[0].slots[focusSlot_].present == FLAG_YES) {
         const Rect s = SlotRect(0, focusSlot_);
@@ -402,12 +399,26 @@ void TableWindow::PaintOverlay(QPainter& p) {
                 width = std::min(kCardWidth, SlotRect(0, j).left - s.left);
                 break;
             }
-        QPen pen(view_->palette().color(QPalette::Highlight), 2);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(s.left + 1, s.top + 1, width - 2, kCardHeight - 2));
+        // Two bands of at least 3 screen pixels each whatever the table's
+        // scale, black outside and yellow inside: one of them stands out on
+        // a white face, a dark back and the green table alike.
+        const QRect card(FromTable(QPoint(s.left, s.top)),
+                         FromTable(QPoint(s.left + width, s.bottom)) - QPoint(1, 1));
+        const int band = FocusBandWidth();
+        auto ring = [&p](const QRect& r, int t, const QColor& color) {
+            p.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
+            p.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
+        };
+        ring(card, band, Qt::black);
+        ring(card.adjusted(band, band, -band, -band), band, QColor(kFocusYellow));
     }
+    // The carried card and the place it would land on go above everything.
+    p.save();
+    const QRect table = TableRect();
+    p.translate(table.topLeft());
+    p.scale(scale_, scale_);
     if (const int target = DropTarget(); target >= 0) {
         // The place the card would land on, outlined while the card is over it.
         const Rect r = target == kDropOnHand ? Rect{SlotRect(0, 0).left, SlotRect(0, 0).top,
@@ -427,6 +438,10 @@ void TableWindow::PaintOverlay(QPainter& p) {
         if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
     }
     p.restore();
+}
+
+int TableWindow::FocusBandWidth() const {
+    return std::max(3, static_cast<int>(std::lround(2 * scale_)));
 }
 
 // ---------------------------------------------------------------------------
@@ -451,6 +466,8 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
         !window_->OnTableKey(event->key()))
         QWidget::keyPressEvent(event);
+    else
+        NotifyTableAccessibility(this);
 }
 
 }  // namespace gin

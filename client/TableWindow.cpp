@@ -4,6 +4,7 @@
 #include "client/TableWindow.h"
 
 #include "client/CardImages.h"
+#include "client/TableAccessible.h"
 
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
@@ -125,6 +126,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Assistive technology reads the painted table through its accessible objects.
+    InstallTableAccessibility();
     view_ = new TableView(this);
     column->addWidget(view_);
     setCentralWidget(central);
@@ -136,6 +139,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              kPassButtonRect.right - kPassButtonRect.left,
                              kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
+    passButton_->setAccessibleDescription(QStringLiteral("Refuse the upcard offered (P)"));
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
@@ -387,6 +391,7 @@ void TableWindow::Redraw() {
     if (handEndView_) PaintHandEndMarks(p);
     p.end();
     view_->update();
+    NotifyTableAccessibility(view_);
 }
 
 // ---------------------------------------------------------------------------

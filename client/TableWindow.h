@@ -225,6 +225,11 @@ class TableWindow : public QMainWindow {
     // The hand slot under the keyboard's focus mark, -1 for none.
     int FocusSlot() const { return focusSlot_; }
     bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
+    // The focus mark: a black band around the visible part of the card and
+    // a yellow one inside it, each this many of the view's pixels wide (at
+    // least 3 at every table size).
+    int FocusBandWidth() const;
+    static constexpr QRgb kFocusYellow = 0xffffff00;
     // How long a refusal stays in the status bar.
     static constexpr int kRefusalMs = 3000;
 

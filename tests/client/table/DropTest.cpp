@@ -33,7 +33,8 @@ void Press(TableWindow& w, QPoint p) {
 }
 void MoveHeld(TableWindow& w, QPoint p) {
     const QPoint v = ViewPoint(w, p);
-    QMouseEvent move(QEvent::MouseMove, v, w.View()->mapToGlobal(v), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, v, w.View()->mapToGlobal(v), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(w.View(), &move);
 }
 void Release(TableWindow& w, QPoint p) {
@@ -120,7 +121,8 @@ class DropTest : public QObject {
         const QPoint outline = w.FromTable(QPoint(pile.left - 2, pile.top + 50));
         const QPoint grab(5, 40);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
-        Carry(w, QPoint(SlotRect(0, 2).left, SlotRect(0, 2).top) + grab, grab, QPoint(pile.left + 10, pile.top + 10));
+        Carry(w, QPoint(SlotRect(0, 2).left, SlotRect(0, 2).top) + grab, grab,
+              QPoint(pile.left + 10, pile.top + 10));
         QCOMPARE(w.DropTarget(), int(PILE_KNOCK));
         QVERIFY(Yellow(w.View()->grab().toImage().pixel(outline)));
         QVERIFY(w.View()->grab().save(ScreenshotDir() + "/drop-target.png"));
