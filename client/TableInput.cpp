@@ -31,10 +31,6 @@ bool UpcardPhase(std::uint8_t phase) {
     return phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw;
 }
 
-bool Inside(QPointF p, const Rect& r) {
-    return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -75,16 +71,86 @@ void TableWindow::ShowRefusal(const QString& text) {
 // Dragging
 
 bool TableWindow::LiftedSlot(int player, int slot) const {
-    return dragging_ && pressSource_ == DragSource::Hand && player == 0 && slot == dragSlot_;
+    if (player != 0) return false;
+    return (dragging_ && pressSource_ == DragSource::Hand && slot == dragSlot_) ||
+           (SlidingBack() && slideSource_ == DragSource::Hand && slot == slideSlot_);
 }
 
 bool TableWindow::UpcardLifted() const {
-    return dragging_ && pressSource_ == DragSource::Upcard;
+    return (dragging_ && pressSource_ == DragSource::Upcard) ||
+           (SlidingBack() && slideSource_ == DragSource::Upcard);
+}
+
+QPointF TableWindow::CarriedCardAt() const {
+    if (SlidingBack()) return slideFrom_ + (slideTo_ - slideFrom_) * (double(slideStep_) / kSlideSteps);
+    return dragPoint_ - grabOffset_;
+}
+
+int TableWindow::DropTarget() const {
+    return DropTargetOf(pressSource_);
+}
+
+int TableWindow::DropTargetOf(DragSource source) const {
+    if (!dragging_ || source == DragSource::None) return -1;
+    const QPointF at = CarriedCardAt();
+    const QRectF card(at.x(), at.y(), kCardWidth, kCardHeight);
+    auto share = [&card](const Rect& r) {
+        const QRectF overlap = card.intersected(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top));
+        return overlap.isEmpty() ? 0.0 : overlap.width() * overlap.height() / (kCardWidth * kCardHeight);
+    };
+    if (source != DragSource::Hand) {
+        const Rect hand{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
+                        SlotRect(0, 0).bottom};
+        return share(hand) >= kDropShare ? kDropOnHand : -1;
+    }
+    int best = -1;
+    double most = 0.0;
+    for (int pile : {PILE_KNOCK, PILE_UPCARD}) {
+        const double covered = share(PileRect(pile));
+        if (covered > most) {
+            most = covered;
+            best = pile;
+        }
+    }
+    return most >= kDropShare ? best : -1;
+}
+
+void TableWindow::SlideBack(DragSource source, int slot) {
+    EndSlide();
+    if (animDelay_ <= 0) return;
+    const Rect home = source == DragSource::Hand    ? SlotRect(0, slot)
+                      : source == DragSource::Stock ? PileRect(PILE_STOCK)
+                                                    : PileRect(PILE_UPCARD);
+    slideFrom_ = CarriedCardAt();
+    slideTo_ = QPointF(home.left, home.top);
+    slideSource_ = source;
+    slideSlot_ = slot;
+    slideStep_ = 0;
+    slideTimer_ =
+        timers_.Start(static_cast<uint32_t>(std::max(1, animDelay_ / kSlideSteps)), true, [this](TimerId) {
+            if (++slideStep_ >= kSlideSteps) {
+                EndSlide();
+                Redraw();
+                return;
+            }
+            view_->update();
+        });
+}
+
+void TableWindow::EndSlide() {
+    if (slideTimer_ == kNoTimer) return;
+    timers_.Kill(slideTimer_);
+    slideTimer_ = kNoTimer;
+    slideSource_ = DragSource::None;
+    slideSlot_ = -1;
 }
 
 void TableWindow::OnPointerPress(QPoint table, QPointF view) {
     keyUsed_ = false;
+    // A card still sliding back is put in its place at once.
+    const bool sliding = SlidingBack();
     EndDrag(false);
+    if (sliding) Redraw();
     pressSource_ = DragSource::None;
     const std::uint8_t phase = game_.GetPhase();
     if (phase != PhaseIdle && phase != PhaseMoving) {
@@ -166,20 +232,25 @@ void TableWindow::OnPointerRelease(QPoint table) {
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    const QPointF at(table);
     const bool playing = phase != PhaseIdle && phase != PhaseMoving;
+    // The card decides where it lands, not the pointer.
+    const int target = DropTargetOf(source);
     if (source == DragSource::Hand) {
         const int s = dragSlot_;
         const bool present = game_.players[0].slots[s].present == FLAG_YES;
         const Hit hit = HitTest(game_, Point{table.x(), table.y()});
         const bool onHand = hit.area == Hit::Area::Hand;
         const int h = hit.index;
-        if (playing && present && Inside(at, PileRect(PILE_UPCARD))) {
-            // The discard, as the D key makes it: the carried card is the raised
-            // one. Before a card is drawn it is refused ("Take a card first").
+        if (playing && present && target >= 0) {
+            // The discard, as the D key makes it, or the knock: the carried card
+            // is the raised one. Before a card is drawn it is refused ("Take a
+            // card first"), and the card slides back.
             dragging_ = false;
-            TryMove(Move::Discard(game_.FirstRaisedSlot()));
-            if (game_.GetPhase() == phase) EndDragRestore(s);
+            TryMove(target == PILE_UPCARD ? Move::Discard(game_.FirstRaisedSlot()) : MoveOnPile(target));
+            if (game_.GetPhase() == phase) {
+                EndDragRestore(s);
+                SlideBack(DragSource::Hand, s);
+            }
             Redraw();
             return;
         }
@@ -189,17 +260,21 @@ void TableWindow::OnPointerRelease(QPoint table) {
             Redraw();
             return;
         }
+        SlideBack(DragSource::Hand, s);
         dragging_ = false;
         EndDragRestore(s);
         Redraw();
         return;
     }
     // A card of the stock or the upcard, dropped on the hand: that take.
-    dragging_ = false;
-    const Rect hand{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
-                    SlotRect(0, 0).bottom};
-    if (playing && Inside(at, hand))
+    if (playing && target == kDropOnHand) {
+        dragging_ = false;
         TryMove(MoveOnPile(source == DragSource::Stock ? PILE_STOCK : PILE_UPCARD));
+        if (game_.GetPhase() == phase) SlideBack(source, -1);
+    } else {
+        SlideBack(source, -1);
+        dragging_ = false;
+    }
     Redraw();
 }
 
@@ -216,6 +291,7 @@ void TableWindow::EndDragRestore(int slot) {
 }
 
 void TableWindow::EndDrag(bool redraw) {
+    EndSlide();
     if (!dragging_) return;
     dragging_ = false;
     if (pressSource_ == DragSource::Hand) EndDragRestore(dragSlot_);
@@ -319,7 +395,7 @@ bool TableWindow::OnTableKey(int key) {
 // What is drawn above the table: the carried card and the focus mark.
 
 void TableWindow::PaintOverlay(QPainter& p) {
-    if (!dragging_ && !FocusMarkShown()) return;
+    if (!dragging_ && !SlidingBack() && !FocusMarkShown()) return;
     if (FocusMarkShown() && focusSlot_ < kHandSlots &&
         game_.players[0].slots[focusSlot_].present == FLAG_YES) {
         const Rect s = SlotRect(0, focusSlot_);
@@ -345,19 +421,30 @@ void TableWindow::PaintOverlay(QPainter& p) {
         ring(card, band, Qt::black);
         ring(card.adjusted(band, band, -band, -band), band, QColor(kFocusYellow));
     }
-    // The carried card goes above everything.
-    if (dragging_) {
-        p.save();
-        const QRect table = TableRect();
-        p.translate(table.topLeft());
-        p.scale(scale_, scale_);
-        const QPointF at = dragPoint_ - grabOffset_;
+    // The carried card and the place it would land on go above everything.
+    p.save();
+    const QRect table = TableRect();
+    p.translate(table.topLeft());
+    p.scale(scale_, scale_);
+    if (const int target = DropTarget(); target >= 0) {
+        // The place the card would land on, outlined while the card is over it.
+        const Rect r = target == kDropOnHand ? Rect{SlotRect(0, 0).left, SlotRect(0, 0).top,
+                                                    SlotRect(0, kHandSlots - 1).right, SlotRect(0, 0).bottom}
+                                             : PileRect(target);
+        QPen pen(QColor(255, 230, 0), 3);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(r.left - 2.5, r.top - 2.5, r.right - r.left + 5, r.bottom - r.top + 5));
+    }
+    if (dragging_ || SlidingBack()) {
+        const QPointF at = CarriedCardAt();
         const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
         p.drawImage(corner, cardFrame_);
         const QImage* picture = PictureOf(dragCard_);
         if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
-        p.restore();
     }
+    p.restore();
 }
 
 int TableWindow::FocusBandWidth() const {

@@ -209,6 +209,19 @@ class TableWindow : public QMainWindow {
     void SortHand(bool byMelds);
     bool SortAllowed() const;
     bool Dragging() const { return dragging_; }
+    // Where a carried card would land: the pile its picture overlaps most
+    // (PILE_UPCARD to discard, PILE_KNOCK to knock, for a card of the hand),
+    // or kDropOnHand for a card taken from a pile, once it covers at least
+    // kDropShare of a card; -1 for none. The target is outlined meanwhile.
+    static constexpr int kDropOnHand = 3;
+    static constexpr double kDropShare = 0.3;
+    int DropTarget() const;
+    // A card dropped where nothing takes it, or refused, slides back to its
+    // place within one animation pause (AnimDelay), in kSlideSteps steps.
+    static constexpr int kSlideSteps = 6;
+    bool SlidingBack() const { return slideTimer_ != kNoTimer; }
+    // The top left corner of the carried or sliding card, in table units.
+    QPointF CarriedCardAt() const;
     // The hand slot under the keyboard's focus mark, -1 for none.
     int FocusSlot() const { return focusSlot_; }
     bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
@@ -472,6 +485,16 @@ class TableWindow : public QMainWindow {
     enum class DragSource { None, Hand, Stock, Upcard };
     DragSource pressSource_ = DragSource::None;
     bool dragging_ = false;
+    // The card sliding back after a drop: where it was let go, where it goes.
+    TimerId slideTimer_ = kNoTimer;
+    DragSource slideSource_ = DragSource::None;
+    int slideSlot_ = -1;
+    int slideStep_ = 0;
+    QPointF slideFrom_;
+    QPointF slideTo_;
+    void SlideBack(DragSource source, int slot);
+    int DropTargetOf(DragSource source) const;
+    void EndSlide();
     int dragSlot_ = -1;
     int raisedBeforeDrag_ = -1;
     QPoint pressTable_;
