@@ -14,10 +14,6 @@ DeckTable::DeckTable() {
 
 DeckTable::~DeckTable() = default;
 
-void DeckTable::SetImage(CardCode code, CardImage image) {
-    if (code < kEntries) entries_[code].image = std::move(image);
-}
-
 int DeckTable::FaceResourceOf(CardCode code) {
     if (code < 1 || code > 52) return 0;
     int block = 0;

@@ -1,10 +1,9 @@
-// The constant table of what each card code means: suit, rank, points and,
-// in the client, the picture.
+// The constant table of what each card code means: suit, rank and points.
+// The card pictures are the client's (TableWindow keeps them by card code).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "cards/CardCode.h"
 
@@ -37,17 +36,12 @@ constexpr std::array<CardValues, 256> MakeCardValues() {
 
 inline constexpr std::array<CardValues, 256> kCardValues = detail::MakeCardValues();
 
-// An opaque picture handle. The client stores its own image objects here; the
-// entry owns them through the shared pointer and releases them with the table.
-using CardImage = std::shared_ptr<const void>;
-
 class DeckTable {
   public:
     // One entry per card code, in this field order.
     struct Entry {
         std::uint8_t suit = 0;
         std::uint8_t rank = 0;
-        CardImage image;
         std::uint8_t points = 0;
     };
 
@@ -61,16 +55,6 @@ class DeckTable {
     std::uint8_t SuitOf(CardCode code) const { return kCardValues[code].suit; }
     std::uint8_t RankOf(CardCode code) const { return kCardValues[code].rank; }
     std::uint8_t PointsOf(CardCode code) const { return kCardValues[code].points; }
-
-    // The picture of a card; entry 0 holds the chosen card back. Codes above
-    // 52 have no picture.
-    const void* ImageOf(CardCode code) const {
-        return code < kEntries ? entries_[code].image.get() : nullptr;
-    }
-
-    // Attaches a picture to an entry (the client, at window creation and when
-    // another card back is chosen for entry 0). The previous picture is released.
-    void SetImage(CardCode code, CardImage image);
 
     const Entry& EntryOf(CardCode code) const { return entries_[code < kEntries ? code : 0]; }
 

@@ -5,10 +5,10 @@
 
 namespace gin {
 
-GameState::GameState(GameFlavor flavor, const DeckTable& deckTable) : flavor_(flavor), deckTable_(deckTable) {
+GameState::GameState(GameFlavor flavor, const DeckTable& deckTable) : deckTable_(deckTable) {
     stock.reserve(kCardCount);
     discardPile.reserve(kCardCount);
-    if (flavor_ == GameFlavor::Bot) {
+    if (flavor == GameFlavor::Bot) {
         // The computer opponent has no table; its record is filled by the
         // first reset and deal.
         players[0].name = "Tavrik";
@@ -131,7 +131,6 @@ void GameState::ResetHand() {
     dealTurn = nextHandFirst;
     dealRound = 0;
     dealtCount = 0;
-    if (flavor_ == GameFlavor::Client) SetTurnPhase(PhaseMoving);
 }
 
 void GameState::DealNextCard() {
@@ -169,7 +168,6 @@ void GameState::DealHand() {
 }
 
 void GameState::TakeFromStock(int player) {
-    if (flavor_ == GameFlavor::Client) TogglePileMark(PILE_STOCK);
     if (stock.empty()) return;  // cannot happen: the refill keeps the stock from running out
     HandSlot& s = players[player].slots[10];
     s.present = FLAG_YES;
@@ -199,7 +197,6 @@ void GameState::TakeFromStock(int player) {
 }
 
 void GameState::TakeUpcard(int player) {
-    if (flavor_ == GameFlavor::Client) TogglePileMark(PILE_UPCARD);
     HandSlot& s = players[player].slots[10];
     s.present = FLAG_YES;
     s.raised = FLAG_YES;
@@ -218,7 +215,6 @@ void GameState::TakeUpcard(int player) {
 }
 
 void GameState::LayOnPile(int player, int slot, int pile) {
-    if (flavor_ == GameFlavor::Client) ToggleRaised(player, slot);
     HandSlot& s = players[player].slots[slot];
     HandSlot& target = piles[pile];
     target.present = FLAG_YES;

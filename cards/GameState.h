@@ -81,9 +81,12 @@ struct FaceUpRecord {
     std::uint8_t draws = 0;    // cards drawn from either pile by either player in this hand (at most 255)
 };
 
+// Who player 0 is, for the record's first values. Whether a side shows a
+// table (and so keeps the pile and card marks) is its match flow's
+// observer's to say (MatchObserver::Presents), not the record's.
 enum class GameFlavor : std::uint8_t {
-    Client,  // ResetHand enters PhaseMoving; moves set and clear the table marks
-    Bot,     // no marks; player 0 is named "Tavrik"
+    Client,  // the empty table: both hands empty, the stock's back shown, 10 and 100 chosen
+    Bot,     // everything zero until the first deal; player 0 is named "Tavrik"
 };
 
 class GameState {
@@ -110,7 +113,6 @@ class GameState {
     std::int32_t playTo = 0;
     FaceUpRecord seenFaceUp;
 
-    GameFlavor Flavor() const { return flavor_; }
     const DeckTable& Deck() const { return deckTable_; }
 
     // ---- phase and turn marks ----
@@ -165,7 +167,6 @@ class GameState {
     // The card of a hand slot goes face up onto a pile, which is marked.
     void LayOnPile(int player, int slot, int pile);
 
-    GameFlavor flavor_;
     const DeckTable& deckTable_;
     std::mt19937 random_;
 };

@@ -2,7 +2,9 @@
 
 #include "ClientResources.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <QSvgRenderer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -162,15 +165,7 @@ int PipLayout(int rank, PipPlace* out) {
 
 CardImages::CardImages(const QString& deckPath) {
     InitClientResources();
-    const QString path = deckPath.isEmpty() ? FindStandardDeck() : deckPath;
-    if (!path.isEmpty()) {
-        auto renderer = std::make_unique<QSvgRenderer>(path);
-        if (renderer->isValid() && renderer->elementExists(QStringLiteral("1_spade"))) {
-            svg_ = std::move(renderer);
-            deckPath_ = path;
-        }
-    }
-    if (!svg_) {
+    if (!LoadDeck(deckPath.isEmpty() ? FindStandardDeck() : deckPath)) {
         qWarning().noquote() << "gin: the KDE card deck (" + QString::fromLatin1(kDeckRelativePath) +
                                     ", Debian package kdegames-card-data-kf5) was not found; "
                                     "drawing plain card faces instead";
@@ -178,6 +173,72 @@ CardImages::CardImages(const QString& deckPath) {
 }
 
 CardImages::~CardImages() = default;
+
+bool CardImages::LoadDeck(const QString& path) {
+    svg_.reset();
+    deckPath_.clear();
+    if (path.isEmpty()) return false;
+    auto renderer = std::make_unique<QSvgRenderer>(path);
+    // Every face must be there, or the table would show blank cards.
+    bool complete = renderer->isValid();
+    for (uint8_t code = 1; complete && code <= 52; ++code)
+        complete = renderer->elementExists(SvgElementId(code));
+    if (!complete) return false;
+    svg_ = std::move(renderer);
+    deckPath_ = path;
+    return true;
+}
+
+bool CardImages::SetDeck(const QString& deckPath) {
+    if (deckPath == deckPath_ && svg_) return true;
+    const bool used = LoadDeck(deckPath);
+    // The faces are rendered again from the new deck; the backs stay.
+    for (auto e = cache_.begin(); e != cache_.end();)
+        e = (e.key() >> 48) == 1 ? cache_.erase(e) : std::next(e);
+    return used;
+}
+
+QList<CardImages::Deck> CardImages::InstalledDecks() {
+    QList<Deck> decks;
+    const QStringList roots = QStandardPaths::locateAll(
+        QStandardPaths::GenericDataLocation, QStringLiteral("carddecks"), QStandardPaths::LocateDirectory);
+    for (const QString& root : roots) {
+        const QStringList ids =
+            QDir(root).entryList({QStringLiteral("svg-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& id : ids) {
+            if (std::any_of(decks.cbegin(), decks.cend(), [&id](const Deck& d) { return d.id == id; }))
+                continue;
+            const QDir dir(root + QLatin1Char('/') + id);
+            QFile index(dir.filePath(QStringLiteral("index.desktop")));
+            if (!index.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+            Deck deck{id, QString(), QString()};
+            while (!index.atEnd()) {
+                const QString line = QString::fromUtf8(index.readLine(4096)).trimmed();
+                if (line.startsWith(QLatin1String("Name=")))
+                    deck.name = line.mid(5).trimmed();
+                else if (line.startsWith(QLatin1String("SVG="))) {
+                    // A bare file name beside the index, nothing elsewhere.
+                    const QString file = line.mid(4).trimmed();
+                    if (!file.isEmpty() && !file.contains(QLatin1Char('/')) &&
+                        !file.startsWith(QLatin1Char('.')))
+                        deck.path = dir.filePath(file);
+                }
+            }
+            if (deck.path.isEmpty() || !QFileInfo(deck.path).isFile()) continue;
+            if (deck.name.isEmpty()) deck.name = id.mid(4);
+            decks.append(deck);
+        }
+    }
+    std::sort(decks.begin(), decks.end(),
+              [](const Deck& a, const Deck& b) { return QString::localeAwareCompare(a.name, b.name) < 0; });
+    return decks;
+}
+
+QString CardImages::FindDeck(const QString& id) {
+    for (const Deck& deck : InstalledDecks())
+        if (deck.id == id) return deck.path;
+    return QString();
+}
 
 QString CardImages::FindStandardDeck() {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,

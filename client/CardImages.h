@@ -1,11 +1,11 @@
 // Card pictures of the table: the 52 faces and the six backs, as pixmaps of
 // 69 x 92 logical pixels.
 //
-// Faces come from the KDE standard card deck (carddecks/svg-standard/
-// standard.svgz in one of the XDG data directories), rendered with
-// QSvgRenderer. When that deck is not installed the faces are drawn by our own
-// code instead (corner indices, suit pips, framed court letters), and one
-// warning says so on standard error. The backs are our own SVG artwork,
+// Faces come from one of the KDE card decks (carddecks/svg-*/ in the XDG data
+// directories, the standard deck svg-standard unless another is chosen),
+// rendered with QSvgRenderer. When no usable deck is found the faces are drawn
+// by our own code instead (corner indices, suit pips, framed court letters),
+// and one warning says so on standard error. The backs are our own SVG artwork,
 // compiled into the program as Qt resources.
 //
 // Every picture is rendered at the device pixel ratio it is asked for, so it
@@ -65,12 +65,33 @@ class CardImages {
     // it is not installed.
     static QString FindStandardDeck();
 
+    // A KDE SVG deck as installed: its directory name ("svg-oxygen"), the
+    // name its index.desktop gives ("Oxygen") and the SVG file it names.
+    struct Deck {
+        QString id;
+        QString name;
+        QString path;
+    };
+    // The id of the deck used unless another is chosen.
+    static constexpr const char* kDefaultDeck = "svg-standard";
+    // Every svg-* deck of the XDG data directories whose index.desktop names
+    // an SVG file beside it, sorted by name; where two data directories hold
+    // a deck of the same id, the first one's.
+    static QList<Deck> InstalledDecks();
+    // The SVG file of the installed deck with this id; empty when there is none.
+    static QString FindDeck(const QString& id);
+
+    // Renders the faces from another deck file from now on (an empty or
+    // unusable one means the drawn faces); true when the file is used.
+    bool SetDeck(const QString& deckPath);
+
   private:
     // A face (kind 1) or back (kind 2) from the cache, rendered on first use.
     QPixmap Cached(int kind, int number, qreal dpr);
     QPixmap RenderFace(uint8_t code, qreal dpr);
     QPixmap RenderBack(int resource, qreal dpr);
     static void DrawFallbackFace(QPainter& p, int rank, int suit);
+    bool LoadDeck(const QString& path);
 
     std::unique_ptr<QSvgRenderer> svg_;
     QString deckPath_;

@@ -119,6 +119,7 @@ void InstallStandardPrompts(TableWindow& window) {
     p.cardPicture = [images](int code, qreal dpr) {
         return code > kCardCount ? images->Back(code, dpr) : images->Face(static_cast<uint8_t>(code), dpr);
     };
+    p.setFaceDeck = [images](const QString& deckPath) { return images->SetDeck(deckPath); };
     p.downCursor = [w] { return DownArrowCursor(w->devicePixelRatioF()); };
     p.playSound = [sounds](const QString& file) { sounds->Play(file); };
     p.startProgram = [](const QString& program, const QStringList& arguments) {

@@ -336,7 +336,7 @@ void TableWindow::PaintOverlay(QPainter& p) {
         const QPointF at = dragPoint_ - grabOffset_;
         const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
         p.drawImage(corner, cardFrame_);
-        const auto* picture = static_cast<const QImage*>(deck_.ImageOf(dragCard_));
+        const QImage* picture = PictureOf(dragCard_);
         if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
     }
     p.restore();

@@ -54,6 +54,9 @@ struct TablePrompts {
     // The picture of card code 1..52 or of back 53..58, 69 x 92 logical
     // pixels at the given pixel ratio.
     std::function<QPixmap(int code, qreal dpr)> cardPicture;
+    // The card faces come from this SVG deck file from now on (empty: the
+    // drawn faces); false when it cannot be used, and the faces are drawn.
+    std::function<bool(const QString& deckPath)> setFaceDeck;
     // The pointer shown where a click would act on the selected card.
     std::function<QCursor()> downCursor;
     // Plays a wave file by its bare name, asynchronously.

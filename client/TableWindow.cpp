@@ -3,6 +3,8 @@
 // TableFlow.cpp.
 #include "client/TableWindow.h"
 
+#include "client/CardImages.h"
+
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
 
@@ -86,17 +88,13 @@ const QHash<int, QString>& MenuPrompts() {
     return prompts;
 }
 
-const QImage* ImageOf(const void* image) {
-    return static_cast<const QImage*>(image);
-}
-
-// A card picture as the deck table keeps it: laid on the white of the card
-// once, in the table image's own format, so that drawing it is a plain copy.
-std::shared_ptr<QImage> OpaqueCard(const QPixmap& picture, qreal dpr) {
-    auto image = std::make_shared<QImage>(QSize(69, 92) * dpr, QImage::Format_RGB32);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::white);
-    QPainter p(image.get());
+// A card picture as the table keeps it: laid on the white of the card once,
+// in the table image's own format, so that drawing it is a plain copy.
+QImage OpaqueCard(const QPixmap& picture, qreal dpr) {
+    QImage image(QSize(69, 92) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter p(&image);
     p.drawPixmap(QRect(0, 0, 69, 92), picture);
     return image;
 }
@@ -273,15 +271,14 @@ bool TableWindow::PassVisible() const {
 void TableWindow::LoadCardImages() {
     if (!prompts_.cardPicture) return;
     for (int code = 1; code <= kCardCount; ++code)
-        deck_.SetImage(static_cast<CardCode>(code),
-                       OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio()));
+        pictures_[code] = OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio());
     SetBackImage(back_);
 }
 
 void TableWindow::SetBackImage(int resource) {
     back_ = resource >= 53 && resource <= 58 ? resource : 53;
     if (prompts_.cardPicture)
-        deck_.SetImage(kNoCard, OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio()));
+        pictures_[kNoCard] = OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio());
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -316,10 +313,9 @@ void TableWindow::Redraw() {
         f.setBrush(Qt::white);
         f.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
     }
-    auto drawCard = [&](int x, int y, const void* image, bool raised) {
+    auto drawCard = [&](int x, int y, const QImage* picture, bool raised) {
         p.drawImage(QPoint(x, y), cardFrame_);
-        if (const QImage* picture = ImageOf(image); picture && !picture->isNull())
-            p.drawImage(QPoint(x + 1, y + 2), *picture);
+        if (picture && !picture->isNull()) p.drawImage(QPoint(x + 1, y + 2), *picture);
         if (raised) {
             p.setCompositionMode(QPainter::RasterOp_NotDestination);
             p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
@@ -330,7 +326,7 @@ void TableWindow::Redraw() {
     // A hand's card shows its back while the hand is face down.
     auto handPicture = [this](int player, int slot) {
         const PlayerRecord& pl = game_.players[player];
-        return deck_.ImageOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
+        return PictureOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
     };
     for (int player = 0; player < 2; ++player) {
         const PlayerRecord& pl = game_.players[player];
@@ -381,10 +377,10 @@ void TableWindow::Redraw() {
         if (pile == PILE_UPCARD && UpcardLifted()) {
             // The upcard is carried: the card beneath it shows.
             const std::size_t n = game_.discardPile.size();
-            if (n >= 2) drawCard(at.left, at.top, deck_.ImageOf(game_.discardPile[n - 2]), false);
+            if (n >= 2) drawCard(at.left, at.top, PictureOf(game_.discardPile[n - 2]), false);
             continue;
         }
-        if (s.present == FLAG_YES) drawCard(at.left, at.top, deck_.ImageOf(s.card), s.raised == FLAG_YES);
+        if (s.present == FLAG_YES) drawCard(at.left, at.top, PictureOf(s.card), s.raised == FLAG_YES);
     }
     if (handEndView_) PaintHandEndMarks(p);
     p.end();
@@ -406,6 +402,30 @@ void TableWindow::LoadSettings() {
     autocheck_ = settings_.TimeOut();
     sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
     SetBackImage(settings_.Rub());
+    faces_ = settings_.Faces();
+    ApplyFaces();
+}
+
+void TableWindow::SetFaces(const QString& faces) {
+    faces_ = faces;
+    settings_.SetFaces(faces);
+    ApplyFaces();
+    LoadCardImages();
+    if (drawn_) Redraw();
+}
+
+void TableWindow::ApplyFaces() {
+    QString path;
+    if (faces_ != QLatin1String(FACES_PLAIN)) {
+        path = CardImages::FindDeck(faces_);
+        if (path.isEmpty()) path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
+    }
+    // A deck file that cannot be read gives the default deck, then the drawn faces.
+    if (prompts_.setFaceDeck && !prompts_.setFaceDeck(path) && !path.isEmpty()) {
+        path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
+        if (!prompts_.setFaceDeck(path)) path.clear();
+    }
+    faceDeckInUse_ = path;
 }
 
 // ---------------------------------------------------------------------------
@@ -456,6 +476,26 @@ void TableWindow::BuildMenus() {
     watch(level);
     optionsMenu_->addSeparator();
     add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
+    QMenu* faces = optionsMenu_->addMenu(QStringLiteral("Card &faces"));
+    auto* faceGroup = new QActionGroup(faces);
+    QAction* plain = add(faces, "&Plain", CMD_FACES_PLAIN, {}, true);
+    plain->setStatusTip(QStringLiteral("Draw plain card faces"));
+    faceGroup->addAction(plain);
+    faces->addSeparator();
+    faceDecks_.clear();
+    faceDeckPaths_.clear();
+    for (const CardImages::Deck& deck : CardImages::InstalledDecks()) {
+        const int command = CMD_FACES_FIRST + static_cast<int>(faceDecks_.size());
+        if (command > CMD_FACES_LAST) break;
+        faceDecks_.append(deck.id);
+        faceDeckPaths_.append(deck.path);
+        QString text = deck.name;
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* a = add(faces, text, command, {}, true);
+        a->setStatusTip(QStringLiteral("Draw the card faces of the %1 deck").arg(deck.name));
+        faceGroup->addAction(a);
+    }
+    watch(faces);
     QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
     add(size, "&100%", CMD_ZOOM_100, {}, true);
     add(size, "12&5%", CMD_ZOOM_125, {}, true);
@@ -531,6 +571,9 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_15, autocheck_ == 15000);
     check(CMD_AUTOCHECK_30, autocheck_ == 30000);
     check(CMD_AUTOCHECK_60, autocheck_ == 60000);
+    check(CMD_FACES_PLAIN, faceDeckInUse_.isEmpty());
+    for (int i = 0; i < faceDecks_.size(); ++i)
+        check(CMD_FACES_FIRST + i, !faceDeckInUse_.isEmpty() && faceDeckPaths_[i] == faceDeckInUse_);
     const int percent = static_cast<int>(std::lround(scale_ * 100));
     check(CMD_ZOOM_100, percent == 100);
     check(CMD_ZOOM_125, percent == 125);
@@ -559,7 +602,7 @@ void TableWindow::MenuHovered(QAction* action) {
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
-    SetPane(0, MenuPrompts().value(command));
+    SetPane(0, MenuPrompts().value(command, action ? action->statusTip() : QString()));
 }
 
 void TableWindow::RunCommand(int command) {
@@ -701,7 +744,12 @@ void TableWindow::RunCommand(int command) {
         case CMD_CREDITS:
             if (prompts_.credits) prompts_.credits();
             break;
+        case CMD_FACES_PLAIN:
+            SetFaces(QString::fromLatin1(FACES_PLAIN));
+            break;
         default:
+            if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
+                SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;
     }
     UpdateCommandStates();
@@ -749,9 +797,13 @@ QString TableWindow::MeetingFailureText() const {
         case MeetingFailure::StunNoAnswer:
             return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
         case MeetingFailure::TurnRefused:
+            if (!detail.isEmpty())
+                return QStringLiteral("No answer from the TURN server at %1, UDP port %2.")
+                    .arg(host)
+                    .arg(f.port);
             return QStringLiteral(
-                       "The TURN server at %1, UDP port %2, gave no relay (a wrong or expired "
-                       "credential, or no answer).")
+                       "The TURN server at %1, UDP port %2, refused the credential (wrong or "
+                       "expired).")
                 .arg(host)
                 .arg(f.port);
         case MeetingFailure::NoPath:

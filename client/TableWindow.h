@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -102,6 +103,10 @@ enum Command : int {
     CMD_ZOOM_200 = 32854,
     CMD_LEVEL_STANDARD = 32855,
     CMD_LEVEL_EXPERT = 32856,
+    CMD_FACES_PLAIN = 32857,
+    // Card faces: the installed decks in the order of the menu.
+    CMD_FACES_FIRST = 32900,
+    CMD_FACES_LAST = 32999,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
@@ -154,6 +159,14 @@ class TableWindow : public QMainWindow {
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
     void SetBackImage(int resource);
+    // The card faces, as the Card faces menu chooses them: the id of a KDE
+    // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
+    // installed (or cannot be read) gives the default deck, and without that
+    // the drawn faces.
+    void SetFaces(const QString& faces);
+    const QString& Faces() const { return faces_; }
+    // The deck file the faces come from now; empty for the drawn faces.
+    const QString& FaceDeckInUse() const { return faceDeckInUse_; }
 
     // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
@@ -385,6 +398,10 @@ class TableWindow : public QMainWindow {
     Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
+    // The card pictures at the current pixel ratio, by card code; entry 0 is
+    // the chosen card back. Empty until loaded (plain faces are drawn then).
+    std::array<QImage, kCardCount + 1> pictures_;
+    const QImage* PictureOf(CardCode code) const { return code <= kCardCount ? &pictures_[code] : nullptr; }
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;
@@ -405,6 +422,12 @@ class TableWindow : public QMainWindow {
     int level_ = 0;
     int autocheck_ = 0;
     int back_ = 53;
+    QString faces_;
+    QString faceDeckInUse_;
+    // The decks the Card faces menu offers, in its order.
+    QStringList faceDecks_;
+    QStringList faceDeckPaths_;
+    void ApplyFaces();
     QString playerName_;
     bool left_ = false;
     // A request from outside to end (QuitRequested): the window closes

@@ -97,8 +97,11 @@ bool MatchFlow::Refuse(std::uint8_t kind, Refusal why) {
 // Movements
 
 void MatchFlow::AnimateTake(int pile, int player) {
+    // The pile is marked for a step, then the card leaves it, raised in the
+    // hand for a step.
     if (Presents()) game_.TogglePileMark(pile);
     observer_.Step(false);
+    if (Presents()) game_.TogglePileMark(pile);
     if (pile == PILE_STOCK)
         game_.TakeFromStock(player);
     else
@@ -160,6 +163,8 @@ void MatchFlow::StartLatchStep() {
 void MatchFlow::ResetHandState() {
     game_.ResetHand();
     if (!Presents()) return;
+    // No input while the deal is shown.
+    game_.SetTurnPhase(PhaseMoving);
     for (PlayerRecord& player : game_.players)
         for (HandSlot& slot : player.slots) slot.raised = FLAG_NO;
     for (HandSlot& pile : game_.piles) pile.raised = FLAG_NO;

@@ -19,10 +19,10 @@ enum class MeetingFailure : uint8_t {
     LobbyUnreachable,  // a signalling request got no answer (detail: why)
     LobbyRefused,      // the lobby refused a signalling request (detail: its answer)
     StunNoAnswer,      // host, port: the STUN server named by the lobby
-    TurnRefused,       // host, port: the TURN server; no relay was granted
-    NoPath,            // seconds: how long the checks ran
-    PeerLeft,          // the other player ended before a path was found
-    PeerSilent,        // seconds: the other player sent no description within them
+    TurnRefused,  // host, port: the TURN server; no relay was granted (detail "no answer": it was silent)
+    NoPath,       // seconds: how long the checks ran
+    PeerLeft,     // the other player ended before a path was found
+    PeerSilent,   // seconds: the other player sent no description within them
 };
 
 struct MeetingFailureReport {

@@ -160,18 +160,27 @@ double SlowAndIdle(uint16_t port) {
 
 void Abuse(const char* name, const std::string& program, const std::vector<std::string>& options) {
     auto run = [&](const char* what, const std::function<std::string(uint16_t)>& attack,
-                   std::vector<std::string> extra = {"--max-connections-per-network", "100000"}) {
+                   std::vector<std::string> extra = {"--max-connections-per-network", "100000", "--no-probe",
+                                                     "--max-waiting-per-prefix", "0"}) {
         LobbyProcess l;
         std::vector<std::string> all = options;
-        // An older lobby may not know the per-network limit.
+        // Loopback addresses of one /24 stand for many networks, and the
+        // seekers have no game server to answer the probe (an older lobby
+        // may not know these options).
         std::string help;
         if (FILE* h = ::popen((program + " --help 2>&1").c_str(), "r")) {
             char buf[4096];
             for (size_t n; (n = std::fread(buf, 1, sizeof buf, h)) > 0;) help.append(buf, n);
             ::pclose(h);
         }
-        if (help.find("--max-connections-per-network") != std::string::npos)
-            all.insert(all.end(), extra.begin(), extra.end());
+        for (size_t i = 0; i < extra.size(); ++i) {
+            bool takesValue = i + 1 < extra.size() && extra[i + 1].rfind("--", 0) != 0;
+            if (help.find(extra[i]) != std::string::npos) {
+                all.push_back(extra[i]);
+                if (takesValue) all.push_back(extra[i + 1]);
+            }
+            if (takesValue) ++i;
+        }
         if (!l.Start(program, all)) {
             std::printf("%-10s %-34s did not start\n", name, what);
             return;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 
@@ -157,6 +158,18 @@ int ClientSettings::Level() const {
 }
 void ClientSettings::SetLevel(int level) {
     Store(SETTING_LEVEL, level);
+}
+QString ClientSettings::Faces() const {
+    const QString faces = Text(SETTING_FACES);
+    if (faces == QLatin1String(FACES_PLAIN)) return faces;
+    // It becomes part of a path: a deck's directory name, nothing more.
+    static const QRegularExpression deckId(QStringLiteral("^svg-[A-Za-z0-9_.-]{1,64}$"));
+    if (!deckId.match(faces).hasMatch() || faces.contains(QLatin1String("..")))
+        return QString::fromLatin1(FACES_DEFAULT);
+    return faces;
+}
+void ClientSettings::SetFaces(const QString& faces) {
+    Store(SETTING_FACES, faces);
 }
 int ClientSettings::Zoom() const {
     const int percent = Integer(SETTING_ZOOM);

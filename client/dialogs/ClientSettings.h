@@ -39,6 +39,11 @@ inline constexpr const char* SETTING_SCORE_GAME = "ScoreGame";
 inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
 inline constexpr const char* SETTING_LEVEL = "Level";
 inline constexpr const char* SETTING_WINDOW = "Window";
+inline constexpr const char* SETTING_FACES = "Faces";
+
+// The card faces (setting Faces): the id of a KDE SVG deck, or the drawn faces.
+inline constexpr const char* FACES_DEFAULT = "svg-standard";
+inline constexpr const char* FACES_PLAIN = "plain";
 
 // Levels of the computer opponent (setting Level): the BotLevel values.
 inline constexpr int LEVEL_STANDARD = static_cast<int>(BotLevel::Standard);
@@ -133,6 +138,12 @@ class ClientSettings {
     // anything else reads as LEVEL_STANDARD, the default.
     int Level() const;
     void SetLevel(int level);
+    // The card faces: the directory name of a KDE SVG deck ("svg-oxygen") or
+    // FACES_PLAIN for the drawn faces; default FACES_DEFAULT. A stored text
+    // that is neither a plain directory name nor FACES_PLAIN reads as the
+    // default (the table falls back to it as well when the deck is missing).
+    QString Faces() const;
+    void SetFaces(const QString& faces);
 
     // The maker's home page: the stored "HomePage" value when it is an http or
     // https address, otherwise HOME_PAGE_URL. Read only; the program never

@@ -160,7 +160,7 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
     // UDP only, no router port mapping (its discovery holds gathering for
     // seconds).
     g_object_set(impl->agent, "controlling-mode", gboolean(options.controlling), "ice-tcp", FALSE, "upnp",
-                 FALSE, nullptr);
+                 FALSE, "force-relay", gboolean(options.forceRelay), nullptr);
     if (options.stun)
         g_object_set(impl->agent, "stun-server", options.stun->host.c_str(), "stun-server-port",
                      guint(options.stun->port), nullptr);

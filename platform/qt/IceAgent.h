@@ -31,6 +31,8 @@ struct IceAgentOptions {
     // Gather on these local addresses only (IPv4 or IPv6 literals); empty:
     // every address of every interface but loopback, as libnice chooses.
     std::vector<std::string> localAddresses;
+    // Every datagram through the relay (tests of the relay on one computer).
+    bool forceRelay = false;
 };
 
 // The pair the checks chose.

@@ -201,6 +201,7 @@ struct IceMeeting::Session {
     IceServers servers;
     std::unique_ptr<IceAgent> agent;
     std::unique_ptr<StunProbe> stunProbe;
+    std::unique_ptr<StunProbe> turnProbe;
     bool offered = false;
     bool remoteSet = false;
     bool connected = false;
@@ -226,6 +227,8 @@ MeetingOptions MeetingOptions::FromEnvironment() {
     MeetingOptions options;
     const char* ice = std::getenv("GIN_ICE");
     if (ice && std::strcmp(ice, "0") == 0) options.enabled = false;
+    const char* relay = std::getenv("GIN_ICE_FORCE_RELAY");
+    if (relay && std::strcmp(relay, "1") == 0) options.forceRelay = true;
     // Shorter deadlines, for the tests and the test bed.
     auto ms = [](const char* name, uint32_t& value) {
         const char* text = std::getenv(name);
@@ -275,7 +278,9 @@ std::unique_ptr<UdpSocket> IceMeeting::CreateUdpSocket() {
 void IceMeeting::SocketGone(IceSocket* socket) {
     if (socket_ == socket) {
         socket_ = nullptr;
-        EndSession(false);
+        // The session is given up (a new attempt, Cancel, the program's
+        // end): the lobby is told, so that the other seat hears "Gone".
+        EndSession(true);
     }
 }
 
@@ -317,7 +322,9 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
     lastError_.clear();
     const size_t start = url.find("/start.asp?");
     if (start == std::string::npos) {
-        if (url.find("/end.asp?") != std::string::npos) EndSession(false);  // it ends the signalling too
+        // end.asp ends the lobby's side of the signalling too; the path
+        // stays until the socket goes, so that the quit and its copies after
+        // it still travel over it.
         return http_.GetFirstLine(url);
     }
     const std::string mode = QueryValue(url, "mode");
@@ -505,6 +512,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     options.turnUser = servers.user;
     options.turnPass = servers.pass;
     options.localAddresses = options_.localAddresses;
+    options.forceRelay = options_.forceRelay;
     if (servers.stun && !options.stun) {
         Fail({MeetingFailure::StunNoAnswer, servers.stun->host, servers.stun->port, "name not found", 0});
         return;
@@ -538,6 +546,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
         return;
     }
     if (options.stun) s->stunProbe = std::make_unique<StunProbe>(*options.stun, s->context.get());
+    if (options.turn) s->turnProbe = std::make_unique<StunProbe>(*options.turn, s->context.get());
     QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
         if (session_.get() == s && !s->ended && !s->offered) Offer();  // what there is by now
     });
@@ -573,44 +582,44 @@ void IceMeeting::SendOffer() {
 
 void IceMeeting::Poll() {
     Session* s = session_.get();
-    Request(
-        "/ice/peer?token=" + s->token, options_.times.pollMs,
-        [this, s](int status, std::optional<std::string> line, std::string error) {
-            PeerAnswer answer = line ? ParsePeerAnswer(*line) : PeerAnswer{};
-            if (answer.kind == PeerAnswerKind::Peer) {
-                s->firstErrorMs = 0;
-                OnPeer(answer.desc);
-                return;
-            }
-            if (answer.kind == PeerAnswerKind::Wait && status == 200) {
-                s->firstErrorMs = 0;
-                s->backoffMs = 250;
-                Poll();
-                return;
-            }
-            if (answer.kind == PeerAnswerKind::Gone || status == 410) {
-                if (s->server && !s->remoteSet)
-                    Fail({MeetingFailure::LobbyRefused, s->base, 0, "the lobby ended this game's wait", 0});
-                else
-                    Fail({MeetingFailure::PeerLeft, "", 0, "", 0});
-                return;
-            }
-            if (Transient(status)) {
-                // Again after a pause; a waiting server gives up only
-                // after a long run of errors, the client at its deadline.
-                const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
-                if (s->firstErrorMs == 0) s->firstErrorMs = now;
-                if (s->server && now - s->firstErrorMs > options_.times.waitErrorMs) {
-                    Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
+    Request("/ice/peer?token=" + s->token, options_.times.pollMs,
+            [this, s](int status, std::optional<std::string> line, std::string error) {
+                PeerAnswer answer = line ? ParsePeerAnswer(*line) : PeerAnswer{};
+                if (answer.kind == PeerAnswerKind::Peer) {
+                    s->firstErrorMs = 0;
+                    OnPeer(answer.desc);
                     return;
                 }
-                uint32_t wait = s->backoffMs;
-                s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 4000);
-                QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(), [this] { Poll(); });
-                return;
-            }
-            Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
-        });
+                if (answer.kind == PeerAnswerKind::Wait && status == 200) {
+                    s->firstErrorMs = 0;
+                    s->backoffMs = 250;
+                    Poll();
+                    return;
+                }
+                if (answer.kind == PeerAnswerKind::Gone || status == 410) {
+                    if (s->server && !s->remoteSet)
+                        Fail({MeetingFailure::LobbyRefused, s->base, 0,
+                              "the wait ended: it expired, or the other player left", 0});
+                    else
+                        Fail({MeetingFailure::PeerLeft, "", 0, "", 0});
+                    return;
+                }
+                if (Transient(status)) {
+                    // Again after a pause; a waiting server gives up only
+                    // after a long run of errors, the client at its deadline.
+                    const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
+                    if (s->firstErrorMs == 0) s->firstErrorMs = now;
+                    if (s->server && now - s->firstErrorMs > options_.times.waitErrorMs) {
+                        Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
+                        return;
+                    }
+                    uint32_t wait = s->backoffMs;
+                    s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 4000);
+                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(), [this] { Poll(); });
+                    return;
+                }
+                Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
+            });
 }
 
 void IceMeeting::OnPeer(const std::string& desc) {
@@ -623,8 +632,10 @@ void IceMeeting::OnPeer(const std::string& desc) {
         return;
     }
     s->remoteSet = true;
+    // No candidate to check (the other side gathered none that it could
+    // use): the checks have failed at once; the cause is looked for as then.
     if (!s->agent->SetRemote(*remote)) {
-        Fail({MeetingFailure::NoPath, "", 0, "no usable candidate", 0});
+        OnChecksFailed();
         return;
     }
     StartChecksDeadline();
@@ -659,7 +670,11 @@ void IceMeeting::OnChecksFailed() {
     // The most particular cause first.
     const bool relayWanted = s->servers.turn && !s->servers.user.empty();
     if (relayWanted && !s->agent->HasLocalCandidate("relay")) {
-        Fail({MeetingFailure::TurnRefused, s->servers.turn->host, s->servers.turn->port, "", 0});
+        // A TURN server answers a plain Binding request too: one that does
+        // refused the credential, one that does not is not there.
+        const bool answered = s->turnProbe && s->turnProbe->Answered();
+        Fail({MeetingFailure::TurnRefused, s->servers.turn->host, s->servers.turn->port,
+              answered ? "" : "no answer", 0});
         return;
     }
     if (s->servers.stun && s->stunProbe && !s->stunProbe->Answered()) {

@@ -58,6 +58,8 @@ struct MeetingOptions {
     // GIN_ICE_ADDRESSES: the local addresses to gather on (comma-separated
     // literals); empty: every interface but loopback.
     std::vector<std::string> localAddresses;
+    // GIN_ICE_FORCE_RELAY=1: only relayed pairs (to test the relay on one computer).
+    bool forceRelay = false;
     MeetingTimes times;
     static MeetingOptions FromEnvironment();
 };

@@ -54,19 +54,6 @@ TEST(DeckTable, EveryCodeIsOneDistinctCard) {
     }
     // Bytes past the table read as "no card" instead of running off its end.
     EXPECT_EQ(table.PointsOf(200), 0);
-    EXPECT_EQ(table.ImageOf(200), nullptr);
-}
-
-TEST(DeckTable, ImagesAreOwnedAndReplaceable) {
-    DeckTable table;
-    auto back = std::make_shared<int>(53);
-    std::weak_ptr<int> watch = back;
-    table.SetImage(0, back);
-    back.reset();
-    EXPECT_EQ(*static_cast<const int*>(table.ImageOf(0)), 53);
-    table.SetImage(0, std::make_shared<int>(54));  // choosing another back releases the old one
-    EXPECT_TRUE(watch.expired());
-    EXPECT_EQ(*static_cast<const int*>(table.ImageOf(0)), 54);
 }
 
 TEST(CardText, ParsesCaseInsensitiveAndRejectsJunk) {

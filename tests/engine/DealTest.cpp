@@ -103,7 +103,7 @@ TEST(Deal, LayoutAndWhoPlaysFirst) {
         IdentityDeck(g);
         g.nextHandFirst = first;
         g.ResetHand();
-        EXPECT_EQ(g.GetPhase(), PhaseMoving);
+        EXPECT_EQ(g.GetPhase(), PhaseIdle);  // the record's own: the flow shows a deal in PhaseMoving
         EXPECT_EQ(g.dealTurn, first);
         g.DealNextCard();
         // The first card goes to slot 0 of the player who plays first.
@@ -192,11 +192,12 @@ TEST(Moves, ARefillThatEmptiesTheDiscardPileClearsTheUpcard) {
     EXPECT_EQ(g.stock.size(), 16u);
 }
 
-TEST(Moves, ClientTakesToggleTheMarksBack) {
+// The marks of a table are the match flow's (MatchFlow.PresentingSideMarksItsMoves):
+// the moves themselves leave the piles unmarked and raise only what they lay down.
+TEST(Moves, TakesLeaveThePileMarksToTheFlow) {
     DeckTable table;
     GameState g(GameFlavor::Client, table);
     MidHand(g, 20);
-    g.TogglePileMark(PILE_STOCK);  // the movement raises the pile first
     g.TakeFromStock(0);
     EXPECT_EQ(g.PileMark(PILE_STOCK), FLAG_NO);
     g.Discard(0, 10);  // the drawn card, raised, goes straight back

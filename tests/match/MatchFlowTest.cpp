@@ -449,5 +449,45 @@ TEST(MatchFlow, CheckGivesTheReasonOfARefusal) {
     EXPECT_EQ(points, 17);
 }
 
+// A side that shows a table (its observer Presents) plays the deal in
+// PhaseMoving, so that no input gets in, and marks the pile of a take for a
+// step and then the card it brought; a side without a table marks nothing.
+TEST(MatchFlow, PresentingSideMarksItsMoves) {
+    for (bool shows : {true, false}) {
+        SCOPED_TRACE(shows);
+        struct Recorder : MatchObserver {
+            NetFrame out;
+            bool shows = false;
+            const GameState* g = nullptr;
+            std::vector<std::string> steps;  // phase, then the stock's mark and slot 10's
+            NetFrame& Outgoing() override { return out; }
+            void Send() override {}
+            bool Presents() const override { return shows; }
+            void Step(bool) override {
+                steps.push_back(std::to_string(g->GetPhase()) + " " +
+                                std::to_string(int{g->PileMark(PILE_STOCK) == FLAG_YES}) +
+                                std::to_string(int{g->HandSlotRaised(0, 10) == FLAG_YES}));
+            }
+        } recorder;
+        DeckTable table;
+        GameState dealer(GameFlavor::Client, table);
+        dealer.ShuffleWithSeed(5);
+        NetFrame deal;
+        ComposeDeal(deal, dealer);
+        GameState g(shows ? GameFlavor::Client : GameFlavor::Bot, table);
+        recorder.shows = shows;
+        recorder.g = &g;
+        MatchFlow flow(g, MatchSide::Client, recorder);
+        ASSERT_TRUE(flow.Receive(deal));
+        ASSERT_EQ(recorder.steps.size(), 22u);  // twenty hand cards, the upcard, the stock
+        for (const std::string& step : recorder.steps) EXPECT_EQ(step, shows ? "7 00" : "0 00");
+        recorder.steps.clear();
+        g.SetTurnPhase(PhaseDraw);
+        ASSERT_TRUE(flow.TakeFromStock());
+        EXPECT_EQ(recorder.steps, shows ? (std::vector<std::string>{"7 10", "7 01", "7 00"})
+                                        : (std::vector<std::string>{"7 00", "7 01", "7 01"}));
+    }
+}
+
 }  // namespace
 }  // namespace gin

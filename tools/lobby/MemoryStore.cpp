@@ -192,18 +192,20 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
         return join(it);
     }
     if (r.invite == SeekRequest::Invite::None) {
-        bool pending = false;
+        size_t pending = 0;
         for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
             const Entry& e = *it;
             if (e.server.type != r.type || !e.code.empty() || mine(e)) continue;
             if (!r.ice && (e.server.ice || (IsIpv6(e.server.address) && !v6Seeker))) continue;
             if (rules_.verify && !e.verified) {
-                if (now - e.since < rules_.pending) pending = true;
+                if (now - e.since < rules_.pending) ++pending;
                 continue;
             }
             return join(it);
         }
-        if (pending && r.holdIfPending) {
+        // Held for one or two unproven entries (two players who came at
+        // once); many of them are not a reason to keep every seeker waiting.
+        if (pending > 0 && pending <= 2 && r.holdIfPending) {
             result.kind = SeekResult::Pending;
             return result;
         }

@@ -6,6 +6,10 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "tools/lobby/Signalling.h"
 
 namespace gin::lobby {
 
@@ -21,11 +25,22 @@ constexpr auto kGiveUp = std::chrono::milliseconds(3000);
 
 }  // namespace
 
+namespace {
+class OneProbe;
+constexpr size_t kMaxPerPrefix = 16;  // probes under way for one IPv4 /24 or IPv6 /64
+}  // namespace
+
 struct Prober::State {
     net::io_context& ioc;
     Verified verified;
     size_t maxInFlight;
     std::atomic<size_t> inFlight{0};
+    // One probe per address and port (a newer entry replaces the older
+    // one's probe), and a few per prefix, so that sources that register
+    // again and again cannot crowd out the probes of others.
+    std::mutex mutex;
+    std::unordered_map<std::string, std::weak_ptr<OneProbe>> byWhere;
+    std::unordered_map<std::string, size_t> perPrefix;
     State(net::io_context& i, Verified v, size_t m) : ioc(i), verified(std::move(v)), maxInFlight(m) {}
 };
 
@@ -33,14 +48,28 @@ namespace {
 
 class OneProbe : public std::enable_shared_from_this<OneProbe> {
   public:
-    OneProbe(std::shared_ptr<Prober::State> state, WaitingServer server)
+    OneProbe(std::shared_ptr<Prober::State> state, WaitingServer server, std::string where,
+             std::string prefix)
         : state_(std::move(state)),
           server_(std::move(server)),
+          where_(std::move(where)),
+          prefix_(std::move(prefix)),
           strand_(net::make_strand(state_->ioc)),
           socket_(strand_),
           resend_(strand_),
           giveUp_(strand_) {}
-    ~OneProbe() { --state_->inFlight; }
+    ~OneProbe() {
+        --state_->inFlight;
+        std::lock_guard lock(state_->mutex);
+        if (--state_->perPrefix[prefix_] == 0) state_->perPrefix.erase(prefix_);
+        auto it = state_->byWhere.find(where_);
+        if (it != state_->byWhere.end() && it->second.expired()) state_->byWhere.erase(it);
+    }
+    // Replaced by a newer entry's probe.
+    void Cancel() {
+        auto self = shared_from_this();
+        net::dispatch(strand_, [self] { self->Finish(); });
+    }
 
     bool Start() {
         boost::system::error_code ec;
@@ -99,6 +128,7 @@ class OneProbe : public std::enable_shared_from_this<OneProbe> {
 
     std::shared_ptr<Prober::State> state_;
     WaitingServer server_;
+    std::string where_, prefix_;
     net::strand<net::io_context::executor_type> strand_;
     udp::socket socket_;
     net::steady_timer resend_, giveUp_;
@@ -115,11 +145,24 @@ Prober::Prober(net::io_context& ioc, Verified verified, size_t maxInFlight)
 Prober::~Prober() = default;
 
 void Prober::Probe(const WaitingServer& server) {
-    if (state_->inFlight.fetch_add(1) >= state_->maxInFlight) {
-        --state_->inFlight;
-        return;
+    std::string where = server.address + "/" + std::to_string(server.port);
+    std::string prefix = AddressPrefix(server.address);
+    std::shared_ptr<OneProbe> older;
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->byWhere.find(where);
+        if (it != state_->byWhere.end()) older = it->second.lock();
+        if (!older && state_->perPrefix[prefix] >= kMaxPerPrefix) return;
+        if (!older && state_->inFlight >= state_->maxInFlight) return;
+        ++state_->inFlight;
+        ++state_->perPrefix[prefix];
     }
-    auto probe = std::make_shared<OneProbe>(state_, server);
+    if (older) older->Cancel();
+    auto probe = std::make_shared<OneProbe>(state_, server, where, prefix);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->byWhere[where] = probe;
+    }
     probe->Start();  // on failure the probe ends here, and counts itself off
 }
 

@@ -82,7 +82,7 @@ struct PairingRules {
     size_t maxWaitingPerPrefix = 0;           // 0: no limit; IPv4 /24, IPv6 /64
     std::chrono::seconds session{120};        // a signalling session after its pairing
     std::chrono::seconds inviteMax{600};      // an entry with a code waits at most this
-    std::chrono::milliseconds pending{2000};  // an unproven entry may hold seekers this long
+    std::chrono::milliseconds pending{1000};  // an unproven entry may hold seekers this long
 };
 
 // Signalling seats.

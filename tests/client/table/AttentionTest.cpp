@@ -64,9 +64,10 @@ class AttentionTest : public QObject {
             QSKIP("needs openbox and xprop (scripts/setup installs them)");
         wm_.start("openbox", {"--sm-disable"});
         QVERIFY(wm_.waitForStarted(5000));
-        // The window manager is ready when it names itself on the root window.
-        QTRY_VERIFY_WITH_TIMEOUT(Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"),
-                                 10000);
+        // The window manager is ready when it names itself on the root window
+        // (a loaded machine may take a while to start it).
+        QTRY_VERIFY2_WITH_TIMEOUT(Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"),
+                                  qPrintable("openbox did not start: " + wm_.readAllStandardError()), 30000);
     }
     void cleanupTestCase() {
         if (wm_.state() != QProcess::NotRunning) {

@@ -347,7 +347,6 @@ class TableWindowTest : public QObject {
         // Eleven cards in the hand for the discard phase.
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
-        g.TogglePileMark(PILE_STOCK);
         if (setup.contains("gin")) {
             // Three melds and a spare: 2-3-4-5 of spades, three sevens, 9-10-J of hearts, and a king.
             const CardCode cards[11] = {MakeCard(2, 0),  MakeCard(3, 0),  MakeCard(4, 0), MakeCard(5, 0),
@@ -415,7 +414,6 @@ class TableWindowTest : public QObject {
         DealSeeded(side, 9, PhaseDraw);
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
-        g.TogglePileMark(PILE_STOCK);
         g.maxKnock = 0;
         w.SetPhase(PhaseDiscard);
         const Point upcard = PilePoint(PILE_UPCARD);
