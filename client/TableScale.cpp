@@ -213,6 +213,8 @@ void TableView::paintEvent(QPaintEvent* event) {
     for (const QRect& r : margin.intersected(event->region())) p.fillRect(r, kMarginGreen);
     const QImage& image = window_->image_;
     const qreal ratio = image.devicePixelRatio();
+    // Below one pixel a unit the image is larger than it is shown.
+    if (ratio > window_->dpr_ * window_->scale_ + 1e-9) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(table), image, QRectF(0, 0, kTableWidth * ratio, kTableHeight * ratio));
     window_->PaintOverlay(p);
 }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -147,7 +148,11 @@ class TableWindow : public QMainWindow {
     // The largest of the Table size commands whose window fits well on a
     // screen with this much room (the first start's size).
     static int LargestFittingZoom(QSize available);
-    qreal RenderRatio() const { return dpr_ * scale_; }
+    // The pixel ratio the table image and the card pictures are drawn at:
+    // the screen's times the scale, but never below one pixel a unit (Qt's
+    // painter does not scale positions for a ratio below 1); a table shown
+    // smaller than that is scaled down when it is painted.
+    qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
     // Where the table lies in the view, in the view's logical pixels.
     QRect TableRect() const;
     // A point of the view in table units; points in the margin lie outside the table.

@@ -203,6 +203,16 @@ class TableWindowTest : public QObject {
         w.resize(300, 200);
         QTRY_COMPARE(w.TableScale(), 0.75);
         QCOMPARE(w.width(), 450);
+        // The cards stand where the layout puts them at that scale: the last
+        // card of the hand, and the green just right of it.
+        DealSeeded(*side_, 3, PhaseDraw);
+        const QImage shot = w.View()->grab().toImage();
+        const Rect last = SlotRect(0, 9);
+        const QPoint inside = w.FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
+        const QPoint beyond = w.FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
+        const qreal r = shot.devicePixelRatio();
+        QVERIFY(shot.pixel(inside * r) != kGreen);
+        QCOMPARE(shot.pixel(beyond * r), kGreen);
         w.resize(900, 640);
         QTRY_COMPARE(w.TableScale(), 1.5);
         QVERIFY(w.close());
