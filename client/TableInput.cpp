@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include "client/RefusalTexts.h"
+#include "client/TableAccessible.h"
 #include "client/TableWindow.h"
 
 namespace gin {
@@ -28,10 +29,6 @@ bool DrawPhase(std::uint8_t phase) {
 
 bool UpcardPhase(std::uint8_t phase) {
     return phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw;
-}
-
-bool Inside(QPointF p, const Rect& r) {
-    return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
 }
 
 }  // namespace
@@ -74,16 +71,86 @@ void TableWindow::ShowRefusal(const QString& text) {
 // Dragging
 
 bool TableWindow::LiftedSlot(int player, int slot) const {
-    return dragging_ && pressSource_ == DragSource::Hand && player == 0 && slot == dragSlot_;
+    if (player != 0) return false;
+    return (dragging_ && pressSource_ == DragSource::Hand && slot == dragSlot_) ||
+           (SlidingBack() && slideSource_ == DragSource::Hand && slot == slideSlot_);
 }
 
 bool TableWindow::UpcardLifted() const {
-    return dragging_ && pressSource_ == DragSource::Upcard;
+    return (dragging_ && pressSource_ == DragSource::Upcard) ||
+           (SlidingBack() && slideSource_ == DragSource::Upcard);
+}
+
+QPointF TableWindow::CarriedCardAt() const {
+    if (SlidingBack()) return slideFrom_ + (slideTo_ - slideFrom_) * (double(slideStep_) / kSlideSteps);
+    return dragPoint_ - grabOffset_;
+}
+
+int TableWindow::DropTarget() const {
+    return DropTargetOf(pressSource_);
+}
+
+int TableWindow::DropTargetOf(DragSource source) const {
+    if (!dragging_ || source == DragSource::None) return -1;
+    const QPointF at = CarriedCardAt();
+    const QRectF card(at.x(), at.y(), kCardWidth, kCardHeight);
+    auto share = [&card](const Rect& r) {
+        const QRectF overlap = card.intersected(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top));
+        return overlap.isEmpty() ? 0.0 : overlap.width() * overlap.height() / (kCardWidth * kCardHeight);
+    };
+    if (source != DragSource::Hand) {
+        const Rect hand{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
+                        SlotRect(0, 0).bottom};
+        return share(hand) >= kDropShare ? kDropOnHand : -1;
+    }
+    int best = -1;
+    double most = 0.0;
+    for (int pile : {PILE_KNOCK, PILE_UPCARD}) {
+        const double covered = share(PileRect(pile));
+        if (covered > most) {
+            most = covered;
+            best = pile;
+        }
+    }
+    return most >= kDropShare ? best : -1;
+}
+
+void TableWindow::SlideBack(DragSource source, int slot) {
+    EndSlide();
+    if (animDelay_ <= 0) return;
+    const Rect home = source == DragSource::Hand    ? SlotRect(0, slot)
+                      : source == DragSource::Stock ? PileRect(PILE_STOCK)
+                                                    : PileRect(PILE_UPCARD);
+    slideFrom_ = CarriedCardAt();
+    slideTo_ = QPointF(home.left, home.top);
+    slideSource_ = source;
+    slideSlot_ = slot;
+    slideStep_ = 0;
+    slideTimer_ =
+        timers_.Start(static_cast<uint32_t>(std::max(1, animDelay_ / kSlideSteps)), true, [this](TimerId) {
+            if (++slideStep_ >= kSlideSteps) {
+                EndSlide();
+                Redraw();
+                return;
+            }
+            view_->update();
+        });
+}
+
+void TableWindow::EndSlide() {
+    if (slideTimer_ == kNoTimer) return;
+    timers_.Kill(slideTimer_);
+    slideTimer_ = kNoTimer;
+    slideSource_ = DragSource::None;
+    slideSlot_ = -1;
 }
 
 void TableWindow::OnPointerPress(QPoint table, QPointF view) {
     keyUsed_ = false;
+    // A card still sliding back is put in its place at once.
+    const bool sliding = SlidingBack();
     EndDrag(false);
+    if (sliding) Redraw();
     pressSource_ = DragSource::None;
     const std::uint8_t phase = game_.GetPhase();
     if (phase != PhaseIdle && phase != PhaseMoving) {
@@ -165,20 +232,25 @@ void TableWindow::OnPointerRelease(QPoint table) {
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    const QPointF at(table);
     const bool playing = phase != PhaseIdle && phase != PhaseMoving;
+    // The card decides where it lands, not the pointer.
+    const int target = DropTargetOf(source);
     if (source == DragSource::Hand) {
         const int s = dragSlot_;
         const bool present = game_.players[0].slots[s].present == FLAG_YES;
         const Hit hit = HitTest(game_, Point{table.x(), table.y()});
         const bool onHand = hit.area == Hit::Area::Hand;
         const int h = hit.index;
-        if (playing && present && Inside(at, PileRect(PILE_UPCARD))) {
-            // The discard, as the D key makes it: the carried card is the raised
-            // one. Before a card is drawn it is refused ("Take a card first").
+        if (playing && present && target >= 0) {
+            // The discard, as the D key makes it, or the knock: the carried card
+            // is the raised one. Before a card is drawn it is refused ("Take a
+            // card first"), and the card slides back.
             dragging_ = false;
-            TryMove(Move::Discard(game_.FirstRaisedSlot()));
-            if (game_.GetPhase() == phase) EndDragRestore(s);
+            TryMove(target == PILE_UPCARD ? Move::Discard(game_.FirstRaisedSlot()) : MoveOnPile(target));
+            if (game_.GetPhase() == phase) {
+                EndDragRestore(s);
+                SlideBack(DragSource::Hand, s);
+            }
             Redraw();
             return;
         }
@@ -188,17 +260,21 @@ void TableWindow::OnPointerRelease(QPoint table) {
             Redraw();
             return;
         }
+        SlideBack(DragSource::Hand, s);
         dragging_ = false;
         EndDragRestore(s);
         Redraw();
         return;
     }
     // A card of the stock or the upcard, dropped on the hand: that take.
-    dragging_ = false;
-    const Rect hand{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
-                    SlotRect(0, 0).bottom};
-    if (playing && Inside(at, hand))
+    if (playing && target == kDropOnHand) {
+        dragging_ = false;
         TryMove(MoveOnPile(source == DragSource::Stock ? PILE_STOCK : PILE_UPCARD));
+        if (game_.GetPhase() == phase) SlideBack(source, -1);
+    } else {
+        SlideBack(source, -1);
+        dragging_ = false;
+    }
     Redraw();
 }
 
@@ -215,6 +291,7 @@ void TableWindow::EndDragRestore(int slot) {
 }
 
 void TableWindow::EndDrag(bool redraw) {
+    EndSlide();
     if (!dragging_) return;
     dragging_ = false;
     if (pressSource_ == DragSource::Hand) EndDragRestore(dragSlot_);
@@ -263,9 +340,16 @@ void TableWindow::MoveFocus(int key) {
 bool TableWindow::OnTableKey(int key) {
     switch (key) {
         case Qt::Key_Escape:
-            if (!dragging_) return false;
-            EndDrag(true);
-            return true;
+            if (dragging_) {
+                EndDrag(true);
+                return true;
+            }
+            // The Cancel of a client's wait, which takes no keyboard focus.
+            if (!cancelButton_->isHidden()) {
+                cancelButton_->click();
+                return true;
+            }
+            return false;
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Home:
@@ -311,11 +395,7 @@ bool TableWindow::OnTableKey(int key) {
 // What is drawn above the table: the carried card and the focus mark.
 
 void TableWindow::PaintOverlay(QPainter& p) {
-    if (!dragging_ && !FocusMarkShown()) return;
-    p.save();
-    const QRect table = TableRect();
-    p.translate(table.topLeft());
-    p.scale(scale_, scale_);
+    if (!dragging_ && !SlidingBack() && !FocusMarkShown()) return;
     if (FocusMarkShown() && focusSlot_ < kHandSlots &&
         game_.players[0].slots[focusSlot_].present == FLAG_YES) {
         const Rect s = SlotRect(0, focusSlot_);
@@ -326,20 +406,49 @@ void TableWindow::PaintOverlay(QPainter& p) {
                 width = std::min(kCardWidth, SlotRect(0, j).left - s.left);
                 break;
             }
-        QPen pen(view_->palette().color(QPalette::Highlight), 2);
+        // Two bands of at least 3 screen pixels each whatever the table's
+        // scale, black outside and yellow inside: one of them stands out on
+        // a white face, a dark back and the green table alike.
+        const QRect card(FromTable(QPoint(s.left, s.top)),
+                         FromTable(QPoint(s.left + width, s.bottom)) - QPoint(1, 1));
+        const int band = FocusBandWidth();
+        auto ring = [&p](const QRect& r, int t, const QColor& color) {
+            p.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
+            p.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
+        };
+        ring(card, band, Qt::black);
+        ring(card.adjusted(band, band, -band, -band), band, QColor(kFocusYellow));
+    }
+    // The carried card and the place it would land on go above everything.
+    p.save();
+    const QRect table = TableRect();
+    p.translate(table.topLeft());
+    p.scale(scale_, scale_);
+    if (const int target = DropTarget(); target >= 0) {
+        // The place the card would land on, outlined while the card is over it.
+        const Rect r = target == kDropOnHand ? Rect{SlotRect(0, 0).left, SlotRect(0, 0).top,
+                                                    SlotRect(0, kHandSlots - 1).right, SlotRect(0, 0).bottom}
+                                             : PileRect(target);
+        QPen pen(QColor(255, 230, 0), 3);
         pen.setJoinStyle(Qt::MiterJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(s.left + 1, s.top + 1, width - 2, kCardHeight - 2));
+        p.drawRect(QRectF(r.left - 2.5, r.top - 2.5, r.right - r.left + 5, r.bottom - r.top + 5));
     }
-    if (dragging_) {
-        const QPointF at = dragPoint_ - grabOffset_;
+    if (dragging_ || SlidingBack()) {
+        const QPointF at = CarriedCardAt();
         const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
         p.drawImage(corner, cardFrame_);
         const QImage* picture = PictureOf(dragCard_);
         if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
     }
     p.restore();
+}
+
+int TableWindow::FocusBandWidth() const {
+    return std::max(3, static_cast<int>(std::lround(2 * scale_)));
 }
 
 // ---------------------------------------------------------------------------
@@ -364,6 +473,8 @@ void TableView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
         !window_->OnTableKey(event->key()))
         QWidget::keyPressEvent(event);
+    else
+        NotifyTableAccessibility(this);
 }
 
 }  // namespace gin

@@ -4,6 +4,7 @@
 #include "client/TableWindow.h"
 
 #include "client/CardImages.h"
+#include "client/TableAccessible.h"
 
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
@@ -52,6 +53,8 @@ const QHash<int, QString>& MenuPrompts() {
     static const QHash<int, QString> prompts = {
         {CMD_SCORE, "Results of the hands"},
         {CMD_STATISTICS, "Show your statistics"},
+        {CMD_SORT_MELDS, "Arrange your hand: the melds first, then the other cards by suit and rank"},
+        {CMD_SORT_RANK, "Arrange your hand by rank"},
         {CMD_CONTENTS, "Display the table of contents"},
         {CMD_WEB, "Open the Velmora home page"},
         {CMD_CHAT, "Display the chat dialog"},
@@ -123,6 +126,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Assistive technology reads the painted table through its accessible objects.
+    InstallTableAccessibility();
     view_ = new TableView(this);
     column->addWidget(view_);
     setCentralWidget(central);
@@ -134,11 +139,13 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              kPassButtonRect.right - kPassButtonRect.left,
                              kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
+    passButton_->setAccessibleDescription(QStringLiteral("Refuse the upcard offered (P)"));
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
     cancelButton_->setFont(TableFont());
     cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->setAccessibleDescription(QStringLiteral("Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
     connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
@@ -385,6 +392,7 @@ void TableWindow::Redraw() {
     if (handEndView_) PaintHandEndMarks(p);
     p.end();
     view_->update();
+    NotifyTableAccessibility(view_);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,6 +462,9 @@ void TableWindow::BuildMenus() {
     add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
     add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
     add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
+    gameMenu_->addSeparator();
+    add(gameMenu_, "Sort by &melds", CMD_SORT_MELDS, Qt::Key_M);
+    add(gameMenu_, "Sort by &rank", CMD_SORT_RANK, Qt::Key_R);
     gameMenu_->addSeparator();
     add(gameMenu_, "&Exit", CMD_EXIT);
     watch(gameMenu_);
@@ -743,6 +754,10 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_CREDITS:
             if (prompts_.credits) prompts_.credits();
+            break;
+        case CMD_SORT_MELDS:
+        case CMD_SORT_RANK:
+            SortHand(command == CMD_SORT_MELDS);
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));

@@ -104,6 +104,8 @@ enum Command : int {
     CMD_LEVEL_STANDARD = 32855,
     CMD_LEVEL_EXPERT = 32856,
     CMD_FACES_PLAIN = 32857,
+    CMD_SORT_MELDS = 32858,
+    CMD_SORT_RANK = 32859,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -198,10 +200,36 @@ class TableWindow : public QMainWindow {
     void OnPointerRelease(QPoint table);
     // A key on the table; true when it was taken.
     bool OnTableKey(int key);
+    // The sorting commands (TableSort.cpp): the own hand's cards in another
+    // order among the slots that hold them, the selection kept with its card.
+    // By melds: the melds the engine's count keeps, left to right (with
+    // eleven cards, those of the best ten), then the other cards by suit and
+    // rank; otherwise by rank alone. Nothing is sent: the next discard's
+    // snapshot carries the order.
+    void SortHand(bool byMelds);
+    bool SortAllowed() const;
     bool Dragging() const { return dragging_; }
+    // Where a carried card would land: the pile its picture overlaps most
+    // (PILE_UPCARD to discard, PILE_KNOCK to knock, for a card of the hand),
+    // or kDropOnHand for a card taken from a pile, once it covers at least
+    // kDropShare of a card; -1 for none. The target is outlined meanwhile.
+    static constexpr int kDropOnHand = 3;
+    static constexpr double kDropShare = 0.3;
+    int DropTarget() const;
+    // A card dropped where nothing takes it, or refused, slides back to its
+    // place within one animation pause (AnimDelay), in kSlideSteps steps.
+    static constexpr int kSlideSteps = 6;
+    bool SlidingBack() const { return slideTimer_ != kNoTimer; }
+    // The top left corner of the carried or sliding card, in table units.
+    QPointF CarriedCardAt() const;
     // The hand slot under the keyboard's focus mark, -1 for none.
     int FocusSlot() const { return focusSlot_; }
     bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
+    // The focus mark: a black band around the visible part of the card and
+    // a yellow one inside it, each this many of the view's pixels wide (at
+    // least 3 at every table size).
+    int FocusBandWidth() const;
+    static constexpr QRgb kFocusYellow = 0xffffff00;
     // How long a refusal stays in the status bar.
     static constexpr int kRefusalMs = 3000;
 
@@ -457,6 +485,16 @@ class TableWindow : public QMainWindow {
     enum class DragSource { None, Hand, Stock, Upcard };
     DragSource pressSource_ = DragSource::None;
     bool dragging_ = false;
+    // The card sliding back after a drop: where it was let go, where it goes.
+    TimerId slideTimer_ = kNoTimer;
+    DragSource slideSource_ = DragSource::None;
+    int slideSlot_ = -1;
+    int slideStep_ = 0;
+    QPointF slideFrom_;
+    QPointF slideTo_;
+    void SlideBack(DragSource source, int slot);
+    int DropTargetOf(DragSource source) const;
+    void EndSlide();
     int dragSlot_ = -1;
     int raisedBeforeDrag_ = -1;
     QPoint pressTable_;

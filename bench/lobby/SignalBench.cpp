@@ -55,14 +55,16 @@ class Connection {
 };
 
 std::string Source(size_t i) {
-    return "127." + std::to_string(70 + (i / 250) % 50) + "." + std::to_string(i % 250) + "." + std::to_string(1 + i / 12500);
+    return "127." + std::to_string(70 + (i / 250) % 50) + "." + std::to_string(i % 250) + "." +
+           std::to_string(1 + i / 12500);
 }
 
 std::string Desc(size_t i) {
-    return gin::Base64UrlEncode("a=ice-ufrag:u" + std::to_string(1000 + i % 9000) + "\na=ice-pwd:" + std::string(22, 'p') +
-                                "\na=candidate:1 1 UDP 2013266431 192.0.2." + std::to_string(1 + i % 250) +
-                                " 50000 typ host\na=candidate:2 1 UDP 1677721855 198.51.100." +
-                                std::to_string(1 + i % 250) + " 50001 typ srflx raddr 192.0.2.1 rport 50000\n");
+    return gin::Base64UrlEncode(
+        "a=ice-ufrag:u" + std::to_string(1000 + i % 9000) + "\na=ice-pwd:" + std::string(22, 'p') +
+        "\na=candidate:1 1 UDP 2013266431 192.0.2." + std::to_string(1 + i % 250) +
+        " 50000 typ host\na=candidate:2 1 UDP 1677721855 198.51.100." + std::to_string(1 + i % 250) +
+        " 50001 typ srflx raddr 192.0.2.1 rport 50000\n");
 }
 
 struct Figures {
@@ -85,7 +87,9 @@ Figures Drive(size_t items, Step step) {
                 auto timed = [&](Connection& c, const std::string& target) {
                     auto a = std::chrono::steady_clock::now();
                     HttpReply r = c.Get(target);
-                    mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+                    mine.push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a)
+                            .count());
                     if (r.status != 200) ++failed;
                     return r;
                 };
@@ -109,15 +113,24 @@ Figures Drive(size_t items, Step step) {
 }
 
 void Print(const char* store, const char* what, size_t sessions, const Figures& f) {
-    std::printf("%-8s %-22s %5zu sessions  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  failed %zu of %zu\n", store,
-                what, sessions, double(f.requests) / f.seconds, f.p50, f.p99, f.failed, f.requests);
+    std::printf("%-8s %-22s %5zu sessions  %8.0f req/s  p50 %6.2f ms  p99 %7.2f ms  failed %zu of %zu\n",
+                store, what, sessions, double(f.requests) / f.seconds, f.p50, f.p99, f.failed, f.requests);
     std::fflush(stdout);
 }
 
 void Run(const char* name, const std::vector<std::string>& extra, size_t sessions) {
-    std::vector<std::string> options{"--rate", "1000000", "--burst", "1000000", "--max-waiting-per-prefix", "0",
-                                     "--stun", "127.0.0.1:3478", "--max-connections-per-address", "100000",
-                                     "--max-connections-per-network", "100000"};
+    std::vector<std::string> options{"--rate",
+                                     "1000000",
+                                     "--burst",
+                                     "1000000",
+                                     "--max-waiting-per-prefix",
+                                     "0",
+                                     "--stun",
+                                     "127.0.0.1:3478",
+                                     "--max-connections-per-address",
+                                     "100000",
+                                     "--max-connections-per-network",
+                                     "100000"};
     options.insert(options.end(), extra.begin(), extra.end());
     {
         // Plain pairing: start/end pairs of as many servers.

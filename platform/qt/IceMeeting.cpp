@@ -202,6 +202,7 @@ struct IceMeeting::Session {
     std::unique_ptr<IceAgent> agent;
     std::unique_ptr<StunProbe> stunProbe;
     std::unique_ptr<StunProbe> turnProbe;
+    std::shared_ptr<QTimer> earlyOffer;
     bool offered = false;
     bool remoteSet = false;
     bool connected = false;
@@ -525,9 +526,11 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     handlers.connected = [this, s] {
         if (session_.get() == s && !s->ended) OnConnected();
     };
-    handlers.failed = [this, s] {
-        if (session_.get() == s && !s->ended) OnChecksFailed();
-    };
+    // libnice reports the component failed whenever its list of pairs has
+    // run out, but a later check of the peer's (a triggered check, a
+    // peer-reflexive pair, a relayed pair checked last) still connects it:
+    // only the deadline ends the checks.
+    handlers.failed = [] {};
     handlers.datagram = [this, s](const uint8_t* data, size_t size) {
         if (session_.get() != s) return;
         if (!s->connected) {
@@ -550,6 +553,31 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
         if (session_.get() == s && !s->ended && !s->offered) Offer();  // what there is by now
     });
+    // libnice calls gathering done only when every server has answered or
+    // timed out, also for addresses that cannot reach them; the offer goes
+    // as soon as what the servers can give is there: a relay when TURN is
+    // named, a reflexive candidate (or STUN's answer to the probe, which a
+    // public address gets without one) when STUN is.
+    const uint64_t started = uint64_t(QDateTime::currentMSecsSinceEpoch());
+    auto early = std::make_shared<QTimer>();
+    early->setInterval(50);
+    QObject::connect(early.get(), &QTimer::timeout, s->context.get(), [this, s, started, early] {
+        if (session_.get() != s || s->ended || s->offered || !s->agent) {
+            early->stop();
+            return;
+        }
+        const uint64_t waited = uint64_t(QDateTime::currentMSecsSinceEpoch()) - started;
+        const bool relay =
+            !s->servers.turn || s->servers.user.empty() || s->agent->HasLocalCandidate("relay");
+        const bool reflexive = !s->servers.stun || s->agent->HasLocalCandidate("srflx") ||
+                               (s->stunProbe && s->stunProbe->Answered() && waited >= 300);
+        if (relay && reflexive && waited >= 100) {
+            early->stop();
+            Offer();
+        }
+    });
+    early->start();
+    s->earlyOffer = early;
 }
 
 void IceMeeting::Offer() {

@@ -186,6 +186,9 @@ struct Lobby::Front {
         if (auto it = perPrefix.find(prefix); it != perPrefix.end() && --it->second == 0) perPrefix.erase(it);
     }
 
+    void Lookup(const Frame& frame, const std::string& remote, const udp::endpoint& to);
+    void Lookup(const std::array<uint8_t, kFrameSize + 1>& frame, const std::string& remote,
+                const udp::endpoint& to);
     void Accept();
     void OnAccept(beast::error_code ec, Worker& worker);
     void Admit(Socket socket, Worker& worker);
@@ -490,23 +493,41 @@ void Lobby::Front::Receive() {
             std::string remote = datagramFrom.address().to_string();
             if (!udpBuckets.Take(remote, std::chrono::steady_clock::now())) {
                 log.Line("udp " + remote + " refused: too many lookups");
+            } else if (datagram[0] == 250 && options.probe) {
+                // A lookup's source may be forged: it is answered only once
+                // it has answered the lobby's own echo, so that nobody can
+                // take a waiting server off the list in another's name.
+                Frame lookup;
+                std::copy_n(datagram.begin(), kFrameSize, lookup.begin());
+                WaitingServer source{remote, datagramFrom.port(), 0, "", false};
+                prober.Probe(source,
+                             [this, lookup, remote, to = datagramFrom] { Lookup(lookup, remote, to); });
             } else {
-                MatchmakerAnswer(
-                    store, datagram.data(), n, remote, datagramFrom.port(),
-                    [this, to = datagramFrom](bool answered, const Frame& reply, const std::string& line) {
-                        if (!line.empty()) log.Line(line);
-                        if (!answered) return;
-                        // The socket belongs to the first worker's thread.
-                        net::dispatch(workers[0]->ioc, [this, to, reply] {
-                            beast::error_code ignored;
-                            udpSocket.send_to(net::buffer(reply), to, 0, ignored);
-                        });
-                    },
-                    [this](const WaitingServer& server) { Probe(server); });
+                Lookup(datagram, remote, datagramFrom);
             }
         }
         Receive();
     });
+}
+
+void Lobby::Front::Lookup(const std::array<uint8_t, kFrameSize + 1>& frame, const std::string& remote,
+                          const udp::endpoint& to) {
+    Lookup(*reinterpret_cast<const Frame*>(frame.data()), remote, to);
+}
+
+void Lobby::Front::Lookup(const Frame& frame, const std::string& remote, const udp::endpoint& to) {
+    MatchmakerAnswer(
+        store, frame.data(), kFrameSize, remote, to.port(),
+        [this, to](bool answered, const Frame& reply, const std::string& line) {
+            if (!line.empty()) log.Line(line);
+            if (!answered) return;
+            // The socket belongs to the first worker's thread.
+            net::dispatch(workers[0]->ioc, [this, to, reply] {
+                beast::error_code ignored;
+                udpSocket.send_to(net::buffer(reply), to, 0, ignored);
+            });
+        },
+        [this](const WaitingServer& server) { Probe(server); });
 }
 
 void Lobby::Front::Prune() {

@@ -49,8 +49,9 @@ namespace {
 class OneProbe : public std::enable_shared_from_this<OneProbe> {
   public:
     OneProbe(std::shared_ptr<Prober::State> state, WaitingServer server, std::string where,
-             std::string prefix)
-        : state_(std::move(state)),
+             std::string prefix, std::function<void()> answered)
+        : answered_(std::move(answered)),
+          state_(std::move(state)),
           server_(std::move(server)),
           where_(std::move(where)),
           prefix_(std::move(prefix)),
@@ -108,7 +109,10 @@ class OneProbe : public std::enable_shared_from_this<OneProbe> {
         socket_.async_receive(net::buffer(answer_), [self](boost::system::error_code ec, size_t n) {
             if (self->done_) return;
             if (!ec && n == kFrameBytes && self->answer_[0] == kEcho) {
-                self->state_->verified(self->server_);
+                if (self->answered_)
+                    self->answered_();
+                else
+                    self->state_->verified(self->server_);
                 return self->Finish();
             }
             // A refused send (nobody at that port) reports itself here; keep
@@ -126,6 +130,7 @@ class OneProbe : public std::enable_shared_from_this<OneProbe> {
         socket_.close(ignored);
     }
 
+    std::function<void()> answered_;
     std::shared_ptr<Prober::State> state_;
     WaitingServer server_;
     std::string where_, prefix_;
@@ -144,7 +149,7 @@ Prober::Prober(net::io_context& ioc, Verified verified, size_t maxInFlight)
 
 Prober::~Prober() = default;
 
-void Prober::Probe(const WaitingServer& server) {
+void Prober::Probe(const WaitingServer& server, std::function<void()> answered) {
     std::string where = server.address + "/" + std::to_string(server.port);
     std::string prefix = AddressPrefix(server.address);
     std::shared_ptr<OneProbe> older;
@@ -158,7 +163,7 @@ void Prober::Probe(const WaitingServer& server) {
         ++state_->perPrefix[prefix];
     }
     if (older) older->Cancel();
-    auto probe = std::make_shared<OneProbe>(state_, server, where, prefix);
+    auto probe = std::make_shared<OneProbe>(state_, server, where, prefix, std::move(answered));
     {
         std::lock_guard lock(state_->mutex);
         state_->byWhere[where] = probe;

@@ -22,8 +22,9 @@ class Prober {
     using Verified = std::function<void(const WaitingServer&)>;
     Prober(boost::asio::io_context& ioc, Verified verified, size_t maxInFlight = 4096);
     ~Prober();
-    // Starts a probe; dropped when too many are under way.
-    void Probe(const WaitingServer& server);
+    // Starts a probe; dropped when too many are under way. An answer calls
+    // `answered` when given, else the Verified of the constructor.
+    void Probe(const WaitingServer& server, std::function<void()> answered = nullptr);
     size_t InFlight() const;
 
     struct State;  // inside Probe.cpp

@@ -384,13 +384,14 @@ class TableInputTest : public QObject {
         w.Prompts().playSound = [](const QString&) {};
         QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
         QVERIFY(!w.FocusMarkShown());
-        const QColor highlight = w.View()->palette().color(QPalette::Highlight);
-        const QPoint markAt = w.FromTable(QPoint(kHandLeft + 1, kLocalHandTop + 40));
-        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != highlight.rgb());
+        // The yellow band inside the black one.
+        const QPoint markAt =
+            w.FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) + QPoint(w.FocusBandWidth(), 0);
+        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableWindow::kFocusYellow);
         Key(w, Qt::Key_Right);
         QVERIFY(w.FocusMarkShown());
         QCOMPARE(w.FocusSlot(), 0);
-        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), highlight.rgb());
+        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableWindow::kFocusYellow);
         Key(w, Qt::Key_End);
         QCOMPARE(w.FocusSlot(), 9);
         Key(w, Qt::Key_Left);

@@ -557,7 +557,8 @@ class TableWindowTest : public QObject {
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
-        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "&Exit"}));
+        QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "Sort by &melds",
+                                      "Sort by &rank", "", "&Exit"}));
         // The statistics command: its prompt, and it opens the dialog.
         Q_EMIT w.GameMenu()->aboutToShow();
         Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));

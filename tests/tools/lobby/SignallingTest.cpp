@@ -10,6 +10,7 @@
 #include <atomic>
 #include <ctime>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -384,7 +385,7 @@ uint16_t FreeUdpPort() {
 // every FRAME_ECHO, as NetLink does.
 class EchoServer {
   public:
-    explicit EchoServer(const std::string& address) {
+    explicit EchoServer(const std::string& address, bool answers = true) : answers_(answers) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -402,7 +403,11 @@ class EchoServer {
                 socklen_t fromLength = sizeof from;
                 ssize_t got =
                     ::recvfrom(fd_, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-                if (got != 350 || frame[0] != 245) continue;
+                if (got == 350 && frame[0] != 245) {
+                    std::lock_guard lock(mutex_);
+                    if (other_.empty()) other_.assign(frame, frame + 350);
+                }
+                if (got != 350 || frame[0] != 245 || !answers_) continue;
                 ++echoes_;
                 ::sendto(fd_, frame, 350, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
             }
@@ -415,10 +420,32 @@ class EchoServer {
     }
     uint16_t Port() const { return port_; }
     int Echoes() const { return echoes_; }
+    // Sends a matchmaker lookup from this socket; the first other frame
+    // that comes back, within `ms`.
+    std::vector<uint8_t> Lookup(uint16_t lobbyPort, int ms) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(lobbyPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        uint8_t frame[350] = {250, 9};
+        ::sendto(fd_, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!other_.empty()) return other_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
 
   private:
+    bool answers_;
     int fd_ = -1;
     uint16_t port_ = 0;
+    std::mutex mutex_;
+    std::vector<uint8_t> other_;
     std::atomic<bool> stop_{false};
     std::atomic<int> echoes_{0};
     std::thread thread_;
@@ -447,6 +474,23 @@ TEST(LobbyProgram, OnlyAServerThatAnswersTheProbeIsOffered) {
     EXPECT_GE(honest.Echoes(), 1);
     // The silent one is still not offered: the next seeker waits itself.
     EXPECT_EQ(Get(lobby.httpPort, StartTarget(FreeUdpPort()), "127.0.2.1"), "Server");
+}
+
+// A lookup is answered only once its source has answered the lobby's echo:
+// a forged source cannot take a waiting server off the list.
+TEST(LobbyProgram, AMatchmakerLookupIsAnsweredOnlyWhereItsSourceReceives) {
+    LobbyProcess lobby;
+    ASSERT_TRUE(lobby.Start(GIN_LOBBY_PROGRAM, {})) << lobby.process.Output();
+    EchoServer server("127.0.0.3");
+    EXPECT_EQ(Get(lobby.httpPort, StartTarget(server.Port()), "127.0.0.3"), "Server");
+    EchoServer forged("127.0.5.1", false);
+    EXPECT_TRUE(forged.Lookup(lobby.udpPort, 4000).empty());  // past the probe's 3 s
+    EchoServer seeker("127.0.6.1");
+    std::vector<uint8_t> reply = seeker.Lookup(lobby.udpPort, 5000);
+    ASSERT_EQ(reply.size(), 350u);
+    EXPECT_EQ(reply[0], 254);  // FRAME_REDIRECT to the server the forged lookup did not take
+    EXPECT_EQ(reply[1] | reply[2] << 8, server.Port());
+    EXPECT_STREQ(reinterpret_cast<const char*>(&reply[5]), "127.0.0.3");
 }
 
 TEST(LobbyProgram, TheLongPollAnswersWhenTheOtherSeatOffers) {
