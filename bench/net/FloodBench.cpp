@@ -6,7 +6,8 @@
 // flooded windows, each after a few quiet seconds; a window's pace is the
 // table's moves in it, and a flooded window's share is its pace over the
 // quiet pace. Counters: the quiet and the mean flooded pace (moves a
-// second), the worst share, and how many of the ten kept at least 80%.
+// second), the worst share, how many of the ten kept at least 80%, and the
+// worst quiet window's share (the noise of the measure).
 //
 // Arguments: the flooded program (0 the autoplayer, 1 the table), the
 // datagrams (0 echo requests, 1 junk frames of an unused kind), and the
@@ -46,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWindows = 10;
 constexpr int kQuietWindows = 5;
-constexpr double kWindowSeconds = 6.0;
+constexpr double kWindowSeconds = 8.0;
 constexpr double kSettleSeconds = 3.0;
 constexpr uint32_t kFloodPerSecond = 200000;
 constexpr int kSources = 4;
@@ -313,6 +314,11 @@ void FloodPace(benchmark::State& state) {
             worst = std::min(worst, share);
             kept += share >= 0.8;
         }
+        // The quiet windows' own spread (hand starts, the computer's pause
+        // before a pass): the noise a flooded window's share is read against.
+        double quietWorst = 1e9;
+        for (double q : quiet) quietWorst = std::min(quietWorst, quietMean > 0 ? q / quietMean : 0);
+        state.counters["quiet_worst_share"] = quietWorst;
         state.counters["quiet_moves_per_s"] = quietMean;
         state.counters["flood_moves_per_s"] = floodMean;
         state.counters["worst_share"] = worst;
