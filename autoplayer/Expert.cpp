@@ -50,14 +50,39 @@ struct Discard {
     int count;
 };
 
+// The work a search has done, in units of one count of a hand whose sets and
+// runs share no card. A hand with a shared card goes through the engine's
+// resolvers and costs ten to fifty times as much, more with more shared
+// cards; such hands are common late in a hand, when the cards have come
+// together, so counting turns alone would let a decision there cost several
+// times what it should.
+struct Meter {
+    // By the number of shared cards (1, 2, 3, 4 or more), as measured.
+    static constexpr std::uint64_t kEngineCount[4] = {11, 17, 30, 50};
+    static constexpr std::uint64_t kTurn = 2;  // drawing, moving cards, the turn's own tests
+    std::uint64_t work = 0;
+    std::uint64_t engineCounts = 0;
+    std::uint8_t Count(HandMask hand) {
+        const MeldMasks m = FindMeldMasks(hand);
+        const HandMask shared = m.sets & m.runs;
+        if (shared == 0) {
+            work += 1;
+            return UnmatchedPointsFast(hand, m);
+        }
+        work += kEngineCount[std::min(std::popcount(shared), 4) - 1];
+        ++engineCounts;
+        return UnmatchedPointsByEngine(hand);
+    }
+};
+
 // The fast policy's discard from eleven cards: the fewest unmatched points;
 // among equals the card with more points, then the higher bit.
-Discard BestDiscard(HandMask h, HandMask keep) {
+Discard BestDiscard(HandMask h, HandMask keep, Meter& meter) {
     Discard best{-1, 1000};
     int bestPoints = -1;
     for (HandMask m = h & ~keep; m; m &= m - 1) {
         const int b = std::countr_zero(m);
-        const int c = UnmatchedPoints(h & ~Bit(b));
+        const int c = meter.Count(h & ~Bit(b));
         const int pts = static_cast<int>(PointsOfMask(Bit(b)));
         if (c < best.count || (c == best.count && pts >= bestPoints)) {
             best = {b, c};
@@ -97,10 +122,10 @@ class Search {
 
     // The fast policy's take test: the upcard is taken when the best hand
     // with it has strictly fewer unmatched points.
-    bool TakeTest(const Sim& s, int p, Discard& d) const {
+    bool TakeTest(const Sim& s, int p, Discard& d) {
         if (s.pileSize == 0) return false;
         const int up = s.pile[s.pileSize - 1];
-        d = BestDiscard(s.hand[p] | Bit(up), Bit(up));
+        d = BestDiscard(s.hand[p] | Bit(up), Bit(up), meter_);
         return d.count < s.count[p];
     }
 
@@ -116,13 +141,14 @@ class Search {
             return true;
         }
         const HandMask h = s.hand[p] | Bit(card);
-        return FinishTurn(s, p, h, BestDiscard(h, 0));
+        return FinishTurn(s, p, h, BestDiscard(h, 0, meter_));
     }
 
     // Plays the hand out with the fast policy for both players.
     int Rollout(Sim& s, int p, Stage stage) {
         for (std::uint32_t t = 0; t < budget_.turnsPerRollout; ++t) {
             ++turns_;
+            meter_.work += Meter::kTurn;
             Discard d;
             bool ended;
             switch (stage) {
@@ -151,13 +177,18 @@ class Search {
     }
 
     std::uint64_t Turns() const { return turns_; }
-    void CountTurn() { ++turns_; }
+    void CountTurn() {
+        ++turns_;
+        meter_.work += Meter::kTurn;
+    }
     int Value() const { return value_; }
+    Meter& Work() { return meter_; }
 
   private:
     const PlayerView& v_;
     const ExpertBudget& budget_;
     std::uint64_t turns_ = 0;
+    Meter meter_;
     int value_ = 0;
 };
 
@@ -219,6 +250,7 @@ namespace {
 // only when it strictly lowers the count, the discard with the fewest
 // unmatched points, a knock at the first chance.
 Choice GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
+    Meter meter;
     const bool haveUpcard = !v.discardPile.empty();
     switch (v.phase) {
         case PhaseUpcardFirst:
@@ -227,14 +259,14 @@ Choice GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
             const Choice refuse{v.phase == PhaseDraw ? Choice::DrawStock : Choice::Pass};
             if (!haveUpcard) return refuse;
             const HandMask up = MaskOfCard(v.discardPile.back());
-            const Discard d = BestDiscard(v.ownHand | up, up);
+            const Discard d = BestDiscard(v.ownHand | up, up, meter);
             return d.count < UnmatchedPoints(v.ownHand) ? Choice{Choice::TakeUpcard} : refuse;
         }
         case PhaseStockOnly:
             return {Choice::DrawStock};
         default: {
             const HandMask keep = v.mustKeep ? MaskOfCard(v.mustKeep) : 0;
-            Discard d = BestDiscard(v.ownHand, keep);
+            Discard d = BestDiscard(v.ownHand, keep, meter);
             if (d.bit < 0) return {Choice::Discard, kNoCard};
             if (shake && d.count > v.maxKnock) {
                 // The same cards can come round again and again (a refill keeps
@@ -244,7 +276,7 @@ Choice GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
                 int n = 0;
                 HandMask rest = v.ownHand & ~keep;
                 for (; n < 3; ++n) {
-                    best[n] = BestDiscard(v.ownHand, ~rest);
+                    best[n] = BestDiscard(v.ownHand, ~rest, meter);
                     if (best[n].bit < 0) break;
                     rest &= ~Bit(best[n].bit);
                 }
@@ -337,8 +369,10 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
     Search search(v, budget);
     std::uint32_t deals = 0;
     std::uint64_t rollouts = 0;
-    while (deals < budget.maxDeals && (deals < 8 || search.Turns() < budget.maxTurns)) {
+    Meter& meter = search.Work();
+    while (deals < budget.maxDeals && (deals < budget.minDeals || meter.work < budget.maxWork)) {
         ++deals;
+        meter.work += static_cast<std::uint64_t>(u);
         // The opponent's unknown cards, weighted, without replacement.
         Sim deal = base;
         std::uint8_t pool[64];
@@ -373,7 +407,7 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
         for (CardCode c : v.stockTail)
             if (deal.end < RolloutPiles::kStockCapacity) deal.stock[deal.end++] = kBitOfCard[c];
         deal.hand[1] = opp;
-        deal.count[1] = static_cast<std::uint8_t>(std::popcount(opp) == 10 ? UnmatchedPoints(opp) : 100);
+        deal.count[1] = static_cast<std::uint8_t>(std::popcount(opp) == 10 ? meter.Count(opp) : 100);
 
         for (int c = 0; c < n; ++c) {
             Sim s = deal;
@@ -383,18 +417,18 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
             search.CountTurn();
             switch (mv.kind) {
                 case Choice::Knock:
-                    value = ScoreKnock(0, UnmatchedPoints(own & ~MaskOfCard(mv.card)), s.count[1], v);
+                    value = ScoreKnock(0, meter.Count(own & ~MaskOfCard(mv.card)), s.count[1], v);
                     break;
                 case Choice::Discard: {
                     const int b = kBitOfCard[mv.card];
                     s.hand[0] = own & ~Bit(b);
-                    s.count[0] = static_cast<std::uint8_t>(UnmatchedPoints(s.hand[0]));
+                    s.count[0] = static_cast<std::uint8_t>(meter.Count(s.hand[0]));
                     s.pile[s.pileSize++] = static_cast<std::uint8_t>(b);
                     value = search.Rollout(s, 1, Stage::Draw);
                     break;
                 }
                 case Choice::TakeUpcard: {
-                    const Discard d = BestDiscard(own | Bit(upBit), Bit(upBit));
+                    const Discard d = BestDiscard(own | Bit(upBit), Bit(upBit), meter);
                     value = search.TakeUpcard(s, 0, d) ? search.Value() : search.Rollout(s, 1, Stage::Draw);
                     break;
                 }
@@ -416,6 +450,8 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
     if (stats) {
         stats->rollouts += rollouts;
         stats->turns += search.Turns();
+        stats->work += meter.work;
+        stats->engineCounts += meter.engineCounts;
         stats->deals += deals;
         stats->candidates += static_cast<std::uint32_t>(n);
     }

@@ -31,8 +31,12 @@ struct RolloutPiles {
 // How much searching a decision may do. The defaults keep a decision well
 // under the time a player notices on one core.
 struct ExpertBudget {
-    std::uint32_t maxDeals = 600;         // determinizations per decision
-    std::uint64_t maxTurns = 600000;      // simulated turns per decision, over all candidates
+    std::uint32_t maxDeals = 600;  // determinizations per decision
+    std::uint32_t minDeals = 8;    // determinizations a decision always makes
+    // The search's work per decision over all candidates, in counts of a hand
+    // (a count through the engine's resolvers weighs as much as it costs):
+    // what it really costs, the same on every machine and for every run.
+    std::uint64_t maxWork = 9000000;
     std::uint32_t turnsPerRollout = 120;  // a rollout still running after this many turns counts as a draw
     // After this many draws in a hand the expert plays the greedy choice:
     // two careful players could otherwise pass cards back and forth for ever.
@@ -42,6 +46,8 @@ struct ExpertBudget {
 struct ExpertStats {
     std::uint64_t rollouts = 0;
     std::uint64_t turns = 0;
+    std::uint64_t work = 0;          // in the units of ExpertBudget::maxWork
+    std::uint64_t engineCounts = 0;  // counts of hands through the engine's resolvers
     std::uint32_t deals = 0;
     std::uint32_t candidates = 0;
 };

@@ -259,5 +259,69 @@ TEST(Expert, LevelWords) {
     EXPECT_STREQ(BotLevelName(BotLevel::Standard), "standard");
 }
 
+std::vector<PlayerView> LateViews(std::uint8_t maxKnock) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    std::vector<PlayerView> views;
+    for (const test::Snapshot& s :
+         maxKnock ? test::LatePositions(61, 16, maxKnock, 14) : test::LatePositions(67, 8, maxKnock)) {
+        test::Restore(g, s);
+        views.push_back(MakePlayerView(g, 0));
+    }
+    return views;
+}
+
+// Late in a hand, with the cards come together, most counts go through the
+// engine's resolvers: the budget is in what the counts cost, so the search
+// stops on its work, not on its deals, and stops within one deal of it.
+TEST(Expert, LateHandsKeepToTheWorkBudget) {
+    constexpr std::uint64_t kLeastEngineCount = 11;  // plain counts that one through the resolvers weighs
+    ExpertBudget budget;
+    budget.maxWork = 400000;
+    for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
+        SCOPED_TRACE(int{maxKnock});
+        const std::vector<PlayerView> views = LateViews(maxKnock);
+        ASSERT_GE(views.size(), 10u);
+        int refilled = 0, stoppedOnWork = 0;
+        std::uint64_t engineCounts = 0;
+        for (std::size_t k = 0; k < views.size(); ++k) {
+            ExpertStats stats;
+            DecideExpert(views[k], 100 + k, budget, &stats);
+            refilled += views[k].stockRefills > 0;
+            engineCounts += stats.engineCounts;
+            EXPECT_GE(stats.work, kLeastEngineCount * stats.engineCounts);
+            if (stats.deals == 0) continue;  // decided without a search
+            if (stats.deals > budget.minDeals) {
+                // The deal that crossed the budget is the last one.
+                EXPECT_LT(stats.work - 3 * (stats.work / stats.deals), budget.maxWork) << k;
+            }
+            stoppedOnWork += stats.deals < budget.maxDeals;
+        }
+        // A hand that may end with a knock of ten ends before the stock runs low.
+        if (maxKnock == 0) {
+            EXPECT_GT(refilled, 0);
+        }
+        EXPECT_GT(engineCounts, 0u);
+        EXPECT_GT(stoppedOnWork, 0);
+    }
+}
+
+// The same view and seed give the same move after the same work, late in a
+// hand too (the budget never looks at a clock).
+TEST(Expert, SameSeedSameDecisionAndWork) {
+    for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
+        const std::vector<PlayerView> views = LateViews(maxKnock);
+        for (std::size_t k = 0; k < views.size(); k += 3) {
+            ExpertStats a, b;
+            const Move first = DecideExpert(views[k], 9 + k, ExpertBudget{}, &a);
+            const Move second = DecideExpert(views[k], 9 + k, ExpertBudget{}, &b);
+            EXPECT_EQ(first, second) << k;
+            EXPECT_EQ(a.work, b.work) << k;
+            EXPECT_EQ(a.deals, b.deals) << k;
+            EXPECT_EQ(a.turns, b.turns) << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gin

@@ -100,4 +100,19 @@ inline std::vector<Snapshot> RecordPositions(std::uint32_t seed, int hands, std:
     return out;
 }
 
+// The positions late in a hand, where the cards have come together and the
+// search costs most: a stock of `stockAtMost` cards or fewer, or a stock
+// refilled from the discard pile.
+inline std::vector<Snapshot> LatePositions(std::uint32_t seed, int hands, std::uint8_t maxKnock,
+                                           std::size_t stockAtMost = 8) {
+    DeckTable table;
+    GameState g(GameFlavor::Bot, table);
+    std::vector<Snapshot> late;
+    for (const Snapshot& s : RecordPositions(seed, hands, maxKnock)) {
+        Restore(g, s);
+        if (s.stock.size() <= stockAtMost || MakePlayerView(g, 0).stockRefills > 0) late.push_back(s);
+    }
+    return late;
+}
+
 }  // namespace gin::test
