@@ -55,7 +55,6 @@ declare -A known_failure=(
     [easy:hard]="relayed paths: no path within the checks' deadline"
     [hard:easy]="relayed paths: no path within the checks' deadline"
     [hard:hard]="relayed paths: no path within the checks' deadline"
-    [lan]="host candidates on one LAN: no path within the checks' deadline"
     [cde]="with TURN down the direct path is not tried to its end: the box names TURN"
     [lossy]="now and then the retries after 503 outlast the client's wait for the server's description"
 )
@@ -131,6 +130,9 @@ table inet home_filter {
         type filter hook forward priority 0; policy drop;
         ct state established,related accept
         iifname "lan0" oifname "eth0" accept
+        # Hosts of one home reach each other, as through a home router's
+        # switch (the bridge's frames pass this hook too).
+        iifname "lan0" oifname "lan0" accept
         iifname "eth0" ct status dnat accept
     }
 }
