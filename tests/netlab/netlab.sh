@@ -438,13 +438,34 @@ set_up && set_up_grid && start_coturn ||
     { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
 # NETLAB_ONLY="grid lobby" runs only those scenarios.
 read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition defaults grid}"
+# The grid starts some forty programs at once; on a machine of few cores it
+# waits for the other scenarios, whose deadlines assume the programs get the
+# processor when they ask for it.
+after=()
+if [ "$(nproc)" -lt 4 ]; then
+    for s in "${names[@]}"; do [ "$s" = grid ] && after=(grid); done
+fi
 for s in "${names[@]}"; do
+    [ "${after[*]:-}" = "$s" ] && continue
     ( "scenario_$s" >"$work/result-$s" 2>&1 ) &
     eval "pid_$s=\$!"
 done
+if [ ${#after[@]} -gt 0 ]; then
+    for s in "${names[@]}"; do
+        [ "$s" = grid ] || eval "wait \$pid_$s; echo \$? >\"\$work/status-$s\""
+    done
+    ( scenario_grid >"$work/result-grid" 2>&1 ) &
+    pid_grid=$!
+fi
 passed=0
 failed=0
 for s in "${names[@]}"; do
+    if [ -f "$work/status-$s" ]; then
+        status=$(cat "$work/status-$s")
+        sed "s/^/netlab: /" "$work/result-$s"
+        if [ "$status" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+        continue
+    fi
     eval "wait \$pid_$s"
     status=$?
     sed "s/^/netlab: /" "$work/result-$s"
