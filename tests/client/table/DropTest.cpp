@@ -13,39 +13,12 @@ using namespace gin::test;
 
 namespace {
 
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
-QPoint ViewPoint(TableWindow& w, QPoint p) {
-    return w.FromTable(p) + QPoint(1, 1);
-}
-void Press(TableWindow& w, QPoint p) {
-    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
-void MoveHeld(TableWindow& w, QPoint p) {
-    const QPoint v = ViewPoint(w, p);
-    QMouseEvent move(QEvent::MouseMove, v, w.View()->mapToGlobal(v), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w.View(), &move);
-}
-void Release(TableWindow& w, QPoint p) {
-    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
 // Carries the card under `from` so that its picture's corner lands on
 // `corner` (in a few moves), the button still held.
 void Carry(TableWindow& w, QPoint from, QPoint grab, QPoint corner) {
     Press(w, from);
     const QPoint to = corner + grab;
-    for (int i = 1; i <= 4; ++i) MoveHeld(w, from + (to - from) * i / 4);
+    for (int i = 1; i <= 4; ++i) MoveHeld(w, ViewPoint(w, from + (to - from) * i / 4));
 }
 
 bool Yellow(QRgb c) {
@@ -126,7 +99,7 @@ class DropTest : public QObject {
         QCOMPARE(w.DropTarget(), int(PILE_KNOCK));
         QVERIFY(Yellow(w.View()->grab().toImage().pixel(outline)));
         QVERIFY(w.View()->grab().save(ScreenshotDir() + "/drop-target.png"));
-        MoveHeld(w, QPoint(40, 40) + grab);
+        MoveHeld(w, ViewPoint(w, QPoint(40, 40) + grab));
         QCOMPARE(w.DropTarget(), -1);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
         QTest::keyClick(w.View(), Qt::Key_Escape);

@@ -19,34 +19,6 @@ namespace {
 
 const QRgb kGreen = qRgb(0, 130, 0);
 
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
-// A table point as the view shows it, at the window's scale.
-QPoint ViewPoint(TableWindow& w, Point p) {
-    return w.FromTable(QPoint(p.x, p.y)) + QPoint(1, 1);
-}
-
-void Press(TableWindow& w, Point p) {
-    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
-void MoveHeld(TableWindow& w, QPoint viewPoint) {
-    QMouseEvent move(QEvent::MouseMove, viewPoint, w.View()->mapToGlobal(viewPoint), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.View(), &move);
-}
-void Release(TableWindow& w, Point p) {
-    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
 // A drag from one table point to another, in a few moves.
 void Drag(TableWindow& w, Point from, Point to) {
     Press(w, from);

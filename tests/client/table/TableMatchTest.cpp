@@ -27,13 +27,6 @@ std::string HandOf(const GameState& g, int player) {
     return out;
 }
 
-// Two windows on the simulated network that have connected and dealt.
-void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
-}
-
 }  // namespace
 
 class TableMatchTest : public QObject {

@@ -32,20 +32,6 @@ QRgb PixelAt(const TableWindow& w, int x, int y) {
     return image.pixel(int(x * dpr), int(y * dpr));
 }
 
-// Puts the table into the middle of a hand without going through the network:
-// a seeded deal, the local player to move.
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
 bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
