@@ -109,7 +109,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     }
     void Quit() override { w_.close(); }
     void HandScored(bool localKnocked, std::uint8_t result) override {
-        w_.NoteHandScored(localKnocked, result);
+        w_.recorder_.HandScored(w_.game_, localKnocked, result, w_.link_.GetRole() == ROLE_CLIENT);
         Q_EMIT w_.HandScored();
     }
     void ChatReceived(const std::string& text) override {
@@ -127,13 +127,13 @@ class TableWindow::FlowPresenter final : public MatchObserver {
 
 // Here, where the presenter's type is complete.
 TableWindow::~TableWindow() {
-    SetStatistics(nullptr);
+    recorder_.SetStatistics(nullptr);
     Shutdown();
     link_.SetNotify({});
     link_.SetLostLinkHook({});
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -529,6 +529,10 @@ bool TableWindow::RunStartup() {
     return true;
 }
 
+bool TableWindow::MatchInProgress() const {
+    return matchUnderway_ && connected_ == FLAG_YES && opponentLeft_ == 0 && !left_;
+}
+
 void TableWindow::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         event->ignore();
@@ -543,7 +547,7 @@ void TableWindow::closeEvent(QCloseEvent* event) {
             return;
         }
         // The opponent may have left while the question was open.
-        if (MatchInProgress()) RecordAbandonedMatch();
+        if (MatchInProgress()) recorder_.MatchAbandoned(game_, link_.GetRole() == ROLE_CLIENT);
     }
     settings_.SetWindow(saveGeometry());
     Shutdown();
@@ -566,8 +570,7 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
-    launchedComputer_ = true;
-    launchedLevel_ = level_;
+    recorder_.ComputerStarted(level_);
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");

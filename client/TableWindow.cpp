@@ -116,7 +116,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       timers_(services.timers),
       loop_(services.loop),
       settings_(services.settings),
-      quick_(std::move(quick)) {
+      quick_(std::move(quick)),
+      recorder_(services.timers) {
     CreateFlow();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -197,6 +198,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
+    recorder_.SetFailureReport([this](const QString& text) {
+        if (prompts_.message) prompts_.message(text, MessageIcon::Exclamation);
+    });
     link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
     // Waiting for the opponent's move with nothing heard from it for a
     // minute, a keep-alive asks whether it is still there, whatever the
@@ -737,7 +741,7 @@ void TableWindow::RunCommand(int command) {
             level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
             settings_.SetLevel(level_);
             // The one already started keeps the level it was started with.
-            if (launchedComputer_ && level_ != launchedLevel_)
+            if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
                 ShowRefusal(
                     level_ == LEVEL_EXPERT
                         ? QStringLiteral("The expert level applies to the next computer opponent (F2).")

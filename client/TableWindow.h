@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cards/GameState.h"
+#include "client/MatchRecorder.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
@@ -41,7 +42,6 @@ class QPushButton;
 namespace gin {
 
 class ClientSettings;
-class Statistics;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -323,13 +323,9 @@ class TableWindow : public QMainWindow {
     ClientSettings& Settings() { return settings_; }
 
     // ---- statistics and the end of a hand ----
-    // The store every finished hand and match is recorded in; none by default.
-    void SetStatistics(Statistics* statistics);
-    Statistics* GetStatistics() const { return statistics_; }
-    // What the last scored hand came to, for the Score dialog; false before the first.
-    bool HasLastOutcome() const { return haveOutcome_; }
-    const HandOutcome& LastOutcome() const { return lastOutcome_; }
-    const QString& LastOutcomeText() const { return lastOutcomeText_; }
+    // The last hand's outcome and the records of hands and matches.
+    MatchRecorder& Recorder() { return recorder_; }
+    const MatchRecorder& Recorder() const { return recorder_; }
     // While the end-of-hand Score dialog is open the table shows both hands
     // grouped into their kept melds, the unmatched cards after a gap and
     // framed, and each player's unmatched points under the name.
@@ -392,13 +388,6 @@ class TableWindow : public QMainWindow {
     void CreateFlow();
     void DestroyFlow();
     void SyncSide();
-    // Right after a hand was scored: keeps what it came to and records it.
-    void NoteHandScored(bool localKnocked, std::uint8_t result);
-    // Who the opponent is for the statistics: the computer (1) with its
-    // level, a person (0), or unknown (-1).
-    void OpponentKind(int& computer, QString& level) const;
-    void RecordAbandonedMatch();
-    void FlushStatistics();
     void SendBare(std::uint8_t kind);
     // A click on a card of the hand: it is raised or lowered, or the raised
     // card moves beside it.
@@ -523,14 +512,7 @@ class TableWindow : public QMainWindow {
     QString pane0Base_;
     QString statusNotice_;
 
-    // Statistics and the last hand.
-    Statistics* statistics_ = nullptr;
-    TimerId flushTimer_ = kNoTimer;
-    bool launchedComputer_ = false;
-    int launchedLevel_ = 0;
-    bool haveOutcome_ = false;
-    HandOutcome lastOutcome_;
-    QString lastOutcomeText_;
+    MatchRecorder recorder_;
     bool handEndView_ = false;
     HandEndLayout handEnd_[2];
 
@@ -563,10 +545,6 @@ class TableView : public QWidget {
   private:
     TableWindow* window_;
 };
-
-// One or two sentences on a scored hand for the Score dialog, with the names
-// of player 0 and player 1.
-QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 
 // Where a dialog of the given size goes so that it covers neither hand:
 // beside the window (right, then left), else below it, else above it, else

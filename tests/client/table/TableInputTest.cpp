@@ -452,7 +452,7 @@ class TableInputTest : public QObject {
                 for (int x = 5; x < 90 && !text; ++x)
                     text = image.pixel(int(x * r), int(y * r)) == qRgb(255, 255, 255);
             QVERIFY(text);
-            QVERIFY(w.LastOutcomeText().startsWith("Anna knocked with 5"));
+            QVERIFY(w.Recorder().LastOutcomeText().startsWith("Anna knocked with 5"));
             QVERIFY(image.save(ScreenshotDir() + "/hand-end.png"));
         };
         Click(w, SlotPoint(10));
