@@ -22,8 +22,7 @@ const QColor kPointsText(255, 255, 255);
 
 void TableWindow::BeginHandEndView() {
     // A card still carried when the hand ends goes back first.
-    EndDrag(false);
-    pressSource_ = DragSource::None;
+    input_->EndDrag(false);
     for (int player = 0; player < 2; ++player) {
         HandEndLayout& layout = handEnd_[player];
         layout = HandEndLayout();

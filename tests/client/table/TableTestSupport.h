@@ -167,7 +167,7 @@ inline Point PilePoint(int pile) {
 }
 
 inline void Click(TableWindow& w, Point p) {
-    w.OnLeftButtonDown(p.x, p.y);
+    w.Input().OnLeftButtonDown(p.x, p.y);
 }
 
 // How a policy's click reaches the window: straight to the handler, or (for
