@@ -136,7 +136,8 @@ TEST_F(SearchAway, ChatIsAnsweredDuringASearchAndTheMoveFollowsIt) {
     t.server.onChat = [&](const std::string&) { searchingWhenAnswered = t.gate.Running(); };
     ASSERT_TRUE(t.serverLink.SendChat("are you there?"));
     // Its answer comes half a second after the line, while the search is held.
-    ASSERT_TRUE(RunUntil([&] { return searchingWhenAnswered.has_value(); }, 10000)) << "no answer to the chat";
+    ASSERT_TRUE(RunUntil([&] { return searchingWhenAnswered.has_value(); }, 10000))
+        << "no answer to the chat";
     EXPECT_TRUE(*searchingWhenAnswered) << "the chat was answered only after the search";
     EXPECT_EQ(t.server.movesReceived, movesBefore) << "a move was played before its search ended";
     t.gate.Open();
@@ -158,8 +159,11 @@ TEST_F(SearchAway, ASideClosedDuringASearchDropsItsMove) {
     // Gone before its search ends: the result must find nothing to play on.
     t.bot.reset();
     t.gate.Open();
-    EXPECT_TRUE(RunUntil([&] { return !t.gate.Running(); }, 30000));
-    QCoreApplication::processEvents();
+    // One piece at a time, results in order: once this one's is back, the
+    // search's has been handed to the loop too.
+    bool after = false;
+    t.botPlatform.background.Run([] {}, [&] { after = true; });
+    EXPECT_TRUE(RunUntil([&] { return after; }, 30000));
     EXPECT_EQ(t.server.movesReceived, movesBefore);
 }
 
