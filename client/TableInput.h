@@ -29,16 +29,16 @@ class TableInput {
   public:
     // What the input asks of the window around it.
     struct Hooks {
-        std::function<void()> redraw;                  // the table drawn anew
-        std::function<void()> update;                  // what lies above the table repainted
-        std::function<void(const QString&)> refusal;   // why a move was refused
-        std::function<void()> cardSound;               // a card moved in the hand
-        std::function<void(bool down)> cursor;         // the arrow, or the down arrow
-        std::function<void()> beforeMove;              // before the flow is asked about a move
-        std::function<void()> pass;                    // P
-        std::function<bool()> cancelWait;              // Escape outside a drag: true when taken
-        std::function<bool()> sortAllowed;             // beside the phase: the sorting commands apply
-        std::function<int()> animDelay;                // the animation pause, ms
+        std::function<void()> redraw;                 // the table drawn anew
+        std::function<void()> update;                 // what lies above the table repainted
+        std::function<void(const QString&)> refusal;  // why a move was refused
+        std::function<void()> cardSound;              // a card moved in the hand
+        std::function<void(bool down)> cursor;        // the arrow, or the down arrow
+        std::function<void()> beforeMove;             // before the flow is asked about a move
+        std::function<void()> pass;                   // P
+        std::function<bool()> cancelWait;             // Escape outside a drag: true when taken
+        std::function<bool()> sortAllowed;            // beside the phase: the sorting commands apply
+        std::function<int()> animDelay;               // the animation pause, ms
     };
 
     TableInput(GameState& game, MatchFlow& flow, Timers& timers, Hooks hooks);
