@@ -243,15 +243,15 @@ class Session : public std::enable_shared_from_this<Session> {
     friend struct gin::lobby::Worker;
     const Limits& limits() { return front_.options.limits; }
 
-    // Waiting for the client: closable to make room, newest last.
-    void List() {
+    // Waiting for the client since `since`: closable to make room, newest last.
+    void List(int64_t since = Now()) {
         Unlist();
         prev_ = worker_.newest;
         next_ = nullptr;
         (prev_ ? prev_->next_ : worker_.oldest) = this;
         worker_.newest = this;
         listed_ = true;
-        listedAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
+        listedAt_ = since;
         if (!prev_) worker_.NoteOldest();
     }
     void Unlist() {
@@ -271,7 +271,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void WaitForNext() {
         if (buffer_.size() > 0) return ReadRequest();  // pipelined
-        List();
+        List(answeredAt_);
         stream_.expires_after(Seconds(limits().idleSeconds));
         stream_.async_read_some(buffer_.prepare(1024),
                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
@@ -406,6 +406,8 @@ class Session : public std::enable_shared_from_this<Session> {
             out_ += "\r\n";
         }
         keepAlive_ = keepAlive;
+        // The client's turn from now on, whenever the write completes.
+        answeredAt_ = Now();
         stream_.expires_after(Seconds(limits().requestSeconds));
         net::async_write(stream_, net::buffer(out_),
                          [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -458,7 +460,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive_ = false;
     bool counted_ = true;
     bool listed_ = false;
-    int64_t listedAt_ = 0;  // when it began to wait (steady clock, ns)
+    int64_t listedAt_ = 0;        // when it began to wait (steady clock, ns)
+    int64_t answeredAt_ = Now();  // when it was accepted or its last answer went out
+    static int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
     Session* prev_ = nullptr;
     Session* next_ = nullptr;
     size_t drained_ = 0;
