@@ -56,6 +56,7 @@ const QHash<int, QString>& MenuPrompts() {
         {CMD_STATISTICS, "Show your statistics"},
         {CMD_SORT_MELDS, "Arrange your hand: the melds first, then the other cards by suit and rank"},
         {CMD_SORT_RANK, "Arrange your hand by rank"},
+        {CMD_HINT, "Show the move the expert computer opponent would make in your place"},
         {CMD_CONTENTS, "Display the table of contents"},
         {CMD_WEB, "Open the Velmora home page"},
         {CMD_CHAT, "Display the chat dialog"},
@@ -466,6 +467,7 @@ void TableWindow::BuildMenus() {
     gameMenu_->addSeparator();
     add(gameMenu_, "Sort by &melds", CMD_SORT_MELDS, Qt::Key_M);
     add(gameMenu_, "Sort by &rank", CMD_SORT_RANK, Qt::Key_R);
+    add(gameMenu_, "&Hint", CMD_HINT, Qt::Key_H);
     gameMenu_->addSeparator();
     add(gameMenu_, "&Exit", CMD_EXIT);
     watch(gameMenu_);
@@ -758,6 +760,9 @@ void TableWindow::RunCommand(int command) {
         case CMD_SORT_MELDS:
         case CMD_SORT_RANK:
             SortHand(command == CMD_SORT_MELDS);
+            break;
+        case CMD_HINT:
+            ShowHint();
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));

@@ -107,6 +107,7 @@ enum Command : int {
     CMD_FACES_PLAIN = 32857,
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
+    CMD_HINT = 32860,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -289,6 +290,11 @@ class TableWindow : public QMainWindow {
     void SetStatusNotice(const QString& text);
     const QString& StatusNotice() const { return statusNotice_; }
 
+    // ---- hints (TableHint.cpp) ----
+    // Marks on the table the move the expert would make from this player's
+    // own view, until the next move; in games against the computer only.
+    void ShowHint();
+
     // ---- inspection (tests) ----
     // What the pane shows.
     QString PaneText(int pane) const;
@@ -374,6 +380,9 @@ class TableWindow : public QMainWindow {
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
+    void PaintHint(QPainter& p);
+    // What the hint was given for: the phase and the cards of the position.
+    std::uint64_t HintPosition() const;
     // Plays a move of the player's (a click, a key, a drop) or, refused, says why.
     void TryMove(const Move& move);
     void ShowRefusal(const QString& text);
@@ -541,6 +550,11 @@ class TableWindow : public QMainWindow {
     int openMenus_ = 0;
     bool promptSaved_ = false;
     QString savedPrompt_;
+    struct GivenHint {
+        Move move;
+        std::uint64_t position = 0;
+    };
+    std::optional<GivenHint> hint_;
 };
 
 // The table area: paints the table image and passes the left button and the
