@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUdpSocket>
@@ -90,6 +91,25 @@ void QtEventLoop::PumpWait(uint32_t ms) {
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QtBackground::QtBackground() : pool_(std::make_unique<QThreadPool>()), home_(std::make_unique<QObject>()) {
+    pool_->setMaxThreadCount(1);
+}
+
+QtBackground::~QtBackground() {
+    // The running piece may still post its `done`: wait for it before the
+    // object it posts to goes, which takes the posted calls with it.
+    pool_->waitForDone();
+    home_.reset();
+}
+
+void QtBackground::Run(Work work, Done done) {
+    QObject* home = home_.get();
+    pool_->start([home, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(home, std::move(done), Qt::QueuedConnection);
+    });
 }
 
 QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6) {

@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/Background.h"
 #include "platform/Platform.h"
 #include "platform/qt/IceMeeting.h"
 
 class QHostAddress;
+class QObject;
+class QThreadPool;
 
 namespace gin::qt {
 
@@ -39,6 +42,21 @@ class QtTimers : public Timers {
 class QtEventLoop : public EventLoop {
   public:
     void PumpWait(uint32_t ms) override;
+};
+
+// Work on a thread of its own, one piece at a time in the order given; each
+// `done` is posted to the thread that made this object (the event loop's).
+// Destroying it waits for the piece that runs and drops the `done`s not yet
+// called: whoever started long work should have told it to stop first.
+class QtBackground : public Background {
+  public:
+    QtBackground();
+    ~QtBackground() override;
+    void Run(Work work, Done done) override;
+
+  private:
+    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<QObject> home_;  // where the `done`s are posted
 };
 
 // The address a datagram for `host` goes to: an IPv4 literal, an IPv4-mapped
@@ -78,6 +96,7 @@ struct QtPlatform {
     QtClock clock;
     QtTimers timers;
     QtEventLoop loop;
+    QtBackground background;
     QtSocketFactory sockets;
     CurlHttp http;
     IceMeeting meeting{http, sockets};
