@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "autoplayer/Expert.h"
+#include "autoplayer/ExpertDecider.h"
 #include "autoplayer/PlayerView.h"
 #include "client/TableAccessible.h"
 #include "client/TableWindow.h"
@@ -56,30 +57,36 @@ void TableWindow::ShowHint() {
     const std::uint8_t phase = game_.GetPhase();
     if (!PlayersDecision(phase) || handEndView_ || Busy()) return;
     const PlayerView view = MakePlayerView(game_, 0);
-    Move move = DecideExpert(view, SeedOf(view));
-    // The search knows the rules; the flow has the last word.
-    if (flow_->Check(move) != LocalRefusal::None) return;
-    hint_ = GivenHint{move, HintPosition()};
-    switch (move.kind) {
-        case MoveKind::TakeStock:
-            SetPane(0, QStringLiteral("Hint: take a card from the stock"));
-            break;
-        case MoveKind::TakeUpcard:
-            SetPane(0, QStringLiteral("Hint: take the upcard"));
-            break;
-        case MoveKind::Pass:
-            SetPane(0, QStringLiteral("Hint: pass"));
-            break;
-        case MoveKind::Discard:
-            SetPane(0, QStringLiteral("Hint: discard the %1")
-                           .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
-            break;
-        case MoveKind::Knock:
-            SetPane(0, QStringLiteral("Hint: knock with the %1")
-                           .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
-            break;
-    }
-    view_->update();
+    const std::uint64_t position = HintPosition();
+    // The search runs away from the event loop; its move counts only while
+    // the position is the one it was asked for.
+    hintSearch_.Start(
+        view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
+            if (position != HintPosition() || handEndView_) return;
+            // The search knows the rules; the flow has the last word.
+            if (flow_->Check(move) != LocalRefusal::None) return;
+            hint_ = GivenHint{move, position};
+            switch (move.kind) {
+                case MoveKind::TakeStock:
+                    SetPane(0, QStringLiteral("Hint: take a card from the stock"));
+                    break;
+                case MoveKind::TakeUpcard:
+                    SetPane(0, QStringLiteral("Hint: take the upcard"));
+                    break;
+                case MoveKind::Pass:
+                    SetPane(0, QStringLiteral("Hint: pass"));
+                    break;
+                case MoveKind::Discard:
+                    SetPane(0, QStringLiteral("Hint: discard the %1")
+                                   .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
+                    break;
+                case MoveKind::Knock:
+                    SetPane(0, QStringLiteral("Hint: knock with the %1")
+                                   .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
+                    break;
+            }
+            view_->update();
+        });
 }
 
 void TableWindow::PaintHint(QPainter& p) {

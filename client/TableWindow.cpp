@@ -164,6 +164,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     BuildStatusBar();
     column->addWidget(statusBar());
     BuildMenus();
+    hintSearch_.SetBackground(services.background);
 
     dpr_ = devicePixelRatioF();
     // The first start takes the largest table size that fits the screen.

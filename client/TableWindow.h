@@ -22,11 +22,13 @@
 #include <optional>
 #include <vector>
 
+#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
+#include "platform/Background.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -56,6 +58,9 @@ struct TableServices {
     // Meeting through the lobby with ICE and invite codes; none where the
     // platform cannot (the simulated one).
     Meeting* meeting = nullptr;
+    // Where the hints' searches run; inside the call without one (the
+    // simulated platform, where runs must repeat).
+    Background* background = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -555,6 +560,7 @@ class TableWindow : public QMainWindow {
         std::uint64_t position = 0;
     };
     std::optional<GivenHint> hint_;
+    ExpertDecider hintSearch_;
 };
 
 // The table area: paints the table image and passes the left button and the

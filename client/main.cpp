@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     gin::ClientSettings settings;
     gin::Statistics statistics;
 
-    gin::TableWindow window(
-        {link, game, deckTable, platform.timers, platform.loop, settings, &platform.meeting}, command.quick);
+    gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings,
+                             &platform.meeting, &platform.background},
+                            command.quick);
     gin::InstallStandardPrompts(window);
     window.SetStatistics(&statistics);
     // A log-out, kill or Ctrl+C closes the program as the Exit command does,

@@ -10,6 +10,7 @@
 
 #include "TableTestSupport.h"
 #include "client/TableWindow.h"
+#include "platform/qt/QtPlatform.h"
 
 using namespace gin;
 using namespace gin::test;
@@ -35,8 +36,8 @@ int HintPixels(TableWindow& w) {
 // server started "the computer" first when `computer` is set (the launch is
 // the test's, the client stands in for it).
 struct Match {
-    explicit Match(bool computer, QTemporaryDir& dir)
-        : world(21), server(world, "10.0.0.1", dir.filePath("server.conf")) {
+    Match(bool computer, QTemporaryDir& dir, Background* background = nullptr)
+        : world(21), server(world, "10.0.0.1", dir.filePath("server.conf"), {}, nullptr, background) {
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         world.RunFor(150);
         if (computer) server.window.RunCommand(CMD_COMPUTER);
@@ -143,6 +144,24 @@ class HintTest : public QObject {
             QCOMPARE(HintPixels(w), 0);
         }
         QVERIFY2(decisions >= 3, qPrintable(seen.join('\n')));
+    }
+
+    // With the real platform's background the search runs on another
+    // thread and the hint arrives through the event loop.
+    void hintFromTheBackground() {
+        QTemporaryDir dir;
+        qt::QtBackground background;
+        Match m(true, dir, &background);
+        if (m.server.launched.empty()) QSKIP("autoplayer is not built beside the tests");
+        TableWindow& w = m.server.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(m.ToServersDecision());
+        const QString before = w.PaneText(0);
+        QTest::keyClick(w.View(), Qt::Key_H);
+        QTRY_VERIFY_WITH_TIMEOUT(w.PaneText(0).startsWith("Hint: "), 20000);
+        QVERIFY(HintPixels(w) > 0);
+        QVERIFY(before != w.PaneText(0));
     }
 
     // Between two people H gives nothing away.
