@@ -3,6 +3,7 @@
 // what both have seen face up, never the opponent's cards or the stock's
 // order), shown as a mark on the table until the next move. Only against the
 // computer: between two people a hint would help one of them unasked.
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -36,6 +37,14 @@ std::uint64_t SeedOf(const PlayerView& v) {
     return h;
 }
 
+// A sentence about a card: English writes the card's name in lower case
+// after "the"; a translation keeps the name as the table's reader says it.
+QString InSentence(const char* sentence, CardCode card) {
+    const QString text = QCoreApplication::translate("gin", sentence);
+    const QString name = SpokenCardName(card);
+    return text.arg(text == QLatin1String(sentence) ? name.toLower() : name);
+}
+
 bool PlayersDecision(std::uint8_t phase) {
     return phase == PhaseUpcardFirst || phase == PhaseUpcardSecond || phase == PhaseDraw ||
            phase == PhaseStockOnly || phase == PhaseDiscard;
@@ -51,7 +60,7 @@ std::uint64_t TableWindow::HintPosition() const {
 
 void TableWindow::ShowHint() {
     if (!launchedComputer_) {
-        SetPane(0, QStringLiteral("Hints are given in games against the computer only"));
+        SetPane(0, QCoreApplication::translate("gin", "Hints are given in games against the computer only"));
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
@@ -68,21 +77,21 @@ void TableWindow::ShowHint() {
             hint_ = GivenHint{move, position};
             switch (move.kind) {
                 case MoveKind::TakeStock:
-                    SetPane(0, QStringLiteral("Hint: take a card from the stock"));
+                    SetPane(0, QCoreApplication::translate("gin", "Hint: take a card from the stock"));
                     break;
                 case MoveKind::TakeUpcard:
-                    SetPane(0, QStringLiteral("Hint: take the upcard"));
+                    SetPane(0, QCoreApplication::translate("gin", "Hint: take the upcard"));
                     break;
                 case MoveKind::Pass:
-                    SetPane(0, QStringLiteral("Hint: pass"));
+                    SetPane(0, QCoreApplication::translate("gin", "Hint: pass"));
                     break;
                 case MoveKind::Discard:
-                    SetPane(0, QStringLiteral("Hint: discard the %1")
-                                   .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
+                    SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: discard the %1"),
+                                          game_.players[0].slots[move.slot].card));
                     break;
                 case MoveKind::Knock:
-                    SetPane(0, QStringLiteral("Hint: knock with the %1")
-                                   .arg(SpokenCardName(game_.players[0].slots[move.slot].card).toLower()));
+                    SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: knock with the %1"),
+                                          game_.players[0].slots[move.slot].card));
                     break;
             }
             view_->update();

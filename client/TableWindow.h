@@ -113,6 +113,11 @@ enum Command : int {
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
     CMD_HINT = 32860,
+    // Options > Language: the system's, then English, German, French.
+    CMD_LANGUAGE_SYSTEM = 32861,
+    CMD_LANGUAGE_EN = 32862,
+    CMD_LANGUAGE_DE = 32863,
+    CMD_LANGUAGE_FR = 32864,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
