@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <random>
 
 namespace gin::qt {
 
@@ -36,6 +38,21 @@ int64_t SteadyNs() {
 }  // namespace
 
 QtClock::QtClock() : startNs_(SteadyNs()) {}
+
+void QtRandom::Fill(uint8_t* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = getrandom(out + done, size - done, 0);
+        if (got > 0) {
+            done += size_t(got);
+        } else if (got < 0 && errno != EINTR) {
+            // No system source at all: the standard library's, which on
+            // this system reads the same kernel pool another way.
+            std::random_device device;
+            for (; done < size; ++done) out[done] = static_cast<uint8_t>(device());
+        }
+    }
+}
 
 uint64_t QtClock::NowMs() const {
     return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000);

@@ -69,6 +69,12 @@ QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6);
 // form, with its scope where it has one.
 std::string DatagramSourceText(const QHostAddress& from);
 
+// The system's random bytes (getrandom).
+class QtRandom : public RandomSource {
+  public:
+    void Fill(uint8_t* out, size_t size) override;
+};
+
 class QtSocketFactory : public SocketFactory {
   public:
     std::unique_ptr<UdpSocket> CreateUdpSocket() override;
@@ -100,7 +106,8 @@ struct QtPlatform {
     QtSocketFactory sockets;
     CurlHttp http;
     IceMeeting meeting{http, sockets};
-    Platform platform{clock, timers, meeting, meeting};
+    QtRandom random;
+    Platform platform{clock, timers, meeting, meeting, &random};
 };
 
 }  // namespace gin::qt
