@@ -59,7 +59,7 @@ std::uint64_t TableWindow::HintPosition() const {
 }
 
 void TableWindow::ShowHint() {
-    if (!launchedComputer_) {
+    if (!recorder_.ComputerLaunched()) {
         SetPane(0, QCoreApplication::translate("gin", "Hints are given in games against the computer only"));
         return;
     }
