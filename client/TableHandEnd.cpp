@@ -1,7 +1,5 @@
-// TableWindow: the end of a hand on the table (both hands grouped into their
-// melds, the unmatched cards framed), and where dialogs go beside the table.
-#include <QFontMetrics>
-#include <QPainter>
+// TableWindow: where the hands lie on the screen, and where dialogs go
+// beside the table.
 #include <QWidget>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // above the table.
 #include "client/TableRenderer.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -123,7 +124,9 @@ void TableRenderer::Render(const GameState& game, const TableInput& input) {
                    Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
     }
 
-    static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
+    static const char* const labels[3] = {QT_TRANSLATE_NOOP("gin", "Knock"),
+                                          QT_TRANSLATE_NOOP("gin", "Stock"),
+                                          QT_TRANSLATE_NOOP("gin", "UpCard")};
     if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != ratio) {
         // An empty pile: the black rounded outline on green with the label
         // centred in it, each division truncated toward zero.
@@ -137,7 +140,7 @@ void TableRenderer::Render(const GameState& game, const TableInput& input) {
             b.setPen(Qt::black);
             b.setBrush(kTableGreen);
             b.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-            const QString label = QString::fromLatin1(labels[pile]);
+            const QString label = QCoreApplication::translate("gin", labels[pile]);
             const int w = metrics.horizontalAdvance(label);
             const int h = metrics.height();
             b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop,
@@ -230,7 +233,8 @@ void TableRenderer::PaintHandEndMarks(QPainter& p, const GameState&) const {
         const QFontMetrics metrics(p.font());
         p.setPen(kPointsText);
         p.drawText(QRect(name.x, name.y + metrics.height(), kHandLeft - name.x - 4, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Unmatched: %1").arg(layout.points));
+                   Qt::AlignLeft | Qt::AlignTop,
+                   QCoreApplication::translate("gin", "Unmatched: %1").arg(layout.points));
     }
     p.restore();
 }
