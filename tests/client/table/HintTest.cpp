@@ -51,7 +51,8 @@ struct Match {
     bool ToServersDecision() {
         for (int step = 0; step < 200; ++step) {
             world.RunUntil([&] { return !server.window.Busy() && !client->window.Busy(); }, 5000);
-            if (server.window.Renderer().HandEndShown() || client->window.Renderer().HandEndShown()) return false;
+            if (server.window.Renderer().HandEndShown() || client->window.Renderer().HandEndShown())
+                return false;
             if (IsDecision(server.game.GetPhase())) return true;
             if (!IsDecision(client->game.GetPhase()) || !PlayOneAction(client->window, chance))
                 world.RunFor(50);
