@@ -311,9 +311,10 @@ bool MatchFlow::Receive(const NetFrame& in) {
     const std::uint8_t kind = in.Kind();
     // What the client's flow sends (all but its name, which its program
     // sends), counted as it arrives, fit or not.
-    if (side_ == MatchSide::Server && kind >= MSG_NEW_MATCH && kind <= MSG_STATE_REQUEST) ++receivedFromClient_;
-    if (side_ == MatchSide::Client && (kind == MSG_DEAL || (kind >= MSG_TOOK_STOCK && kind <= MSG_PASS_AGAIN) ||
-                                       kind == MSG_MATCH_STATE))
+    if (side_ == MatchSide::Server && kind >= MSG_NEW_MATCH && kind <= MSG_STATE_REQUEST)
+        ++receivedFromClient_;
+    if (side_ == MatchSide::Client &&
+        (kind == MSG_DEAL || (kind >= MSG_TOOK_STOCK && kind <= MSG_PASS_AGAIN) || kind == MSG_MATCH_STATE))
         ++receivedFromServer_;
     const bool fromServer = side_ == MatchSide::Client && kind != MSG_MATCH_STATE &&
                             (kind == MSG_DEAL || (kind >= MSG_TOOK_STOCK && kind <= MSG_PASS_AGAIN));
