@@ -6,7 +6,7 @@
 // wall-clock time in milliseconds, so that a script on another host's
 // namespace can line its events up with its own:
 //
-//   <ms> start | connected ROLE PEER:PORT | route host|srflx|relay|direct
+//   <ms> start | serving PORT | connected ROLE PEER:PORT | route host|srflx|relay|direct
 //   <ms> invite CODE | dealt | move N | pause S | resume
 //   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
 //   <ms> sent N received M | exit STATUS
@@ -21,7 +21,9 @@
 // end the new-match question is answered No). --attempts and --interval set
 // the link's attempt limit and resend interval once connected (by default
 // the window's own settings apply), --autocheck the keep-alive setting.
-// "dealt" is the first time this side holds cards. --pause-after makes the
+// "serving" is the first time this side waits for a client (after a lookup:
+// once the lobby made it the server). "dealt" is the first time this side
+// holds cards. --pause-after makes the
 // local player stop for --pause seconds after its MOVEth move (the opponent
 // then waits for it). --limit ends the program with status 3 if it is still
 // running then. The
@@ -173,6 +175,7 @@ int main(int argc, char** argv) {
         if (o.hands > 0 && hands >= o.hands) QTimer::singleShot(0, &window, [&] { window.close(); });
     });
 
+    bool serving = false;
     bool connected = false;
     bool dealt = false;
     bool invitePrinted = false;
@@ -183,6 +186,10 @@ int main(int argc, char** argv) {
         if (!invitePrinted && !platform.meeting.InviteCode().empty()) {
             invitePrinted = true;
             Event("invite " + platform.meeting.InviteCode());
+        }
+        if (!serving && link.GetRole() == ROLE_SERVER && link.LocalPort() != 0) {
+            serving = true;
+            Event("serving " + std::to_string(link.LocalPort()));
         }
         if (!connected && window.Connected()) {
             connected = true;
