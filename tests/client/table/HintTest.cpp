@@ -52,7 +52,8 @@ struct Match {
     bool ToServersDecision() {
         for (int step = 0; step < 200; ++step) {
             world.RunUntil([&] { return !server.window.Busy() && !client->window.Busy(); }, 5000);
-            if (server.window.HandEndViewShown() || client->window.HandEndViewShown()) return false;
+            if (server.window.Renderer().HandEndShown() || client->window.Renderer().HandEndShown())
+                return false;
             if (IsDecision(server.game.GetPhase())) return true;
             if (!IsDecision(client->game.GetPhase()) || !PlayOneAction(client->window, chance))
                 world.RunFor(50);
@@ -135,7 +136,7 @@ class HintTest : public QObject {
             g.stock = stock;
 
             // The move: the policy's, whatever the hint said.
-            while (IsDecision(g.GetPhase()) && !w.HandEndViewShown()) {
+            while (IsDecision(g.GetPhase()) && !w.Renderer().HandEndShown()) {
                 const std::uint8_t phase = g.GetPhase();
                 if (!PlayOneAction(w, m.chance)) break;
                 m.world.RunUntil([&] { return !w.Busy(); }, 5000);
