@@ -9,6 +9,7 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "client/Languages.h"
 #include "client/TableWindow.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -163,6 +164,30 @@ class HintTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w.Status().PaneText(0).startsWith("Hint: "), 20000);
         QVERIFY(HintPixels(w) > 0);
         QVERIFY(before != w.Status().PaneText(0));
+    }
+
+    // A translation names the card as the table's reader says it, not in
+    // the lower case English uses within the sentence.
+    void hintNamesTheCardInTheChosenLanguage() {
+        QVERIFY(InstallTranslations(QStringLiteral("de")));
+        QTemporaryDir dir;
+        Match m(true, dir);
+        if (m.server.launched.empty()) QSKIP("autoplayer is not built beside the tests");
+        TableWindow& w = m.server.window;
+        QString hint;
+        for (int decisions = 0; decisions < 12 && m.ToServersDecision(); ++decisions) {
+            if (m.server.game.GetPhase() == PhaseDiscard) {
+                w.RunCommand(CMD_HINT);
+                hint = w.PaneText(0);
+                break;
+            }
+            PlayOneAction(w, m.chance);
+        }
+        InstallTranslations(QStringLiteral("en"));
+        static const QRegularExpression german(QStringLiteral(
+            "^Tipp: (mit )?(Pik|Kreuz|Karo|Herz)-[A-Z\\x{00C4}-\\x{00DC}][a-z\\x{00E4}-\\x{00FC}]+ "
+            "(abwerfen|klopfen)$"));
+        QVERIFY2(german.match(hint).hasMatch(), qPrintable(hint));
     }
 
     // Between two people H gives nothing away.
