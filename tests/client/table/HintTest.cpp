@@ -178,7 +178,7 @@ class HintTest : public QObject {
         for (int decisions = 0; decisions < 12 && m.ToServersDecision(); ++decisions) {
             if (m.server.game.GetPhase() == PhaseDiscard) {
                 w.RunCommand(CMD_HINT);
-                hint = w.PaneText(0);
+                hint = w.Status().PaneText(0);
                 break;
             }
             PlayOneAction(w, m.chance);

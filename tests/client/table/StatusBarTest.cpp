@@ -24,13 +24,12 @@ class StatusBarTest : public QObject {
             << QStringList{"set A", "refuse R", "= R", "wait 2990", "= R", "wait 20", "= A"};
         QTest::newRow("what the game wrote meanwhile stays")
             << QStringList{"set A", "refuse R", "set B", "wait 3010", "= B"};
-        QTest::newRow("a second refusal starts the time again; the first text comes back")
-            << QStringList{"set A", "refuse R1", "wait 2000", "refuse R2", "wait 2000", "= R2", "wait 1010",
-                           "= A"};
+        QTest::newRow("a second refusal starts the time again; the first text comes back") << QStringList{
+            "set A", "refuse R1", "wait 2000", "refuse R2", "wait 2000", "= R2", "wait 1010", "= A"};
         QTest::newRow("a refusal under a notice")
             << QStringList{"set A", "notice W", "refuse R", "= W", "wait 3010", "= W", "notice", "= A"};
-        QTest::newRow("menu prompts until the last menu closes")
-            << QStringList{"set A", "open", "open", "prompt P1", "prompt P2", "close", "= P2", "close", "= A"};
+        QTest::newRow("menu prompts until the last menu closes") << QStringList{
+            "set A", "open", "open", "prompt P1", "prompt P2", "close", "= P2", "close", "= A"};
         QTest::newRow("a menu opened again prompts from the text it finds")
             << QStringList{"set A", "open", "prompt P", "close", "set B", "open", "prompt Q", "close", "= B"};
     }
