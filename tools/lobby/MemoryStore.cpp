@@ -85,7 +85,6 @@ SeekResult MemoryStore::SeekNow(const std::string& address, uint16_t port, int t
 
 void MemoryStore::End(const std::string& address, uint16_t port, EndDone done) {
     {
-        WakeOnExit wake{*this};
         std::lock_guard lock(mutex_);
         ForgetLocked(address, port);
     }
@@ -118,7 +117,6 @@ void MemoryStore::ForgetLocked(const std::string& address, uint16_t port) {
                 s->second.waiting = false;
                 s->second.ended[0] = true;
                 s->second.expires = std::min(s->second.expires, now);
-                ChangedLocked(s->second);
             }
             it = waiting_.erase(it);
         } else {
@@ -149,7 +147,6 @@ void MemoryStore::ExpireLocked(Time now) {
 SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
     SeekResult result;
     if (!ValidEntry(r.address, r.port, r.type) || (r.ice && r.seat.empty())) return result;
-    WakeOnExit wake{*this};
     std::lock_guard lock(mutex_);
     auto now = clock_();
     ExpireLocked(now);
@@ -177,7 +174,6 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
             } else {
                 session.ended[1] = true;  // nobody will offer: the server hears Gone
             }
-            ChangedLocked(session);
         }
         waiting_.erase(it);
         ForgetLocked(r.address, r.port);
@@ -277,7 +273,6 @@ MemoryStore::Session* MemoryStore::SessionOfLocked(const std::string& seat, int&
 }
 
 SeatStatus MemoryStore::OfferNow(const std::string& seat, const std::string& desc) {
-    WakeOnExit wake{*this};
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -285,7 +280,6 @@ SeatStatus MemoryStore::OfferNow(const std::string& seat, const std::string& des
     if (!s || s->ended[i] || (!s->waiting && now >= s->expires)) return SeatStatus::Unknown;
     if (!s->desc[i].empty()) return SeatStatus::Conflict;
     s->desc[i] = desc;
-    ChangedLocked(*s);
     if (i == 0 && s->waiting) {
         // A waiting server that offers has shown, over its own connection,
         // that it is there.
@@ -325,14 +319,12 @@ PeerState MemoryStore::PeerNow(const std::string& seat) {
 }
 
 SeatStatus MemoryStore::EndSeatNow(const std::string& seat) {
-    WakeOnExit wake{*this};
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
     Session* s = SessionOfLocked(seat, i, now);
     if (!s) return SeatStatus::Unknown;
     s->ended[i] = true;
-    ChangedLocked(*s);
     if (i == 0 && s->waiting) {
         std::string id = seats_[seat].first;
         waiting_.erase(
@@ -369,50 +361,6 @@ bool MemoryStore::EndSeatsOfNow(const std::string& address, uint16_t port) {
     }
     for (const auto& seat : seats) EndSeatNow(seat);
     return true;
-}
-
-void MemoryStore::ChangedLocked(const Session& s) {
-    for (const auto& seat : s.seats)
-        if (!seat.empty()) changed_.push_back(seat);
-}
-
-void MemoryStore::WakeChanged() {
-    std::vector<std::function<void()>> wakes;
-    {
-        std::lock_guard lock(mutex_);
-        if (changed_.empty()) return;
-        auto now = std::chrono::steady_clock::now();
-        for (const auto& seat : changed_) {
-            woken_[seat] = now;
-            auto [from, to] = watchers_.equal_range(seat);
-            for (auto it = from; it != to; ++it) wakes.push_back(std::move(it->second.wake));
-            watchers_.erase(from, to);
-        }
-        changed_.clear();
-    }
-    for (auto& wake : wakes) wake();
-}
-
-void MemoryStore::WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
-                            std::chrono::steady_clock::time_point until, std::function<void()> wake) {
-    {
-        std::lock_guard lock(mutex_);
-        auto now = std::chrono::steady_clock::now();
-        if (now >= nextWatchSweep_) {
-            // Watchers past their time and wake-ups nobody can still ask about.
-            nextWatchSweep_ = now + std::chrono::seconds(1);
-            for (auto it = watchers_.begin(); it != watchers_.end();)
-                it = it->second.until < now ? watchers_.erase(it) : std::next(it);
-            for (auto it = woken_.begin(); it != woken_.end();)
-                it = now - it->second > std::chrono::seconds(5) ? woken_.erase(it) : std::next(it);
-        }
-        auto it = woken_.find(seat);
-        if (it == woken_.end() || it->second < since) {
-            watchers_.emplace(seat, Watcher{until, std::move(wake)});
-            return;
-        }
-    }
-    wake();
 }
 
 size_t MemoryStore::WaitingCount() {

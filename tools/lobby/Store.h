@@ -180,9 +180,6 @@ class MemoryStore : public PairingStore {
     void EndSeatsOf(const std::string& address, uint16_t port, EndDone done) override {
         done(EndSeatsOfNow(address, port));
     }
-    void WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
-                   std::chrono::steady_clock::time_point until, std::function<void()> wake) override;
-    int PollMs() override { return 1000; }  // woken: the timer only catches an expiry
     SeekResult SeekNow(const std::string& address, uint16_t port, int type);
     SeekResult SeekNow(const SeekRequest& request);
     bool VerifyNow(const std::string& address, uint16_t port, const std::string& id);
@@ -213,13 +210,6 @@ class MemoryStore : public PairingStore {
         Time expires;          // then Gone for a minute, then forgotten
         bool waiting = true;   // the server's entry still waits
     };
-    // Seats whose session changed are woken once the lock is let go.
-    void ChangedLocked(const Session& s);
-    void WakeChanged();
-    struct WakeOnExit {
-        MemoryStore& store;
-        ~WakeOnExit() { store.WakeChanged(); }
-    };
     void ForgetLocked(const std::string& address, uint16_t port);
     void ExpireLocked(Time now);
     void DropSessionLocked(const std::string& id);
@@ -234,14 +224,6 @@ class MemoryStore : public PairingStore {
     std::unordered_map<std::string, std::vector<std::string>> seatsAt_;   // "address/port" -> seat keys
     uint64_t nextId_ = 1;
     Time nextSweep_{};
-    struct Watcher {
-        std::chrono::steady_clock::time_point until;
-        std::function<void()> wake;
-    };
-    std::unordered_multimap<std::string, Watcher> watchers_;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> woken_;  // seat -> last woken
-    std::vector<std::string> changed_;
-    std::chrono::steady_clock::time_point nextWatchSweep_{};
 };
 
 }  // namespace gin::lobby

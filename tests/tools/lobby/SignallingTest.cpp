@@ -303,15 +303,14 @@ TEST_P(Stores, BadInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + Desc());
 }
 
-// A held seat is woken when its peer offers or leaves, without waiting for
-// its next poll; on Redis the peer asks another lobby (a store of its own on
-// the same prefix).
-TEST_P(Stores, ASeatIsWokenWhenItsPeerChanges) {
+// Two lobbies on one Redis: a seat held on one is woken when its peer
+// offers or leaves through the other, without waiting for its next poll.
+// (The memory store does not wake: its held polls ask again every 100 ms.)
+TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
     const std::string prefix = UniquePrefix();
-    auto one = MakeStore(GetParam(), {}, prefix);
-    auto other = GetParam() == "memory" ? nullptr : MakeStore(GetParam(), {}, prefix);
-    PairingStore& two = other ? *other : *one;
-    Core a(*one), b(two);
+    auto one = MakeStore("redis", {}, prefix);
+    auto two = MakeStore("redis", {}, prefix);
+    Core a(*one), b(*two);
     std::string s = TokenOf(a.Start("10.0.0.1", 5000));
     ASSERT_FALSE(s.empty());
     ASSERT_EQ(a.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").body, "OK");
