@@ -133,7 +133,8 @@ TableWindow::~TableWindow() {
     link_.SetLostLinkHook({});
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_}) {
+    link_.SetSuspendHook({});
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_, &countdownTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -264,6 +265,7 @@ void TableWindow::EndMatch(int winner) {
 }
 
 void TableWindow::OnPass() {
+    if (WaitingForReturn()) return;
     flow_->Pass();
 }
 
@@ -368,6 +370,8 @@ Move TableWindow::MoveOnPile(int pile) const {
 LocalRefusal TableWindow::PlayLocal(const Move& move) {
     const std::uint8_t phase = game_.GetPhase();
     if (phase == PhaseIdle || phase == PhaseMoving) return LocalRefusal::NotPlaying;
+    // Nothing is played while the opponent's return is waited for.
+    if (WaitingForReturn()) return LocalRefusal::NotPlaying;
     // The flow's rules decide whether the move is allowed.
     SyncSide();
     const LocalRefusal why = flow_->Check(move);
@@ -449,6 +453,8 @@ void TableWindow::OnTimer3() {
 }
 
 void TableWindow::OnOpponentSilent(bool waiting) {
+    // The countdown of a lost link says more.
+    if (WaitingForReturn()) return;
     const std::string& name = game_.players[1].name;
     const QString who = name.empty() ? QStringLiteral("your opponent") : QString::fromStdString(name);
     SetStatusNotice(waiting ? QString(kWaitingForAnswer).arg(who) : QString());

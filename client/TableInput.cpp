@@ -349,6 +349,11 @@ bool TableWindow::OnTableKey(int key) {
                 cancelButton_->click();
                 return true;
             }
+            // Stop waiting for a lost opponent; also without keyboard focus.
+            if (giveUpButton_ && !giveUpButton_->isHidden()) {
+                giveUpButton_->click();
+                return true;
+            }
             return false;
         case Qt::Key_Left:
         case Qt::Key_Right:

@@ -167,6 +167,7 @@ void TableWindow::LayoutChrome() {
     QFont inviteFont = inviteLabel_->font();
     inviteFont.setPixelSize(scaled(15));
     inviteLabel_->setFont(inviteFont);
+    PlaceGiveUpButton();
     if (!statusRow_) return;
     // The bar the window was built with; it lives in the central column, so
     // QMainWindow::statusBar() would make another one.

@@ -27,6 +27,7 @@
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -56,6 +57,9 @@ struct TableServices {
     // Meeting through the lobby with ICE and invite codes; none where the
     // platform cannot (the simulated one).
     Meeting* meeting = nullptr;
+    // The clock NetLink runs on, for the countdown while a lost opponent is
+    // waited for; without it the window counts the seconds itself.
+    const Clock* clock = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -107,6 +111,11 @@ enum Command : int {
     CMD_FACES_PLAIN = 32857,
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
+    // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
+    CMD_GRACE_NONE = 32860,
+    CMD_GRACE_1 = 32861,
+    CMD_GRACE_3 = 32862,
+    CMD_GRACE_10 = 32863,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -289,6 +298,18 @@ class TableWindow : public QMainWindow {
     void SetStatusNotice(const QString& text);
     const QString& StatusNotice() const { return statusNotice_; }
 
+    // ---- a lost link the opponent may come back to (TableResume.cpp) ----
+    // While NetLink holds the match for a lost opponent, the status bar
+    // counts the time down, moves are ignored, and the Stop waiting button
+    // (or Escape) gives the wait up: the lost link then ends the match as
+    // it always did.
+    bool WaitingForReturn() const;
+    QPushButton* GiveUpButton() const { return giveUpButton_; }
+    void GiveUpWaiting();
+    // "Connection lost: waiting for NAME to come back (2:41)", the time
+    // left in whole seconds rounded up.
+    static QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs);
+
     // ---- inspection (tests) ----
     // What the pane shows.
     QString PaneText(int pane) const;
@@ -426,6 +447,15 @@ class TableWindow : public QMainWindow {
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
     void OnOpponentSilent(bool waiting);
+    // TableResume.cpp.
+    void InstallResume();
+    void OnLinkSuspended(bool suspended);
+    void ShowReturnCountdown();
+    void StopReturnCountdown();
+    void PlaceGiveUpButton();
+    void BuildGraceMenu(QMenu* internet);
+    bool RunGraceCommand(int command);
+    void UpdateGraceCommandStates();
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -518,6 +548,12 @@ class TableWindow : public QMainWindow {
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
+    // The wait for a lost opponent (TableResume.cpp).
+    const Clock* clock_ = nullptr;
+    QPushButton* giveUpButton_ = nullptr;
+    TimerId countdownTimer_ = kNoTimer;
+    // Where the countdown stands when the window counts by itself.
+    std::uint64_t countdownLeftMs_ = 0;
     QLabel* panes_[kStatusPanes] = {};
     // What the game last wrote into the first pane, and the notice over it.
     QString pane0Base_;

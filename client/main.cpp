@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     gin::Statistics statistics;
 
     gin::TableWindow window(
-        {link, game, deckTable, platform.timers, platform.loop, settings, &platform.meeting}, command.quick);
+        {link, game, deckTable, platform.timers, platform.loop, settings, &platform.meeting, &platform.clock},
+        command.quick);
     gin::InstallStandardPrompts(window);
     window.SetStatistics(&statistics);
     // A log-out, kill or Ctrl+C closes the program as the Exit command does,

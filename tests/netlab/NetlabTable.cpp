@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     ClientSettings settings(dir.filePath("gin.conf"));
     settings.SetAnim(0);
     if (o.autocheck >= 0) settings.SetTimeOut(o.autocheck);
-    TableWindow window({link, game, deck, platform.timers, platform.loop, settings, &platform.meeting});
+    TableWindow window(
+        {link, game, deck, platform.timers, platform.loop, settings, &platform.meeting, &platform.clock});
 
     int hands = 0;
     int moves = 0;
