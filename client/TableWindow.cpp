@@ -4,6 +4,7 @@
 #include "client/TableWindow.h"
 
 #include "client/CardImages.h"
+#include "client/Mnemonics.h"
 #include "client/TableAccessible.h"
 
 #include "client/dialogs/ClientSettings.h"
@@ -498,14 +499,13 @@ void TableWindow::BuildMenus() {
     faces->addSeparator();
     faceDecks_.clear();
     faceDeckPaths_.clear();
+    QSet<QChar> faceKeys{MnemonicOf(plain->text())};
     for (const CardImages::Deck& deck : CardImages::InstalledDecks()) {
         const int command = CMD_FACES_FIRST + static_cast<int>(faceDecks_.size());
         if (command > CMD_FACES_LAST) break;
         faceDecks_.append(deck.id);
         faceDeckPaths_.append(deck.path);
-        QString text = deck.name;
-        text.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* a = add(faces, text, command, {}, true);
+        QAction* a = add(faces, WithFreeMnemonic(deck.name, faceKeys), command, {}, true);
         a->setStatusTip(QStringLiteral("Draw the card faces of the %1 deck").arg(deck.name));
         faceGroup->addAction(a);
     }
@@ -513,7 +513,7 @@ void TableWindow::BuildMenus() {
     QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
     add(size, "&100%", CMD_ZOOM_100, {}, true);
     add(size, "12&5%", CMD_ZOOM_125, {}, true);
-    add(size, "1&50%", CMD_ZOOM_150, {}, true);
+    add(size, "15&0%", CMD_ZOOM_150, {}, true);
     add(size, "&200%", CMD_ZOOM_200, {}, true);
     watch(size);
     optionsMenu_->addSeparator();

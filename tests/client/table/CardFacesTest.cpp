@@ -53,7 +53,8 @@ class CardFacesTest : public QObject {
         for (QAction* a : side_->window.OptionsMenu()->actions())
             if (a->menu() && a->text() == "Card &faces")
                 for (QAction* item : a->menu()->actions())
-                    if (item->text() == text) return item;
+                    // The deck's name without the mnemonic its menu gives it.
+                    if (QString(item->text()).remove('&') == QString(text).remove('&')) return item;
         return nullptr;
     }
 
