@@ -130,6 +130,7 @@ void BotWindow::ChatReceived(const std::string&) {
 void BotWindow::Close(BotEnd why) {
     if (closed_) return;
     closed_ = true;
+    player_.GetStrategy().Cancel();  // a move found after this is never played
     for (TimerId* id : {&timer1_, &timer2_, &timer3_}) {
         if (*id != kNoTimer) timers_.Kill(*id);
         *id = kNoTimer;

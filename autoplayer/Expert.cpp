@@ -291,8 +291,8 @@ Choice GreedyMove(const PlayerView& v, bool shake, std::uint64_t seed) {
 
 namespace {
 
-Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget,
-                     ExpertStats* stats) {
+Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget, ExpertStats* stats,
+                     const std::atomic<bool>* stop) {
     if (v.draws >= budget.longHandDraws) return GreedyMove(v, v.draws >= 2 * budget.longHandDraws, seed);
     Candidate cand[24];
     int n = 0;
@@ -370,7 +370,8 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
     std::uint32_t deals = 0;
     std::uint64_t rollouts = 0;
     Meter& meter = search.Work();
-    while (deals < budget.maxDeals && (deals < budget.minDeals || meter.work < budget.maxWork)) {
+    while (deals < budget.maxDeals && (deals < budget.minDeals || meter.work < budget.maxWork) &&
+           !(stop && stop->load(std::memory_order_relaxed))) {
         ++deals;
         meter.work += static_cast<std::uint64_t>(u);
         // The opponent's unknown cards, weighted, without replacement.
@@ -460,8 +461,9 @@ Choice DecideInCards(const PlayerView& v, std::uint64_t seed, const ExpertBudget
 
 }  // namespace
 
-Move DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget, ExpertStats* stats) {
-    const Choice c = DecideInCards(v, seed, budget, stats);
+Move DecideExpert(const PlayerView& v, std::uint64_t seed, const ExpertBudget& budget, ExpertStats* stats,
+                  const std::atomic<bool>* stop) {
+    const Choice c = DecideInCards(v, seed, budget, stats, stop);
     switch (c.kind) {
         case Choice::TakeUpcard:
             return Move::TakeUpcard();

@@ -8,6 +8,7 @@
 // match. It decides from a PlayerView alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "autoplayer/PlayerView.h"
@@ -50,14 +51,24 @@ struct ExpertStats {
     std::uint64_t engineCounts = 0;  // counts of hands through the engine's resolvers
     std::uint32_t deals = 0;
     std::uint32_t candidates = 0;
+
+    void Add(const ExpertStats& o) {
+        rollouts += o.rollouts;
+        turns += o.turns;
+        work += o.work;
+        engineCounts += o.engineCounts;
+        deals += o.deals;
+        candidates += o.candidates;
+    }
 };
 
 // Decides the move for the view's phase: PhaseUpcardFirst and
 // PhaseUpcardSecond take the upcard or pass, PhaseDraw takes the upcard or
 // draws from the stock, PhaseStockOnly draws, PhaseDiscard discards or
 // knocks (the slot of the view's hand; kNoSlot for no card). The same view
-// and seed always give the same move.
+// and seed always give the same move. A search whose `stop` is set ends at
+// its next deal, with a move that is no decision: drop it.
 Move DecideExpert(const PlayerView& view, std::uint64_t seed, const ExpertBudget& budget = {},
-                  ExpertStats* stats = nullptr);
+                  ExpertStats* stats = nullptr, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace gin

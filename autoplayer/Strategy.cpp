@@ -66,49 +66,64 @@ void Strategy::DiscardChoice() {
     decision_ = best <= state_.maxKnock ? Move::Knock(choice) : Move::Discard(choice);
 }
 
-bool Strategy::ExpertChoice() {
+namespace {
+// The phases in which the expert searches; the stock alone needs no choice.
+bool ExpertDecides(std::uint8_t phase) {
+    return phase != PhaseStockOnly;
+}
+}  // namespace
+
+PlayerView Strategy::ExpertView() const {
     PlayerView view = MakePlayerView(state_, 0);
     // As in the greedy choice, every phase but the offers and the draw is a discard.
     if (view.phase < PhaseUpcardFirst || view.phase > PhaseDraw) view.phase = PhaseDiscard;
+    return view;
+}
+
+std::uint64_t Strategy::NextExpertSeed() {
     // Each decision its own stream: the seed and the decision's number, mixed.
-    const std::uint64_t seed = seed_ * 0x9E3779B97F4A7C15ULL + ++decisions_ * 0xD1B54A32D192ED03ULL;
-    decision_ = DecideExpert(view, seed, budget_, &stats_);
+    return seed_ * 0x9E3779B97F4A7C15ULL + ++decisions_ * 0xD1B54A32D192ED03ULL;
+}
+
+void Strategy::TakeExpertMove(const Move& move) {
+    decision_ = move;
     // A discard of no card (an empty hand) lays down slot 0, which the flow refuses.
     if ((decision_.kind == MoveKind::Discard || decision_.kind == MoveKind::Knock) &&
         decision_.slot == kNoSlot)
         decision_.slot = 0;
-    return decision_.kind != MoveKind::Pass;
+}
+
+std::uint8_t Strategy::FollowDecision(std::uint8_t phase) {
+    if (phase != PhaseUpcardFirst && phase != PhaseUpcardSecond) return kPlayMoveNext;
+    if (decision_.kind == MoveKind::TakeUpcard) return kPlayMoveNext;
+    decision_ = Move::Pass();
+    flow_.Observer().PumpWait(passPauseMs_);
+    if (flow_.Observer().Stopped()) return kPassSent;
+    flow_.Pass();
+    return kPassSent;
 }
 
 std::uint8_t Strategy::ChooseMove() {
     const std::uint8_t phase = state_.phase;
-    const bool expert = level_ == BotLevel::Expert;
+    if (level_ == BotLevel::Expert && ExpertDecides(phase)) {
+        const PlayerView view = ExpertView();
+        TakeExpertMove(DecideExpert(view, NextExpertSeed(), budget_, &stats_));
+        return FollowDecision(phase);
+    }
     switch (phase) {
         case PhaseUpcardFirst:
         case PhaseUpcardSecond:
-            if (expert ? ExpertChoice() : (UpcardTest(), decision_.kind == MoveKind::TakeUpcard))
-                return kPlayMoveNext;
-            decision_ = Move::Pass();
-            flow_.Observer().PumpWait(passPauseMs_);
-            if (flow_.Observer().Stopped()) return kPassSent;
-            flow_.Pass();
-            return kPassSent;
         case PhaseDraw:
-            if (expert)
-                ExpertChoice();
-            else
-                UpcardTest();
-            return kPlayMoveNext;
+            UpcardTest();  // in an offer, anything but taking the upcard is a pass
+            break;
         case PhaseStockOnly:
             decision_ = Move::TakeStock();
-            return kPlayMoveNext;
+            break;
         default:
-            if (expert)
-                ExpertChoice();
-            else
-                DiscardChoice();
-            return kPlayMoveNext;
+            DiscardChoice();
+            break;
     }
+    return FollowDecision(phase);
 }
 
 void Strategy::PlayMove() {
@@ -137,7 +152,20 @@ void Strategy::PlayMove() {
 }
 
 void Strategy::TakeTurn() {
-    if (ChooseMove() == kPlayMoveNext) PlayMove();
+    const std::uint8_t phase = state_.phase;
+    if (level_ != BotLevel::Expert || !ExpertDecides(phase)) {
+        if (ChooseMove() == kPlayMoveNext) PlayMove();
+        return;
+    }
+    PlayerView view = ExpertView();
+    const std::uint64_t seed = NextExpertSeed();
+    expert_.Start(view, seed, budget_, [this, phase, view](const Move& move, const ExpertStats& stats) {
+        stats_.Add(stats);
+        // The game must still be where the search saw it.
+        if (flow_.Observer().Stopped() || state_.phase != phase || ExpertView() != view) return;
+        TakeExpertMove(move);
+        if (FollowDecision(phase) == kPlayMoveNext) PlayMove();
+    });
 }
 
 }  // namespace gin

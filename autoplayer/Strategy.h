@@ -16,6 +16,7 @@
 #include "autoplayer/BotLevel.h"
 #include "autoplayer/ChatReply.h"
 #include "autoplayer/Expert.h"
+#include "autoplayer/ExpertDecider.h"
 
 #include "cards/GameState.h"
 #include "match/MatchFlow.h"
@@ -43,15 +44,18 @@ class Strategy : public MovePlayer {
     Strategy(BotGameState& state, MatchFlow& flow) : state_(state), flow_(flow) {}
 
     // Evaluates the position for the current phase and decides the move
-    // (Decision()). Returns kPlayMoveNext, or kPassSent after it has passed
-    // itself.
+    // (Decision()), the expert's too, before it returns. Returns
+    // kPlayMoveNext, or kPassSent after it has passed itself.
     std::uint8_t ChooseMove();
     // Carries out the decision; after a draw it plays on.
     void PlayMove();
     const Move& Decision() const { return decision_; }
     // Entry i: the unmatched points of the last trial with slot i giving way.
     const std::uint8_t* TrialTable() const { return trial_; }
-    // ChooseMove, then PlayMove when it asks for it: one whole turn.
+    // ChooseMove, then PlayMove when it asks for it: one whole turn. The
+    // expert searches on the background (SetBackground): the turn goes on
+    // from the event loop when the move is found, and only if the game is
+    // still where the search started and the side has not stopped.
     void TakeTurn();
     void PlayTurn() override { TakeTurn(); }
 
@@ -66,6 +70,13 @@ class Strategy : public MovePlayer {
         decisions_ = 0;
     }
     void SetExpertBudget(const ExpertBudget& budget) { budget_ = budget; }
+    // Where the expert searches; null (the default): inside TakeTurn, as the
+    // simulated platform wants it.
+    void SetBackground(Background* background) { expert_.SetBackground(background); }
+    // Drops a search that runs (the side closes): its move is never played.
+    void Cancel() { expert_.Cancel(); }
+    // A search runs whose move has not been played yet.
+    bool Deciding() const { return expert_.Pending(); }
     const ExpertStats& Stats() const { return stats_; }
 
   private:
@@ -73,9 +84,14 @@ class Strategy : public MovePlayer {
     void TryEachSlot(CardCode card);
     void UpcardTest();
     void DiscardChoice();
-    // The expert's choice for the current phase, written as the decision;
-    // true when it chose to take the upcard or to draw (not to pass).
-    bool ExpertChoice();
+    // The view and the seed of the expert's next decision.
+    PlayerView ExpertView() const;
+    std::uint64_t NextExpertSeed();
+    // The expert's move, written as the decision.
+    void TakeExpertMove(const Move& move);
+    // With the decision made for `phase`: a pass of the upcard is sent after
+    // its pause; anything else asks for PlayMove.
+    std::uint8_t FollowDecision(std::uint8_t phase);
 
     BotGameState& state_;
     MatchFlow& flow_;
@@ -87,6 +103,7 @@ class Strategy : public MovePlayer {
     std::uint64_t decisions_ = 0;
     ExpertBudget budget_;
     ExpertStats stats_;
+    ExpertDecider expert_;  // last: a search still running is cancelled first
 };
 
 // The computer opponent's side of the match: the client's match flow with

@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     });
     gin::Strategy& strategy = window.Player().GetStrategy();
     strategy.SetLevel(parsed.level);
+    // The expert's search leaves the event loop free for acknowledgements,
+    // keep-alives, chat and a quit.
+    strategy.SetBackground(&platform.background);
     std::random_device entropy;
     strategy.SetSeed((std::uint64_t{entropy()} << 32) ^ entropy());
     window.SetServer(parsed.host, parsed.modeWord);

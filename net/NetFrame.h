@@ -23,6 +23,11 @@ constexpr size_t kPayloadEnd = 346;  // one past the last payload byte
 constexpr size_t kSequenceOffset = 346;
 
 enum FrameKind : uint8_t {
+    // A returning client asks its server to take it back (only between
+    // sides that agreed on it at the join; see NetLink).
+    FRAME_RESUME = 240,
+    // The server's answer: the client is back.
+    FRAME_RESUMED = 241,
     FRAME_KEEPALIVE = 244,
     FRAME_ECHO = 245,
     FRAME_CHAT = 246,

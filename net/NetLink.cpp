@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <random>
 
 namespace gin {
 
@@ -79,8 +80,15 @@ DispatcherAnswer ParseDispatcherAnswer(std::string_view line) {
 NetLink::NetLink(const Platform& platform, NetPorts ports)
     : platform_(platform),
       ports_(ports),
-      echoTotal_(echoLimits_.total, echoLimits_.total, platform.clock.NowMs()) {
+      echoTotal_(echoLimits_.total, echoLimits_.total, platform.clock.NowMs()),
+      resumeTotal_(resumeLimits_.total, resumeLimits_.total, platform.clock.NowMs()) {
     Reset();
+}
+
+void NetLink::SetResumeLimits(ResumeLimits limits) {
+    resumeLimits_ = limits;
+    resumeTotal_ = TokenBucket(limits.total, limits.total, platform_.clock.NowMs());
+    resumeSources_.clear();
 }
 
 void NetLink::SetEchoLimits(EchoLimits limits) {
@@ -101,6 +109,21 @@ void NetLink::Reset() {
     for (TimerId id : probeTimers_) platform_.timers.Kill(id);
     if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
     idleTimer_ = kNoTimer;
+    if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
+    suspendTimer_ = kNoTimer;
+    if (resumeTimer_ != kNoTimer) platform_.timers.Kill(resumeTimer_);
+    resumeTimer_ = kNoTimer;
+    resumeSocket_.reset();
+    resumeEarly_.clear();
+    resumeAgreed_ = false;
+    resumeOffered_ = false;
+    resumeToken_.fill(0);
+    suspended_ = false;
+    suspendDeadlineMs_ = 0;
+    resumeAttempt_ = 0;
+    lastResumeAttempt_ = 0;
+    resumeSources_.clear();
+    resumeStats_ = {};
     linkLost_ = false;
     left_ = false;
     pollTimers_.clear();
@@ -149,7 +172,13 @@ long NetLink::SendControl(uint8_t kind, const std::string& host, uint16_t port, 
 
 void NetLink::SendJoinRequest() {
     joinSent_ = true;
-    if (SendControl(FRAME_JOIN, slots_[0].address, slots_[0].port, gameType_) < 0)
+    NetFrame join;
+    join.SetKind(FRAME_JOIN);
+    join.Set(1, gameType_);
+    // The ability to resume, in bytes a server without it never reads.
+    resumeOffered_ = resumeGrace_ > 0;
+    if (resumeOffered_) join.Write(kJoinMarkOffset, kResumeMark);
+    if (SendFrame(join, slots_[0].address, slots_[0].port) < 0)
         FailedSendTo(slots_[0].address, slots_[0].port);
 }
 
@@ -264,6 +293,10 @@ void NetLink::Leave() {
     }
     // Nothing is queued or probed after the quit.
     left_ = true;
+    EndResumeRound();
+    if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
+    suspendTimer_ = kNoTimer;
+    suspended_ = false;
     if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
     idleTimer_ = kNoTimer;
     if (usingDispatcher_) DispatcherEnd();
@@ -331,6 +364,7 @@ void NetLink::Heard(size_t slot) {
     PeerSlot& peer = slots_[slot];
     peer.lastHeardMs = platform_.clock.NowMs();
     peer.silentSends = 0;
+    EndSuspension();
     if (peer.waiting) {
         peer.waiting = false;
         if (waitingHook_) {
@@ -418,32 +452,309 @@ void NetLink::OnResendTimer(TimerId id) {
     size_t slot = size_t(it - slots_.begin());
     slots_[slot].resendTimer = kNoTimer;
     if (slots_[slot].silentSends >= attemptLimit_) {
-        // Lost: the queue keeps its frames and no timer runs for the slot.
-        // The peer is told at once, in case only its side of the path failed.
-        linkLost_ = true;
-        if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
-        idleTimer_ = kNoTimer;
-        SendQuitNow(slot);
-        if (lostLinkHook_) {
-            auto hook = lostLinkHook_;
-            hook();
+        if (!CanSuspend(slot)) {
+            LoseLink(slot);
+            return;
         }
-        Notify(NOTIFY_CLOSED);
-        return;
+        // Suspended: the head still goes out at the interval, without
+        // counting, so that a path that comes back by itself is found.
+        if (!suspended_) Suspend();
     }
     PeerSlot& peer = slots_[slot];
     if (!peer.sendQueue.empty()) {
         TransmitHead(slot);
         ++peer.attempts;
-        ++peer.silentSends;
+        if (!suspended_) ++peer.silentSends;
         StartResendTimer(slot);
         if (peer.silentSends == kWaitingAfterResends + 1 && !peer.waiting) {
             peer.waiting = true;
+            // A client that hears nothing of its server tries to come back
+            // from a fresh socket at once: its own address may have changed.
+            if (role_ == ROLE_CLIENT) StartResumeRound();
             if (waitingHook_) {
                 auto hook = waitingHook_;
                 hook(static_cast<uint8_t>(slot), true);
             }
         }
+    }
+}
+
+void NetLink::LoseLink(size_t slot) {
+    // Lost: the queue keeps its frames and no timer runs for the slot.
+    // The peer is told at once, in case only its side of the path failed.
+    linkLost_ = true;
+    suspended_ = false;
+    if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
+    suspendTimer_ = kNoTimer;
+    EndResumeRound();
+    if (slots_[slot].resendTimer != kNoTimer) platform_.timers.Kill(slots_[slot].resendTimer);
+    slots_[slot].resendTimer = kNoTimer;
+    if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
+    idleTimer_ = kNoTimer;
+    SendQuitNow(slot);
+    if (lostLinkHook_) {
+        auto hook = lostLinkHook_;
+        hook();
+    }
+    Notify(NOTIFY_CLOSED);
+}
+
+// --- Resume -------------------------------------------------------------
+
+bool NetLink::CanSuspend(size_t slot) const {
+    return resumeAgreed_ && resumeGrace_ > 0 && !left_ && !linkLost_ && !slots_[slot].quitReceived;
+}
+
+void NetLink::Suspend() {
+    suspended_ = true;
+    suspendDeadlineMs_ = platform_.clock.NowMs() + resumeGrace_;
+    if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
+    suspendTimer_ = platform_.timers.Start(resumeGrace_, false, [this](TimerId t) { OnSuspendDeadline(t); });
+    if (role_ == ROLE_CLIENT) StartResumeRound();
+    if (suspendHook_) {
+        auto hook = suspendHook_;
+        hook(true);
+    }
+}
+
+void NetLink::EndSuspension() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
+    suspendTimer_ = kNoTimer;
+    if (suspendHook_) {
+        auto hook = suspendHook_;
+        hook(false);
+    }
+}
+
+void NetLink::OnSuspendDeadline(TimerId id) {
+    if (id != suspendTimer_) return;
+    suspendTimer_ = kNoTimer;
+    if (!suspended_ || linkLost_) return;
+    LoseLink(role_ == ROLE_CLIENT ? 0 : 1);
+}
+
+void NetLink::GiveUp() {
+    if (linkLost_ || left_) return;
+    if (role_ == ROLE_CLIENT) {
+        LoseLink(0);
+    } else if (role_ == ROLE_SERVER && peerCount_ > 1) {
+        LoseLink(1);
+    }
+}
+
+void NetLink::ComposeResume(NetFrame& frame, uint8_t kind, uint32_t attempt, uint32_t expect) const {
+    frame.Clear();
+    frame.SetKind(kind);
+    frame.Write(kResumeTokenOffset, resumeToken_);
+    frame.SetU32(kResumeAttemptOffset, attempt);
+    frame.SetU32(kResumeExpectOffset, expect);
+}
+
+bool NetLink::TokenMatches(const NetFrame& frame, size_t offset) const {
+    // Every byte is looked at, whatever differs first.
+    uint8_t diff = 0;
+    for (size_t i = 0; i < kResumeTokenSize; ++i) diff |= uint8_t(frame.Get(offset + i) ^ resumeToken_[i]);
+    return diff == 0;
+}
+
+bool NetLink::TakeExpected(size_t slot, uint32_t expect) {
+    PeerSlot& peer = slots_[slot];
+    // Stop-and-wait: the peer has at most the head, so it expects the head
+    // or the one after it; with nothing queued, the next number.
+    const uint32_t head = peer.sendQueue.empty() ? peer.nextSend : peer.sendQueue.front().sequence;
+    if (expect < head || expect > peer.nextSend) return false;
+    while (!peer.sendQueue.empty() && peer.sendQueue.front().sequence < expect) peer.sendQueue.pop_front();
+    return true;
+}
+
+void NetLink::RestartHead(size_t slot) {
+    PeerSlot& peer = slots_[slot];
+    if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
+    peer.resendTimer = kNoTimer;
+    peer.attempts = 0;
+    peer.silentSends = 0;
+    if (peer.sendQueue.empty()) return;
+    TransmitHead(slot);
+    peer.attempts = 1;
+    peer.silentSends = 1;
+    StartResendTimer(slot);
+}
+
+void NetLink::StartResumeRound() {
+    if (role_ != ROLE_CLIENT || !resumeAgreed_ || left_ || linkLost_ || resumeTimer_ != kNoTimer) return;
+    ++resumeAttempt_;
+    resumeSocket_.reset();
+    resumeEarly_.clear();
+    SendResume();
+    resumeTimer_ =
+        platform_.timers.Start(kResumeFirstRetryMs, false, [this](TimerId t) { OnResumeTimer(t); });
+}
+
+void NetLink::SendResume() {
+    if (!resumeSocket_) {
+        // A fresh socket: a new local port, and no source address fixed by
+        // the old socket's connection to the server.
+        resumeSocket_ = platform_.sockets.CreateUdpSocket();
+        if (!resumeSocket_ || !resumeSocket_->Bind(0)) {
+            resumeSocket_.reset();
+            return;
+        }
+        UdpSocket* raw = resumeSocket_.get();
+        resumeSocket_->SetReadyHandler([this, raw] {
+            if (raw == socket_.get())
+                OnReadable();
+            else if (raw == resumeSocket_.get())
+                OnResumeReadable(raw);
+        });
+    }
+    NetFrame ask;
+    ComposeResume(ask, FRAME_RESUME, resumeAttempt_, slots_[0].expectedReceive);
+    if (resumeSocket_->SendTo(ask.Raw().data(), kFrameSize, slots_[0].address, slots_[0].port) < 0) {
+        // The next try goes from another socket, under a new number: the
+        // server may have taken this one's.
+        resumeSocket_.reset();
+        ++resumeAttempt_;
+    }
+}
+
+void NetLink::OnResumeTimer(TimerId id) {
+    if (id != resumeTimer_) return;
+    resumeTimer_ = kNoTimer;
+    if (role_ != ROLE_CLIENT || left_ || linkLost_) return;
+    SendResume();
+    resumeTimer_ = platform_.timers.Start(kResumeRetryMs, false, [this](TimerId t) { OnResumeTimer(t); });
+}
+
+void NetLink::EndResumeRound() {
+    if (resumeTimer_ != kNoTimer) platform_.timers.Kill(resumeTimer_);
+    resumeTimer_ = kNoTimer;
+    resumeSocket_.reset();
+    resumeEarly_.clear();
+}
+
+void NetLink::OnResumeReadable(UdpSocket* socket) {
+    for (int i = 0; i < 64 && socket == resumeSocket_.get() && socket->HasPending(); ++i) {
+        NetFrame frame;
+        std::string from;
+        uint16_t fromPort = 0;
+        if (socket->ReceiveFrom(frame.Raw().data(), kFrameSize, from, fromPort) != long(kFrameSize)) continue;
+        // Only the server's datagrams count here.
+        if (fromPort != slots_[0].port || from != slots_[0].address) continue;
+        if (frame.Kind() != FRAME_RESUMED) {
+            // The server has taken this socket and its frames come before
+            // its answer: kept for then.
+            if (IsReliableKind(frame.Kind()) || frame.Kind() == FRAME_ACK)
+                if (resumeEarly_.size() < kResumeEarlyFrames) resumeEarly_.push_back(frame);
+            continue;
+        }
+        if (OnResumed(frame)) {
+            // This socket is the session's now; what else waits on it is
+            // read as the session's.
+            std::vector<NetFrame> early;
+            early.swap(resumeEarly_);
+            const std::string server = slots_[0].address;
+            const uint16_t serverPort = slots_[0].port;
+            for (const NetFrame& f : early) Process(f, server, serverPort);
+            OnReadable();
+            return;
+        }
+    }
+}
+
+bool NetLink::OnResumed(const NetFrame& frame) {
+    if (!TokenMatches(frame, kResumeTokenOffset) || frame.GetU32(kResumeAttemptOffset) != resumeAttempt_ ||
+        !TakeExpected(0, frame.GetU32(kResumeExpectOffset))) {
+        ++resumeStats_.answersRefused;
+        return false;
+    }
+    ++resumeStats_.accepted;
+    if (resumeTimer_ != kNoTimer) platform_.timers.Kill(resumeTimer_);
+    resumeTimer_ = kNoTimer;
+    socket_ = std::move(resumeSocket_);
+    socket_->ConnectTo(slots_[0].address, slots_[0].port);
+    Heard(0);
+    RestartHead(0);
+    if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);
+    if (resumedHook_) {
+        auto hook = resumedHook_;
+        hook();
+    }
+    return true;
+}
+
+bool NetLink::ResumeAllowed(const std::string& from) {
+    const uint64_t now = platform_.clock.NowMs();
+    if (resumeLimits_.total != 0 && !resumeTotal_.Ready(now)) return false;
+    if (resumeLimits_.perSource != 0) {
+        auto it = resumeSources_.find(from);
+        if (it == resumeSources_.end()) {
+            if (resumeSources_.size() >= kMaxResumeSources) {
+                for (auto at = resumeSources_.begin(); at != resumeSources_.end();)
+                    at = at->second.Full(now) ? resumeSources_.erase(at) : std::next(at);
+                if (resumeSources_.size() >= kMaxResumeSources) return false;
+            }
+            it = resumeSources_
+                     .emplace(from, TokenBucket(resumeLimits_.perSource, resumeLimits_.perSource, now))
+                     .first;
+        }
+        if (!it->second.Take(now)) return false;
+    }
+    if (resumeLimits_.total != 0) resumeTotal_.Take(now);
+    return true;
+}
+
+void NetLink::OnResume(const NetFrame& frame, const std::string& from, uint16_t fromPort) {
+    if (!ResumeAllowed(from)) {
+        ++resumeStats_.dropped;
+        return;
+    }
+    if (role_ != ROLE_SERVER || peerCount_ < 2 || !resumeAgreed_) {
+        ++resumeStats_.noSession;
+        return;
+    }
+    const size_t slot = 1;
+    PeerSlot& peer = slots_[slot];
+    if (left_ || linkLost_ || peer.quitReceived) {
+        ++resumeStats_.finished;
+        return;
+    }
+    if (!TokenMatches(frame, kResumeTokenOffset)) {
+        ++resumeStats_.wrongToken;
+        return;
+    }
+    // Each attempt has a number above the last one taken; only the socket
+    // that the last one came from may repeat it (its answer was lost).
+    const uint32_t attempt = frame.GetU32(kResumeAttemptOffset);
+    const bool sameSource = from == peer.address && fromPort == peer.port;
+    const bool repeat = attempt == lastResumeAttempt_ && sameSource;
+    if (attempt == 0 || attempt < lastResumeAttempt_ || (attempt == lastResumeAttempt_ && !sameSource)) {
+        ++resumeStats_.replayed;
+        return;
+    }
+    if (!TakeExpected(slot, frame.GetU32(kResumeExpectOffset))) {
+        ++resumeStats_.inconsistent;
+        return;
+    }
+    lastResumeAttempt_ = attempt;
+    peer.address = from;
+    peer.port = fromPort;
+    socket_->SetPeer(from, fromPort);
+    Heard(slot);
+    EndSuspension();
+    NetFrame answer;
+    ComposeResume(answer, FRAME_RESUMED, attempt, peer.expectedReceive);
+    SendFrame(answer, from, fromPort);
+    RestartHead(slot);
+    if (repeat) {
+        ++resumeStats_.repeated;
+        return;
+    }
+    ++resumeStats_.accepted;
+    if (resumedHook_) {
+        auto hook = resumedHook_;
+        hook();
     }
 }
 
@@ -490,6 +801,12 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
                 // One peer from now on: the system drops everyone else's
                 // datagrams, so that a flood cannot crowd the server's out.
                 socket_->ConnectTo(from, slots_[0].port);
+                if (resumeOffered_ && std::equal(kResumeMark.begin(), kResumeMark.end(),
+                                                 frame.Raw().begin() + kAdmitMarkOffset)) {
+                    std::copy_n(frame.Raw().begin() + kAdmitTokenOffset, kResumeTokenSize,
+                                resumeToken_.begin());
+                    resumeAgreed_ = true;
+                }
                 role_ = ROLE_CLIENT;
                 lookupPort_ = 0;
                 if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);
@@ -498,6 +815,13 @@ void NetLink::Process(const NetFrame& frame, const std::string& from, uint16_t f
             return;
         case FRAME_LOOKUP:
             return;  // for the matchmaker, not for us
+        case FRAME_RESUME:
+        case FRAME_RESUMED:
+            // Resume frames where this side can resume; from a peer that
+            // cannot, they are what they always were (reliable frames).
+            if (resumeGrace_ == 0 || (peer >= 0 && !resumeAgreed_)) break;
+            if (kind == FRAME_RESUME && role_ == ROLE_SERVER) OnResume(frame, from, fromPort);
+            return;
         case FRAME_PROBE:
             if (role_ == ROLE_SERVER) OnProbe(from, fromPort);
             return;
@@ -607,7 +931,23 @@ void NetLink::OnJoinRequest(const NetFrame& frame, const std::string& from, uint
     slots_[slot].lastHeardMs = platform_.clock.NowMs();
     // Its datagrams go first, whatever else arrives.
     socket_->SetPeer(from, fromPort);
-    SendControl(FRAME_JOIN, from, fromPort);
+    NetFrame accept;
+    accept.SetKind(FRAME_JOIN);
+    // Only a client that said it can resume gets the mark and a token; any
+    // other gets the acceptance as it always was.
+    resumeAgreed_ = resumeGrace_ > 0 &&
+                    std::equal(kResumeMark.begin(), kResumeMark.end(), frame.Raw().begin() + kJoinMarkOffset);
+    if (resumeAgreed_) {
+        if (platform_.random) {
+            platform_.random->Fill(resumeToken_.data(), resumeToken_.size());
+        } else {
+            std::random_device device;
+            for (uint8_t& b : resumeToken_) b = static_cast<uint8_t>(device());
+        }
+        accept.Write(kAdmitMarkOffset, kResumeMark);
+        accept.Write(kAdmitTokenOffset, resumeToken_);
+    }
+    SendFrame(accept, from, fromPort);
     ++peerCount_;
     admittedCount_ = peerCount_;
     if (idleProbeMs_ > 0) StartIdleProbe(idleProbeMs_);

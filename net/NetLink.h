@@ -76,6 +76,51 @@ constexpr uint32_t kSilenceProbeMs = 60000;
 // application is told that the peer is silent (the waiting hook).
 constexpr uint32_t kWaitingAfterResends = 2;
 
+// Resume after a lost link. A client that can resume says so in bytes of its
+// join request that a side without the ability never reads; a server that
+// can too answers, only to such a client, with a token in bytes of its
+// acceptance that such a client never reads. Nothing else differs on the
+// wire until a link is lost between two such sides.
+constexpr std::array<uint8_t, 8> kResumeMark = {'g', 'i', 'n', '-', 'r', 's', 'm', '1'};
+constexpr size_t kJoinMarkOffset = 2;    // join request: bytes 2..9 (byte 1 is the game type)
+constexpr size_t kAdmitMarkOffset = 1;   // acceptance: bytes 1..8
+constexpr size_t kAdmitTokenOffset = 9;  // acceptance: bytes 9..24
+constexpr size_t kResumeTokenSize = 16;
+// FRAME_RESUME and FRAME_RESUMED: bytes 1..16 the token, 17..20 the
+// client's attempt number (the answer repeats it), 21..24 the sequence
+// number the sender expects next from the other side.
+constexpr size_t kResumeTokenOffset = 1;
+constexpr size_t kResumeAttemptOffset = 17;
+constexpr size_t kResumeExpectOffset = 21;
+// A client that lost its server asks again after the first second, then
+// every kResumeRetryMs.
+constexpr uint32_t kResumeFirstRetryMs = 1000;
+constexpr uint32_t kResumeRetryMs = 2000;
+// Frames of the server that reach a returning client's new socket before
+// the server's answer does, kept for when the answer comes.
+constexpr size_t kResumeEarlyFrames = 8;
+// Resume requests a server looks at: per second from one address, and in
+// all; the rest are dropped unread. Sources are remembered up to a number.
+struct ResumeLimits {
+    uint32_t perSource = 5;
+    uint32_t total = 50;
+};
+constexpr size_t kMaxResumeSources = 256;
+
+// What became of resume requests (server) and answers (client).
+struct ResumeCounters {
+    uint64_t accepted = 0;        // a client came back (first answer of an attempt)
+    uint64_t repeated = 0;        // a repeated request of the attempt already taken, answered again
+    uint64_t wrongToken = 0;      // refused: not the seat's token
+    uint64_t replayed = 0;        // refused: an attempt number already used (from another source) or older
+    uint64_t finished = 0;        // refused: the session is over (left, quit, lost)
+    uint64_t noSession = 0;       // refused: no client that can resume
+    uint64_t inconsistent = 0;    // refused: sequence numbers that cannot belong to this session
+    uint64_t dropped = 0;         // over the budget, not looked at
+    uint64_t answersRefused = 0;  // client: an answer that was not the server's to this attempt
+    uint64_t Refused() const { return wrongToken + replayed + finished + noSession + inconsistent; }
+};
+
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
 // the default for a missing or invalid value.
@@ -144,6 +189,38 @@ class NetLink {
     // nothing on its own. 0 (the default) sends none.
     void SetIdleProbe(uint32_t ms, std::function<bool()> awaiting);
     void SetPorts(NetPorts ports) { ports_ = ports; }
+
+    // --- Resume after a lost link --------------------------------------
+    // 0 (the default): a lost link ends the session as it always has. Above
+    // 0: when the peer also can resume, a lost link suspends the session for
+    // this long instead. Read when the join is sent (client) or taken
+    // (server), and when a link is found lost.
+    void SetResumeGrace(uint32_t ms) { resumeGrace_ = ms; }
+    uint32_t ResumeGrace() const { return resumeGrace_; }
+    // Both sides said at the join that they can resume.
+    bool ResumeAgreed() const { return resumeAgreed_; }
+    bool Suspended() const { return suspended_; }
+    // Platform clock ms at which the suspension ends (0 when not suspended).
+    uint64_t SuspendDeadlineMs() const { return suspended_ ? suspendDeadlineMs_ : 0; }
+    // Called with true when the session is suspended (the link was lost and
+    // both can resume), with false when the peer is back and play goes on.
+    // At the deadline (or GiveUp) the lost-link hook and NOTIFY_CLOSED
+    // follow exactly as without resume, and this hook is not called again.
+    void SetSuspendHook(std::function<void(bool suspended)> hook) { suspendHook_ = std::move(hook); }
+    // Called when a resume exchange has completed: on the server when it
+    // took its client back (possibly at a new address), on the client when
+    // its server took it back (on a new socket). The match goes on from
+    // the frames both still hold; the application may check its copy then.
+    void SetResumedHook(std::function<void()> hook) { resumedHook_ = std::move(hook); }
+    // The player gives up waiting: the link counts as lost now, as it does
+    // without resume (the lost-link hook, then NOTIFY_CLOSED). Nothing
+    // happens without a peer or once the session has ended.
+    void GiveUp();
+    void SetResumeLimits(ResumeLimits limits);
+    const ResumeCounters& ResumeStats() const { return resumeStats_; }
+    // A client's resume attempts in this session (each from a fresh socket).
+    uint32_t ResumeAttempts() const { return resumeAttempt_; }
+    bool Resuming() const { return resumeTimer_ != kNoTimer; }
     void SetEchoLimits(EchoLimits limits);
     const NetPorts& Ports() const { return ports_; }
 
@@ -258,6 +335,27 @@ class NetLink {
 
     void Reset();
     void Notify(NotifyCode code);
+    // The link to `slot` is given up: lost-link hook and NOTIFY_CLOSED.
+    void LoseLink(size_t slot);
+    bool CanSuspend(size_t slot) const;
+    void Suspend();
+    void EndSuspension();
+    void OnSuspendDeadline(TimerId id);
+    void StartResumeRound();
+    void SendResume();
+    void OnResumeTimer(TimerId id);
+    void EndResumeRound();
+    void OnResumeReadable(UdpSocket* socket);
+    bool OnResumed(const NetFrame& frame);
+    void OnResume(const NetFrame& frame, const std::string& from, uint16_t fromPort);
+    bool ResumeAllowed(const std::string& from);
+    bool TokenMatches(const NetFrame& frame, size_t offset) const;
+    // Whether `expect` can be the peer's next expected number for what this
+    // side has sent to `slot`; if so, drops the frames it already has.
+    bool TakeExpected(size_t slot, uint32_t expect);
+    // The head goes out again now, with a fresh count of attempts.
+    void RestartHead(size_t slot);
+    void ComposeResume(NetFrame& frame, uint8_t kind, uint32_t attempt, uint32_t expect) const;
     long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
     long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
     void Fail(LinkFailure kind, const std::string& host, uint16_t port, std::string detail = {});
@@ -330,6 +428,29 @@ class NetLink {
     std::unordered_map<std::string, TokenBucket> echoSources_;
     uint64_t echoesAnswered_ = 0;
     uint64_t echoesDropped_ = 0;
+
+    // Resume.
+    uint32_t resumeGrace_ = 0;
+    bool resumeAgreed_ = false;
+    bool resumeOffered_ = false;  // client: the join request said it can resume
+    std::array<uint8_t, kResumeTokenSize> resumeToken_{};
+    bool suspended_ = false;
+    uint64_t suspendDeadlineMs_ = 0;
+    TimerId suspendTimer_ = kNoTimer;
+    std::function<void(bool)> suspendHook_;
+    std::function<void()> resumedHook_;
+    // Client: the socket a resume round asks from, its retry timer, the
+    // attempt number, and the server's frames that came before its answer.
+    std::unique_ptr<UdpSocket> resumeSocket_;
+    TimerId resumeTimer_ = kNoTimer;
+    uint32_t resumeAttempt_ = 0;
+    std::vector<NetFrame> resumeEarly_;
+    // Server: the attempt number last taken.
+    uint32_t lastResumeAttempt_ = 0;
+    ResumeLimits resumeLimits_;
+    TokenBucket resumeTotal_;
+    std::unordered_map<std::string, TokenBucket> resumeSources_;
+    ResumeCounters resumeStats_;
 
     // Dispatcher.
     bool probeAnswered_ = false;

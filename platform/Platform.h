@@ -6,6 +6,7 @@
 #include "platform/EventLoop.h"
 #include "platform/HttpClient.h"
 #include "platform/NetNotify.h"
+#include "platform/Random.h"
 #include "platform/Timers.h"
 #include "platform/UdpSocket.h"
 
@@ -16,6 +17,9 @@ struct Platform {
     Timers& timers;
     SocketFactory& sockets;
     HttpClient& http;
+    // Where secrets come from; without one, the standard library's
+    // random_device (the system's source) is used.
+    RandomSource* random = nullptr;
 };
 
 }  // namespace gin

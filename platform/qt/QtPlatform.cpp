@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QUdpSocket>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <random>
 
 namespace gin::qt {
 
@@ -35,6 +38,21 @@ int64_t SteadyNs() {
 }  // namespace
 
 QtClock::QtClock() : startNs_(SteadyNs()) {}
+
+void QtRandom::Fill(uint8_t* out, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = getrandom(out + done, size - done, 0);
+        if (got > 0) {
+            done += size_t(got);
+        } else if (got < 0 && errno != EINTR) {
+            // No system source at all: the standard library's, which on
+            // this system reads the same kernel pool another way.
+            std::random_device device;
+            for (; done < size; ++done) out[done] = static_cast<uint8_t>(device());
+        }
+    }
+}
 
 uint64_t QtClock::NowMs() const {
     return static_cast<uint64_t>((SteadyNs() - startNs_) / 1000000);
@@ -90,6 +108,25 @@ void QtEventLoop::PumpWait(uint32_t ms) {
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QtBackground::QtBackground() : pool_(std::make_unique<QThreadPool>()), home_(std::make_unique<QObject>()) {
+    pool_->setMaxThreadCount(1);
+}
+
+QtBackground::~QtBackground() {
+    // The running piece may still post its `done`: wait for it before the
+    // object it posts to goes, which takes the posted calls with it.
+    pool_->waitForDone();
+    home_.reset();
+}
+
+void QtBackground::Run(Work work, Done done) {
+    QObject* home = home_.get();
+    pool_->start([home, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        QMetaObject::invokeMethod(home, std::move(done), Qt::QueuedConnection);
+    });
 }
 
 QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6) {

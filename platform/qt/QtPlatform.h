@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/Background.h"
 #include "platform/Platform.h"
 #include "platform/qt/IceMeeting.h"
 
 class QHostAddress;
+class QObject;
+class QThreadPool;
 
 namespace gin::qt {
 
@@ -41,6 +44,21 @@ class QtEventLoop : public EventLoop {
     void PumpWait(uint32_t ms) override;
 };
 
+// Work on a thread of its own, one piece at a time in the order given; each
+// `done` is posted to the thread that made this object (the event loop's).
+// Destroying it waits for the piece that runs and drops the `done`s not yet
+// called: whoever started long work should have told it to stop first.
+class QtBackground : public Background {
+  public:
+    QtBackground();
+    ~QtBackground() override;
+    void Run(Work work, Done done) override;
+
+  private:
+    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<QObject> home_;  // where the `done`s are posted
+};
+
 // The address a datagram for `host` goes to: an IPv4 literal, an IPv4-mapped
 // IPv6 literal as its IPv4 address, other IPv6 literals when `ipv6`; a name
 // by its IPv4 address, else (when `ipv6`) its IPv6 one. Null when there is
@@ -50,6 +68,12 @@ QHostAddress ResolveDatagramAddress(const std::string& host, bool ipv6);
 // IPv4-mapped through a socket of both families) dotted, IPv6 in its text
 // form, with its scope where it has one.
 std::string DatagramSourceText(const QHostAddress& from);
+
+// The system's random bytes (getrandom).
+class QtRandom : public RandomSource {
+  public:
+    void Fill(uint8_t* out, size_t size) override;
+};
 
 class QtSocketFactory : public SocketFactory {
   public:
@@ -78,10 +102,12 @@ struct QtPlatform {
     QtClock clock;
     QtTimers timers;
     QtEventLoop loop;
+    QtBackground background;
     QtSocketFactory sockets;
     CurlHttp http;
     IceMeeting meeting{http, sockets};
-    Platform platform{clock, timers, meeting, meeting};
+    QtRandom random;
+    Platform platform{clock, timers, meeting, meeting, &random};
 };
 
 }  // namespace gin::qt

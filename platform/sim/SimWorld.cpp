@@ -74,7 +74,8 @@ class SimSocket : public UdpSocket {
     std::deque<SimWorld::Delivery> inbox_;
 };
 
-SimWorld::SimWorld(uint64_t seed) : rng_(seed ^ 0x9E3779B97F4A7C15ull) {}
+SimWorld::SimWorld(uint64_t seed)
+    : rng_(seed ^ 0x9E3779B97F4A7C15ull), secretRng_(seed ^ 0x5EC7E75EC7E7ull) {}
 
 SimWorld::~SimWorld() = default;
 
@@ -84,6 +85,15 @@ uint64_t SimWorld::NextRandom() {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
+}
+
+void SimWorld::Fill(uint8_t* out, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        uint64_t z = (secretRng_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        out[i] = static_cast<uint8_t>(z ^ (z >> 31));
+    }
 }
 
 double SimWorld::NextUnit() {

@@ -25,6 +25,7 @@
 #include "platform/EventLoop.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/Random.h"
 #include "platform/Timers.h"
 #include "platform/UdpSocket.h"
 
@@ -40,7 +41,7 @@ struct LinkParams {
 
 class SimSocket;
 
-class SimWorld : public Clock, public Timers, public EventLoop {
+class SimWorld : public Clock, public Timers, public EventLoop, public RandomSource {
   public:
     explicit SimWorld(uint64_t seed = 1);
     ~SimWorld() override;
@@ -81,6 +82,10 @@ class SimWorld : public Clock, public Timers, public EventLoop {
     // Statistics.
     uint64_t DatagramsSent() const { return sent_; }
     uint64_t DatagramsDropped() const { return dropped_; }
+
+    // Secrets (RandomSource): from a generator of their own, so that making
+    // one changes nothing of the network's chance.
+    void Fill(uint8_t* out, size_t size) override;
 
     // Deterministic chance source, for tests that want their own.
     uint64_t NextRandom();
@@ -125,6 +130,7 @@ class SimWorld : public Clock, public Timers, public EventLoop {
     uint64_t now_ = 0;
     uint64_t nextSeq_ = 0;
     uint64_t rng_;
+    uint64_t secretRng_;
     TimerId nextTimer_ = 1;
     std::set<Event> queue_;
     std::map<Event, std::function<void()>> actions_;  // non-timer events
@@ -174,7 +180,7 @@ class SimHttp : public HttpClient {
 // A simulated host with everything a NetLink needs, for tests.
 struct SimEndpoint {
     SimEndpoint(SimWorld& world, const std::string& address)
-        : host(world, address), platform{world, world, host, http} {}
+        : host(world, address), platform{world, world, host, http, &world} {}
     SimHost host;
     SimHttp http;
     Platform platform;

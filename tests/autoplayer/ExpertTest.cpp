@@ -14,9 +14,27 @@ namespace {
 struct QuietIo : BotIo {
     NetFrame frame;
     std::vector<std::uint8_t> sent;
+    bool stopped = false;
     NetFrame& Outgoing() override { return frame; }
     void Send() override { sent.push_back(frame[0]); }
     void PumpWait(std::uint32_t) override {}
+    bool Stopped() const override { return stopped; }
+};
+
+// Keeps each piece of work and its result until the test lets them run, as
+// a threaded background would while the event loop goes on.
+struct HeldBackground : Background {
+    std::vector<std::pair<Work, Done>> held;
+    void Run(Work work, Done done) override { held.emplace_back(std::move(work), std::move(done)); }
+    // Runs what is held, and what that starts, until nothing is left.
+    void RunAll() {
+        while (!held.empty()) {
+            auto [work, done] = std::move(held.front());
+            held.erase(held.begin());
+            work();
+            done();
+        }
+    }
 };
 
 struct Decision {
@@ -308,6 +326,86 @@ TEST(Expert, LateHandsKeepToTheWorkBudget) {
 
 // The same view and seed give the same move after the same work, late in a
 // hand too (the budget never looks at a clock).
+// A turn searched away from the loop plays what the search inline plays,
+// once the result is back; a result that comes back after the side was
+// cancelled or stopped, after a newer search, or when the game is no longer
+// where the search saw it, plays nothing.
+TEST(Expert, TurnSearchedAwayPlaysOnlyWhereItStarted) {
+    DeckTable table;
+    enum class Meanwhile { Nothing, Cancel, Stop, NewerSearch, GameMoved };
+    const std::pair<Meanwhile, const char*> cases[] = {{Meanwhile::Nothing, "nothing"},
+                                                       {Meanwhile::Cancel, "cancel"},
+                                                       {Meanwhile::Stop, "stop"},
+                                                       {Meanwhile::NewerSearch, "newer search"},
+                                                       {Meanwhile::GameMoved, "game moved"}};
+    ExpertBudget budget;
+    budget.maxDeals = 20;
+    int turns = 0;
+    for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
+        const auto snapshots = test::RecordPositions(maxKnock + 41u, 3, maxKnock);
+        for (std::size_t k = 0; k < snapshots.size(); k += 5) {
+            if (snapshots[k].phase == PhaseStockOnly) continue;  // no search there
+            ++turns;
+            // Inline: the whole turn inside TakeTurn.
+            BotGameState inlineGame(table);
+            test::Restore(inlineGame, snapshots[k]);
+            QuietIo inlineIo;
+            MatchFlow inlineFlow(inlineGame, MatchSide::Client, inlineIo);
+            Strategy inlineStrategy(inlineGame, inlineFlow);
+            inlineStrategy.SetLevel(BotLevel::Expert);
+            inlineStrategy.SetExpertBudget(budget);
+            inlineStrategy.SetSeed(k);
+            inlineStrategy.TakeTurn();
+            ASSERT_FALSE(inlineIo.sent.empty());
+            for (const auto& [meanwhile, name] : cases) {
+                SCOPED_TRACE(std::string(name) + ", position " + std::to_string(k) + ", max knock " +
+                             std::to_string(maxKnock));
+                BotGameState g(table);
+                test::Restore(g, snapshots[k]);
+                QuietIo io;
+                MatchFlow flow(g, MatchSide::Client, io);
+                HeldBackground background;
+                Strategy s(g, flow);
+                s.SetLevel(BotLevel::Expert);
+                s.SetExpertBudget(budget);
+                s.SetSeed(k);
+                s.SetBackground(&background);
+                s.TakeTurn();
+                EXPECT_TRUE(io.sent.empty()) << "the move was played before the search ended";
+                EXPECT_TRUE(s.Deciding());
+                switch (meanwhile) {
+                    case Meanwhile::Nothing:
+                        break;
+                    case Meanwhile::Cancel:
+                        s.Cancel();
+                        break;
+                    case Meanwhile::Stop:
+                        io.stopped = true;
+                        break;
+                    case Meanwhile::NewerSearch:
+                        s.SetSeed(k);  // the newer search decides as the inline one did
+                        s.TakeTurn();
+                        break;
+                    case Meanwhile::GameMoved:
+                        g.discardPile.insert(g.discardPile.begin(), g.stock.back());
+                        g.stock.pop_back();
+                        break;
+                }
+                background.RunAll();
+                EXPECT_FALSE(s.Deciding());
+                if (meanwhile == Meanwhile::Nothing || meanwhile == Meanwhile::NewerSearch) {
+                    EXPECT_EQ(io.sent, inlineIo.sent);
+                    EXPECT_EQ(s.Decision(), inlineStrategy.Decision());
+                    EXPECT_EQ(s.Stats().work, inlineStrategy.Stats().work);
+                } else {
+                    EXPECT_TRUE(io.sent.empty());
+                }
+            }
+        }
+    }
+    EXPECT_GT(turns, 6);
+}
+
 TEST(Expert, SameSeedSameDecisionAndWork) {
     for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
         const std::vector<PlayerView> views = LateViews(maxKnock);

@@ -14,9 +14,9 @@
 
 #include <signal.h>
 
+#include "ScriptedServer.h"
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
-#include "sides/MemorySide.h"
 
 namespace gin {
 namespace {
@@ -29,56 +29,6 @@ long PeakResidentKb(qint64 pid) {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return 0;
 }
-
-// A game server that runs gin's own match flow with the greedy strategy for
-// its player (the library's side, talking through a NetLink): the flow
-// checks each move of the computer against its copy of the match, and a
-// refused message is a fault.
-class ScriptedServer : public MemorySide {
-  public:
-    explicit ScriptedServer(NetLink& link)
-        : MemorySide(table_, MatchSide::Server, GameFlavor::Client), link_(link) {
-        game.players[0].name = "Host";
-        seed = 2024;
-        PlayByStrategy();
-    }
-
-    NetFrame& Outgoing() override { return link_.Outgoing(); }
-    void Send() override { link_.SendReliable(1); }
-    void HoldDelivery() override { link_.HoldDelivery(); }
-    void AdvanceDelivery() override { link_.AdvanceDelivery(); }
-    void HandScored(bool, std::uint8_t) override { ++hands; }
-    bool AskNewMatch(std::uint8_t winner) override {
-        matchWinner = winner;
-        return false;
-    }
-    void Refused(std::uint8_t kind, Refusal why) override {
-        fault = "refused a message of kind " + std::to_string(kind) + ": " + RefusalText(why);
-    }
-
-    std::string fault;
-    int hands = 0;
-    int matchWinner = -1;
-    bool newMatchAsked = false;
-    std::string opponentName;
-
-    // The server's player has chosen the options; the hand starts with the
-    // computer's name.
-    void Start() { flow.ChooseVariation(); }
-
-    void OnNotify(NotifyCode code) {
-        if (code == NOTIFY_CLOSED) fault = "link closed";
-        if (code != NOTIFY_FRAME) return;
-        const NetFrame in = link_.Incoming();
-        if (in.Kind() == MSG_NEW_MATCH) newMatchAsked = matchWinner >= 0;
-        Receive(in);
-        opponentName = game.players[1].name;
-    }
-
-  private:
-    static inline const DeckTable table_;
-    NetLink& link_;
-};
 
 // The command line, what the computer opponent says on standard error, and
 // whether the run lasts a whole match or one hand.
