@@ -313,6 +313,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // asks again a moment later until the hold's deadline.
     void Answer() {
         auto now = std::chrono::steady_clock::now();
+        askedAt_ = now;
         bool mayHold = !holdUntil_ || now < *holdUntil_;
         auto answered = [self = shared_from_this(), mayHold](HttpAnswer answer) {
             // The store may complete on a thread of its own.
@@ -331,11 +332,27 @@ class Session : public std::enable_shared_from_this<Session> {
         if (answer.againMs > 0 && mayHold) {
             auto now = std::chrono::steady_clock::now();
             if (!holdUntil_) holdUntil_ = now + std::chrono::milliseconds(answer.holdMs);
-            hold_.expires_at(std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs)));
-            hold_.async_wait([self = shared_from_this()](beast::error_code ec) {
-                if (ec) return self->Close();
+            auto until = std::min(*holdUntil_, now + std::chrono::milliseconds(answer.againMs));
+            hold_.expires_at(until);
+            const uint64_t hold = ++holds_;
+            hold_.async_wait([self = shared_from_this(), hold](beast::error_code ec) {
+                bool woken = self->wokenHold_ == hold;
+                ++self->holds_;  // a later wake-up of this hold does nothing
+                if (ec && !woken) return self->Close();
                 self->Answer();
             });
+            if (!answer.watch.empty()) {
+                // The store may tell sooner that the seat's session changed.
+                front_.store.WatchSeat(answer.watch, askedAt_, until, [weak = weak_from_this(), hold] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    net::dispatch(self->stream_.get_executor(), [self, hold] {
+                        if (self->holds_ != hold) return;
+                        self->wokenHold_ = hold;
+                        self->hold_.cancel();
+                    });
+                });
+            }
             return;
         }
         if (!answer.log.empty()) front_.log.Line(answer.log);
@@ -408,6 +425,9 @@ class Session : public std::enable_shared_from_this<Session> {
     unsigned version_ = 11;
     bool keepAliveRequest_ = false, head_ = false;
     std::optional<std::chrono::steady_clock::time_point> holdUntil_;
+    std::chrono::steady_clock::time_point askedAt_;  // when the store was last asked
+    uint64_t holds_ = 0;                             // the hold waiting now (each gets its number)
+    uint64_t wokenHold_ = 0;                         // the hold the store woke
     Lobby::Front& front_;
     Worker& worker_;
     std::string remote_;
@@ -594,11 +614,6 @@ bool Lobby::Start(const Options& options, std::string& error) {
     rules.verify = options.probe;
     rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
     rules.session = std::chrono::seconds(options.sessionSeconds);
-    if (!options.redisUrl.empty()) {
-        // The Redis store pairs without the additions for now.
-        rules.verify = false;
-        rules.maxWaitingPerPrefix = 0;
-    }
     store_->SetRules(rules);
 
     IceConfig ice;

@@ -448,28 +448,31 @@ void IceAnswer(PairingStore& store, const std::string& remote, std::string_view 
                              [statusAnswer, done = std::move(done)](SeatStatus s) { done(statusAnswer(s)); });
     if (page == "peer") {
         bool mayHold = context.mayHold;
-        return store.Peer(seat, [unknown, unavailable, mayHold, done = std::move(done)](PeerState p) {
-            HttpAnswer a;
-            switch (p.kind) {
-                case PeerState::Desc:
-                    a.body = "Peer desc=" + PercentEncode(p.desc);
-                    return done(std::move(a));
-                case PeerState::Wait:
-                    a.body = "Wait";
-                    if (mayHold) {
-                        a.againMs = 100;
-                        a.holdMs = kPeerPollMs;
-                    }
-                    return done(std::move(a));
-                case PeerState::Gone:
-                    return done(Refuse(410, "Gone"));
-                case PeerState::Unknown:
-                    return done(unknown());
-                case PeerState::Unavailable:
-                    break;
-            }
-            done(unavailable());
-        });
+        int pollMs = store.PollMs();
+        return store.Peer(seat,
+                          [unknown, unavailable, mayHold, pollMs, seat, done = std::move(done)](PeerState p) {
+                              HttpAnswer a;
+                              switch (p.kind) {
+                                  case PeerState::Desc:
+                                      a.body = "Peer desc=" + PercentEncode(p.desc);
+                                      return done(std::move(a));
+                                  case PeerState::Wait:
+                                      a.body = "Wait";
+                                      if (mayHold) {
+                                          a.againMs = pollMs;
+                                          a.holdMs = kPeerPollMs;
+                                          a.watch = seat;
+                                      }
+                                      return done(std::move(a));
+                                  case PeerState::Gone:
+                                      return done(Refuse(410, "Gone"));
+                                  case PeerState::Unknown:
+                                      return done(unknown());
+                                  case PeerState::Unavailable:
+                                      break;
+                              }
+                              done(unavailable());
+                          });
     }
     if (page == "config") {
         IceConfig ice = context.ice ? *context.ice : IceConfig{};
@@ -505,15 +508,16 @@ void EndAnswer(PairingStore& store, const std::string& remote, const std::string
         return done(std::move(a));
     }
     // The seats this side holds end too, then (a server) its waiting entry.
+    // A client's answer never waits for the store: its seats are ended as
+    // well as the store can (they expire with their session anyway).
     bool server = mode == "Server";
+    if (!server) {
+        store.EndSeatsOf(remote, gamePort, [](bool) {});
+        a.body = "OK";
+        return done(std::move(a));
+    }
     store.EndSeatsOf(remote, gamePort,
-                     [&store, server, remote, port, gamePort, done = std::move(done)](bool seatsOk) {
-                         if (!server) {
-                             HttpAnswer a;
-                             a.body = seatsOk ? "OK" : "Service Unavailable";
-                             a.status = seatsOk ? 200 : 503;
-                             return done(std::move(a));
-                         }
+                     [&store, remote, port, gamePort, done = std::move(done)](bool seatsOk) {
                          store.End(remote, gamePort, [remote, port, seatsOk, done](bool ok) {
                              HttpAnswer a;
                              if (ok && seatsOk) {

@@ -72,6 +72,7 @@ struct HttpAnswer {
     // unproven server), then once more without holding.
     int againMs = 0;
     int holdMs = 0;                      // how long in all the front may hold it
+    std::string watch;                   // held for this seat: the store may wake it (WatchSeat)
     std::optional<WaitingServer> probe;  // a new waiting entry for the lobby's probe
 };
 

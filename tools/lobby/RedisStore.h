@@ -5,10 +5,12 @@
 // that finds none is entered in the same step. Values reach the script only
 // as arguments, never as script text.
 //
-// Keys (P the prefix): P q:<type> a sorted set of "address/port" by the time
-// of entry; P s:<address>/<port> "type/id" with the time to live; P id the
-// counter of session ids; P r:<call> what one pairing call did, kept for a
-// few seconds.
+// Everything the memory store keeps is kept here too: entries with their
+// abilities, invite codes, the proof of an entry and the entries of each
+// address prefix, the signalling sessions and their seats (the keys are
+// listed beside the script; each one expires). A change of a session is
+// published, and every lobby on the same Redis and prefix wakes the long
+// polls it holds for those seats; a lost message costs a poll interval.
 //
 // The store talks to Redis over one connection driven by hiredis's
 // asynchronous interface on an event loop (a thread) of its own, so that
@@ -60,6 +62,16 @@ class RedisStore : public PairingStore {
     void Seek(const std::string& address, uint16_t port, int type, SeekDone done) override;
     void End(const std::string& address, uint16_t port, EndDone done) override;
     bool Reachable() override;
+    void Seek(const SeekRequest& r, SeekDone done) override;
+    void Verify(const std::string& address, uint16_t port, const std::string& id, EndDone done) override;
+    void Offer(const std::string& seat, const std::string& desc, SeatDone done) override;
+    void Peer(const std::string& seat, PeerDone done) override;
+    void EndSeat(const std::string& seat, SeatDone done) override;
+    void Seat(const std::string& seat, InfoDone done) override;
+    void EndSeatsOf(const std::string& address, uint16_t port, EndDone done) override;
+    void WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
+                   std::chrono::steady_clock::time_point until, std::function<void()> wake) override;
+    int PollMs() override;
 
     // Calls whose answer from Redis is still awaited (also those already
     // completed as Unavailable whose late answer is to be undone).

@@ -19,8 +19,8 @@
 // probe answered, or, for ICE, its seat's description), and each address
 // prefix may hold only so many waiting entries. So several servers of one
 // game type may wait at once (with codes, unproven, or of other abilities).
-// The memory store has them all; a store without them (Redis, for now)
-// pairs only requests without additions and answers the rest Unavailable.
+// The memory and Redis stores have them all; a store without them pairs
+// only requests without additions and answers the rest Unavailable.
 //
 // Every call is asynchronous and never blocks its caller: it returns at once
 // and its completion runs exactly once, within the store's deadline (an
@@ -129,6 +129,16 @@ class PairingStore {
     virtual void Seat(const std::string& seat, InfoDone done);
     // end.asp: the seats that (address, port) holds end.
     virtual void EndSeatsOf(const std::string& address, uint16_t port, EndDone done);
+    // A request held for a seat (a long poll) asks the store again every
+    // PollMs milliseconds. A store that can tell when a seat's session
+    // changed (the other seat offered or left) also calls `wake` once on a
+    // thread of its own, at once when that happened after `since`; it
+    // forgets `wake` uncalled after `until`.
+    virtual void WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
+                           std::chrono::steady_clock::time_point until, std::function<void()> wake) {
+        (void)seat, (void)since, (void)until, (void)wake;
+    }
+    virtual int PollMs() { return 100; }
 
     void SetRules(const PairingRules& rules) { rules_ = rules; }
     const PairingRules& Rules() const { return rules_; }

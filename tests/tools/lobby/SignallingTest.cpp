@@ -96,8 +96,7 @@ std::string TokenOf(const std::string& answer) {
 }
 
 struct Stores : ::testing::TestWithParam<std::string> {};
-// The Redis store pairs without the additions for now (Store.h).
-INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("memory"));
+INSTANTIATE_TEST_SUITE_P(Both, Stores, ::testing::Values("memory", "redis"));
 
 TEST_P(Stores, TwoSeatsExchangeTheirDescriptionsAndNothingElse) {
     auto store = MakeStore(GetParam());
