@@ -158,7 +158,8 @@ bool TableWindow::RunGraceCommand(int command) {
 void TableWindow::UpdateGraceCommandStates() {
     const std::uint32_t grace = link_.ResumeGrace();
     for (const GraceChoice& choice : kGraceChoices)
-        if (QAction* a = ActionFor(choice.command)) a->setChecked(grace == static_cast<std::uint32_t>(choice.ms));
+        if (QAction* a = ActionFor(choice.command))
+            a->setChecked(grace == static_cast<std::uint32_t>(choice.ms));
 }
 
 }  // namespace gin

@@ -9,8 +9,8 @@
 //   <ms> start | connected ROLE PEER:PORT | route host|srflx|relay|direct
 //   <ms> invite CODE | dealt | move N | pause S | resume
 //   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
-//   <ms> suspended | back PEER:PORT
-//   <ms> sent N received M | exit STATUS
+//   <ms> suspended | back PEER:PORT | peer PEER:PORT
+//   <ms> sent N received M | resumes accepted N ... (NetLink's counters) | exit STATUS
 //
 //   netlab_table (--serve | --join HOST | --lookup ADDRESS | --host-online LOBBY |
 //                 --invite CODE LOBBY) [--name NAME]
@@ -25,7 +25,8 @@
 // --grace how long a lost opponent is waited for (0: not at all; by default
 // the window's own setting). "suspended" is the start of such a wait,
 // "back" its end with the opponent back (where it is now); no move is made
-// in between.
+// in between. "peer" is a new address or port of the opponent after the
+// first (it came back from there).
 // "dealt" is the first time this side holds cards. --pause-after makes the
 // local player stop for --pause seconds after its MOVEth move (the opponent
 // then waits for it). --limit ends the program with status 3 if it is still
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     bool dealt = false;
     bool invitePrinted = false;
     bool suspended = false;
+    std::string peer;
     long long pausedUntil = 0;
     std::uint32_t chance = o.seed * 2654435761u + 1;
     QTimer policy;
@@ -210,6 +212,12 @@ int main(int argc, char** argv) {
         if (!dealt && game.players[0].slots[0].present == FLAG_YES) {
             dealt = true;
             Event("dealt");
+        }
+        if (connected) {
+            const std::uint8_t slot = window.OpponentSlot();
+            const std::string now = link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot));
+            if (!peer.empty() && now != peer) Event("peer " + now);
+            peer = now;
         }
         if (window.WaitingForReturn() != suspended) {
             suspended = !suspended;
@@ -245,6 +253,12 @@ int main(int argc, char** argv) {
     const std::uint8_t slot = window.OpponentSlot();
     Event("sent " + std::to_string(link.NextSend(slot)) + " received " +
           std::to_string(link.ExpectedReceive(slot)));
+    const ResumeCounters& r = link.ResumeStats();
+    Event("resumes accepted " + std::to_string(r.accepted) + " repeated " + std::to_string(r.repeated) +
+          " refused " + std::to_string(r.wrongToken) + "/" + std::to_string(r.replayed) + "/" +
+          std::to_string(r.finished) + "/" + std::to_string(r.noSession) + "/" +
+          std::to_string(r.inconsistent) + " dropped " + std::to_string(r.dropped) + " answers-refused " +
+          std::to_string(r.answersRefused) + " attempts " + std::to_string(link.ResumeAttempts()));
     if (status == 0) status = loop;
     Event("exit " + std::to_string(status));
     return status;

@@ -478,7 +478,7 @@ comeback_tables() {
     local as=$?
     wait_exit $bpid 20
     local bs=$?
-    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message ' "$la" "$lb" ||
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message Connection' "$la" "$lb" ||
         { echo "FAILED: comeback: exit status $as/$bs, $(grep -h -m1 ' message ' "$la" "$lb")"; return 1; }
     same_hands comeback "$la" "$lb" || return 1
     local back=$(stamp "$la" ' back ')
@@ -511,7 +511,7 @@ comeback_bot() {
     local as=$?
     wait_exit $bpid 45
     local bs=$?
-    [ $as -eq 0 ] && [ $bs -eq 0 ] && grep -q ' match ' "$la" && ! grep -q ' message ' "$la" ||
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && grep -q ' match ' "$la" && ! grep -q ' message Connection' "$la" ||
         { echo "FAILED: comeback: against the autoplayer: exit status $as/$bs, $(grep -m1 ' message ' "$la")"; return 1; }
     local back=$(stamp "$la" ' back ')
     echo " autoplayer: back $((back - healed)) ms after the heal, the match played out" \
@@ -539,20 +539,26 @@ scenario_newaddress() {
     local bpid=$!
     wait_line "$la" ' move 3$' 30 || { echo "FAILED: newaddress: the hand did not start"; return 1; }
     local changed=$(now_ms)
-    on b9 ip addr add "$new/24" dev eth0 && on b9 ip addr del "$old/24" dev eth0
-    wait_line "$la" ' back ' 45 || { echo "FAILED: newaddress: the client did not come back"; return 1; }
-    local back=$(stamp "$la" ' back ') peer=$(field "$la" ' back ' 3)
-    [ "${peer%:*}" = "$new" ] ||
-        { echo "FAILED: newaddress: the table took the client back at $peer, not at $new"; return 1; }
+    # The new address stays when the old one, the first of the subnet, goes
+    # (as systemd-networkd and NetworkManager keep it).
+    on b9 sysctl -q -w net.ipv4.conf.eth0.promote_secondaries=1 &&
+        on b9 ip addr add "$new/24" dev eth0 && on b9 ip addr del "$old/24" dev eth0
+    # The table hears the client from its new address (it may never have
+    # found the link lost: the client comes back as soon as its sends fail).
+    wait_line "$la" " peer $new:" 45 || { echo "FAILED: newaddress: the client did not come back from $new"; return 1; }
+    local back=$(stamp "$la" " peer $new:") peer=$(field "$la" " peer $new:" 3)
     wait_exit $apid 150
     local as=$?
     wait_exit $bpid 20
     local bs=$?
-    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message ' "$la" "$lb" ||
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message Connection' "$la" "$lb" ||
         { echo "FAILED: newaddress: exit status $as/$bs, $(grep -h -m1 ' message ' "$la" "$lb")"; return 1; }
     same_hands newaddress "$la" "$lb" || return 1
+    local after=$(awk -v t="$back" '$1 > t && $2 == "move"' "$lb" | wc -l)
+    [ "$after" -gt 0 ] || { echo "FAILED: newaddress: the client made no move after it came back"; return 1; }
     echo "newaddress: ok: the client moved from $old to $new mid-hand and was back at $peer" \
-        "$((back - changed)) ms later; $(grep -c ' hand ' "$la") hands scored alike on both sides"
+        "$((back - changed)) ms later (resumes the table took: $(field "$la" ' resumes ' 4));" \
+        "$after moves after it, $(grep -c ' hand ' "$la") hands scored alike on both sides"
 }
 
 # shellcheck source=tests/netlab/grid.sh

@@ -150,6 +150,25 @@ class TableResumeTest : public QObject {
         }
     }
 
+    // The time left in minutes and seconds, whole seconds rounded up: the
+    // last second shows 0:01 until the wait ends.
+    void countdownText_data() {
+        QTest::addColumn<quint64>("ms");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("three minutes") << quint64(180000) << "3:00";
+        QTest::newRow("into a second") << quint64(160500) << "2:41";
+        QTest::newRow("a whole second") << quint64(160000) << "2:40";
+        QTest::newRow("the last") << quint64(1) << "0:01";
+        QTest::newRow("over") << quint64(0) << "0:00";
+        QTest::newRow("ten minutes") << quint64(600000) << "10:00";
+    }
+    void countdownText() {
+        QFETCH(quint64, ms);
+        QFETCH(QString, shown);
+        QCOMPARE(TableWindow::ReturnCountdownText("Anna", ms),
+                 "Connection lost: waiting for Anna to come back (" + shown + ")");
+    }
+
     // Cut mid-hand and healed: the countdown on both sides, moves ignored,
     // then the client is back and the match is played out alike on both
     // sides, one match in each side's statistics file.
@@ -165,7 +184,8 @@ class TableResumeTest : public QObject {
             [&] { return t.server.window.WaitingForReturn() || t.client.window.WaitingForReturn(); }, 60000));
         Side& first = t.server.window.WaitingForReturn() ? t.server : t.client;
         const QString firstOther = &first == &t.server ? "Boris" : "Anna";
-        QCOMPARE(first.window.PaneText(0), "Connection lost: waiting for " + firstOther + " to come back (3:00)");
+        QCOMPARE(first.window.PaneText(0),
+                 "Connection lost: waiting for " + firstOther + " to come back (3:00)");
         QVERIFY(t.world.RunUntil(
             [&] { return t.server.window.WaitingForReturn() && t.client.window.WaitingForReturn(); }, 60000));
 
@@ -173,9 +193,11 @@ class TableResumeTest : public QObject {
         const std::uint64_t deadline = t.server.link.SuspendDeadlineMs();
         QVERIFY(deadline > t.world.NowMs() + 161000);
         t.world.RunFor(deadline - 161000 + 500 - t.world.NowMs());
-        QCOMPARE(t.server.window.PaneText(0), QString("Connection lost: waiting for Boris to come back (2:41)"));
+        QCOMPARE(t.server.window.PaneText(0),
+                 QString("Connection lost: waiting for Boris to come back (2:41)"));
         t.world.RunFor(1000);
-        QCOMPARE(t.server.window.PaneText(0), QString("Connection lost: waiting for Boris to come back (2:40)"));
+        QCOMPARE(t.server.window.PaneText(0),
+                 QString("Connection lost: waiting for Boris to come back (2:40)"));
         QVERIFY(t.client.window.PaneText(0).startsWith("Connection lost: waiting for Anna to come back (2:"));
         QVERIFY(t.server.window.GiveUpButton()->isVisible());
         QVERIFY(t.client.window.GiveUpButton()->isVisible());
@@ -196,7 +218,8 @@ class TableResumeTest : public QObject {
 
         t.Cut(false);
         QVERIFY(t.world.RunUntil(
-            [&] { return !t.server.window.WaitingForReturn() && !t.client.window.WaitingForReturn(); }, 30000));
+            [&] { return !t.server.window.WaitingForReturn() && !t.client.window.WaitingForReturn(); },
+            30000));
         QVERIFY(!t.server.window.PaneText(0).startsWith("Connection lost"));
         QVERIFY(!t.client.window.PaneText(0).startsWith("Connection lost"));
         QVERIFY(t.server.window.StatusNotice().isEmpty());
@@ -205,8 +228,10 @@ class TableResumeTest : public QObject {
         Screenshot(t.server.window, "back-from-waiting");
 
         QVERIFY(t.PlayOut());
-        QVERIFY(t.server.messages.empty());
-        QVERIFY(t.client.messages.empty());
+        // No box but, at the end, the other's No to another match.
+        for (Side* s : {&t.server, &t.client})
+            QVERIFY(s->messages.empty() ||
+                    s->messages == std::vector<QString>{"Your opponent has quitted the game."});
         QVERIFY(!t.serverScores.empty());
         QCOMPARE(t.serverScores.size(), t.clientScores.size());
         for (std::size_t i = 0; i < t.serverScores.size(); ++i) {
@@ -215,10 +240,11 @@ class TableResumeTest : public QObject {
             QCOMPARE(t.serverScores[i].hands[0], t.clientScores[i].hands[1]);
             QCOMPARE(t.serverScores[i].hands[1], t.clientScores[i].hands[0]);
         }
-        QCOMPARE(t.server.questions[0].startsWith("Congratulations"), t.client.questions[0].startsWith("Sorry"));
+        QCOMPARE(t.server.questions[0].startsWith("Congratulations"),
+                 t.client.questions[0].startsWith("Sorry"));
         // One match each, as played, never one abandoned at the cut.
-        for (auto [stats, scores] : {std::pair{&t.serverStats, &t.serverScores},
-                                     std::pair{&t.clientStats, &t.clientScores}}) {
+        for (auto [stats, scores] :
+             {std::pair{&t.serverStats, &t.serverScores}, std::pair{&t.clientStats, &t.clientScores}}) {
             stats->Flush();
             const StatisticsSummary summary = stats->Summary();
             QCOMPARE(summary.matches, 1);
