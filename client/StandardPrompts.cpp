@@ -51,8 +51,8 @@ void InstallStandardPrompts(TableWindow& window) {
     };
     p.showScore = [w] {
         // The last hand's line while its match goes on.
-        const bool inMatch = w->HasLastOutcome() && !w->Game().players[0].history.empty();
-        ScoreDialog dialog(w->Game(), w, inMatch ? w->LastOutcomeText() : QString());
+        const bool inMatch = w->Recorder().HasLastOutcome() && !w->Game().players[0].history.empty();
+        ScoreDialog dialog(w->Game(), w, inMatch ? w->Recorder().LastOutcomeText() : QString());
         if (w->HandEndViewShown()) {
             // Beside the table, where it covers neither hand.
             const QScreen* screen = w->screen();
@@ -67,8 +67,8 @@ void InstallStandardPrompts(TableWindow& window) {
         dialog.exec();
     };
     p.showStatistics = [w] {
-        if (!w->GetStatistics()) return;
-        StatisticsDialog dialog(*w->GetStatistics(), w);
+        if (!w->Recorder().GetStatistics()) return;
+        StatisticsDialog dialog(*w->Recorder().GetStatistics(), w);
         dialog.exec();
     };
     p.askYesNo = [w](const QString& question) {

@@ -106,8 +106,8 @@ class TableViewAccessible : public QAccessibleWidget {
     // The hand slot under the focus mark while the table has the keyboard; -1 for none.
     int FocusedPlace() const {
         const TableWindow* w = Window();
-        if (!w || !w->FocusMarkShown() || !widget()->hasFocus()) return -1;
-        return w->FocusSlot();
+        if (!w || !w->Input().FocusMarkShown() || !widget()->hasFocus()) return -1;
+        return w->Input().FocusSlot();
     }
 
     QString PlaceName(const Place& place) const {

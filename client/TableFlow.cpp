@@ -109,7 +109,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     }
     void Quit() override { w_.close(); }
     void HandScored(bool localKnocked, std::uint8_t result) override {
-        w_.NoteHandScored(localKnocked, result);
+        w_.recorder_.HandScored(w_.game_, localKnocked, result, w_.link_.GetRole() == ROLE_CLIENT);
         Q_EMIT w_.HandScored();
     }
     void ChatReceived(const std::string& text) override {
@@ -127,14 +127,14 @@ class TableWindow::FlowPresenter final : public MatchObserver {
 
 // Here, where the presenter's type is complete.
 TableWindow::~TableWindow() {
-    SetStatistics(nullptr);
+    recorder_.SetStatistics(nullptr);
     Shutdown();
     link_.SetNotify({});
     link_.SetLostLinkHook({});
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
     link_.SetSuspendHook({});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &flushTimer_, &countdownTimer_}) {
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &countdownTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -319,90 +319,6 @@ void TableWindow::OnNetNotify(NotifyCode code) {
 }
 
 // ---------------------------------------------------------------------------
-// Mouse
-
-void TableWindow::SetArrowCursor() {
-    view_->setCursor(Qt::ArrowCursor);
-    downArrow_ = false;
-}
-
-void TableWindow::SetDownCursor() {
-    view_->setCursor(ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor)));
-    downArrow_ = true;
-}
-
-void TableWindow::OnLeftButtonDown(int x, int y) {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseIdle || phase == PhaseMoving) return;
-    const Hit hit = HitTest(game_, Point{x, y});
-    if (hit.area == Hit::Area::Hand)
-        ClickSlot(hit.index);
-    else if (hit.area == Hit::Area::Pile)
-        PlayLocal(MoveOnPile(hit.index));
-}
-
-void TableWindow::ClickSlot(int h) {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseIdle || phase == PhaseMoving) return;
-    const std::uint8_t raised = game_.FirstRaisedSlot();
-    const bool selected = raised != kNoSlot;
-    const int s = selected ? raised : -1;
-    if (!selected || h == s) {
-        game_.ToggleRaised(0, h);
-        Redraw();
-    } else if (h != s - 1) {
-        SetArrowCursor();
-        game_.MoveCardInHand(s, h);
-        Redraw();
-        PlaySound("card.wav", sound_ == FLAG_YES);
-    }
-}
-
-// A pile clicked: the stock and, in a draw phase, the upcard are takes; the
-// upcard in the discard phase and the knock pile lay down the raised card.
-Move TableWindow::MoveOnPile(int pile) const {
-    const std::uint8_t raised = game_.FirstRaisedSlot();
-    if (pile == PILE_STOCK) return Move::TakeStock();
-    if (pile == PILE_UPCARD && game_.GetPhase() != PhaseDiscard) return Move::TakeUpcard();
-    return pile == PILE_KNOCK ? Move::Knock(raised) : Move::Discard(raised);
-}
-
-LocalRefusal TableWindow::PlayLocal(const Move& move) {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseIdle || phase == PhaseMoving) return LocalRefusal::NotPlaying;
-    // Nothing is played while the opponent's return is waited for.
-    if (WaitingForReturn()) return LocalRefusal::NotPlaying;
-    // The flow's rules decide whether the move is allowed.
-    SyncSide();
-    const LocalRefusal why = flow_->Check(move);
-    if (why != LocalRefusal::None) return why;
-    if (move.kind != MoveKind::TakeUpcard) SetArrowCursor();
-    flow_->Play(move);
-    return why;
-}
-
-void TableWindow::OnMouseMove(int x, int y) {
-    const std::uint8_t phase = game_.GetPhase();
-    if (phase == PhaseIdle || phase == PhaseMoving) return;
-    const std::uint8_t raised = game_.FirstRaisedSlot();
-    if (raised == kNoSlot) return;
-    const Hit hit = HitTest(game_, Point{x, y});
-    const int s = raised;
-    bool down = false;
-    if (hit.area == Hit::Area::Hand) {
-        down = hit.index != s && hit.index != s - 1;
-    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_UPCARD) {
-        down = flow_->MayDiscard(raised);
-    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_KNOCK) {
-        down = flow_->MayKnock(raised);
-    }
-    if (down)
-        SetDownCursor();
-    else
-        SetArrowCursor();
-}
-
-// ---------------------------------------------------------------------------
 // Timers, start-up and shutdown
 
 void TableWindow::StartTimer3() {
@@ -535,6 +451,10 @@ bool TableWindow::RunStartup() {
     return true;
 }
 
+bool TableWindow::MatchInProgress() const {
+    return matchUnderway_ && connected_ == FLAG_YES && opponentLeft_ == 0 && !left_;
+}
+
 void TableWindow::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         event->ignore();
@@ -549,7 +469,7 @@ void TableWindow::closeEvent(QCloseEvent* event) {
             return;
         }
         // The opponent may have left while the question was open.
-        if (MatchInProgress()) RecordAbandonedMatch();
+        if (MatchInProgress()) recorder_.MatchAbandoned(game_, link_.GetRole() == ROLE_CLIENT);
     }
     settings_.SetWindow(saveGeometry());
     Shutdown();
@@ -572,8 +492,7 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
-    launchedComputer_ = true;
-    launchedLevel_ = level_;
+    recorder_.ComputerStarted(level_);
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");

@@ -74,7 +74,7 @@ void TableWindow::PlaceGiveUpButton() {
 void TableWindow::OnLinkSuspended(bool suspended) {
     if (suspended) {
         // A card being carried goes back: nothing is played now.
-        EndDrag(true);
+        input_->EndDrag(true);
         countdownLeftMs_ = link_.ResumeGrace();
         giveUpButton_->show();
         giveUpButton_->raise();

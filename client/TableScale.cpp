@@ -8,6 +8,7 @@
 // make pictures of that size.
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -22,6 +23,7 @@
 #include <malloc.h>
 #endif
 
+#include "client/TableAccessible.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
 
@@ -223,6 +225,97 @@ void TableView::paintEvent(QPaintEvent* event) {
 void TableView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     window_->FitTableToView();
+}
+
+// ---------------------------------------------------------------------------
+// What is drawn above the table: the carried card and the focus mark.
+
+void TableWindow::PaintOverlay(QPainter& p) {
+    const TableInput& in = *input_;
+    if (!in.Dragging() && !in.SlidingBack() && !in.FocusMarkShown()) return;
+    const int focusSlot = in.FocusSlot();
+    if (in.FocusMarkShown() && focusSlot < kHandSlots &&
+        game_.players[0].slots[focusSlot].present == FLAG_YES) {
+        const Rect s = SlotRect(0, focusSlot);
+        // The part of the card no other card covers.
+        int width = kCardWidth;
+        for (int j = focusSlot + 1; j < kHandSlots; ++j)
+            if (game_.players[0].slots[j].present == FLAG_YES) {
+                width = std::min(kCardWidth, SlotRect(0, j).left - s.left);
+                break;
+            }
+        // Two bands of at least 3 screen pixels each whatever the table's
+        // scale, black outside and yellow inside: one of them stands out on
+        // a white face, a dark back and the green table alike.
+        const QRect card(FromTable(QPoint(s.left, s.top)),
+                         FromTable(QPoint(s.left + width, s.bottom)) - QPoint(1, 1));
+        const int band = FocusBandWidth();
+        auto ring = [&p](const QRect& r, int t, const QColor& color) {
+            p.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
+            p.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
+            p.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
+        };
+        ring(card, band, Qt::black);
+        ring(card.adjusted(band, band, -band, -band), band, QColor(kFocusYellow));
+    }
+    // The carried card and the place it would land on go above everything.
+    p.save();
+    const QRect table = TableRect();
+    p.translate(table.topLeft());
+    p.scale(scale_, scale_);
+    if (const int target = in.DropTarget(); target >= 0) {
+        // The place the card would land on, outlined while the card is over it.
+        const Rect r = target == TableInput::kDropOnHand
+                           ? Rect{SlotRect(0, 0).left, SlotRect(0, 0).top, SlotRect(0, kHandSlots - 1).right,
+                                  SlotRect(0, 0).bottom}
+                           : PileRect(target);
+        QPen pen(QColor(255, 230, 0), 3);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(r.left - 2.5, r.top - 2.5, r.right - r.left + 5, r.bottom - r.top + 5));
+    }
+    if (in.Dragging() || in.SlidingBack()) {
+        const QPointF at = in.CarriedCardAt();
+        const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+        p.drawImage(corner, cardFrame_);
+        const QImage* picture = PictureOf(in.CarriedCard());
+        if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
+    }
+    p.restore();
+}
+
+int TableWindow::FocusBandWidth() const {
+    return std::max(3, static_cast<int>(std::lround(2 * scale_)));
+}
+
+// ---------------------------------------------------------------------------
+// The table view's mouse and keys: to the input, in table units
+
+void TableView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    window_->input_->OnPointerPress(window_->ToTable(event->position()), event->position());
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF exact = (event->position() - QPointF(window_->TableRect().topLeft())) / window_->scale_;
+    window_->input_->OnPointerMove(window_->ToTable(event->position()), exact, event->position(),
+                                   event->buttons() & Qt::LeftButton);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        window_->input_->OnPointerRelease(window_->ToTable(event->position()));
+}
+
+void TableView::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
+        !window_->input_->OnTableKey(event->key()))
+        QWidget::keyPressEvent(event);
+    else
+        NotifyTableAccessibility(this);
 }
 
 }  // namespace gin

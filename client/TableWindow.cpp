@@ -117,8 +117,10 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
       timers_(services.timers),
       loop_(services.loop),
       settings_(services.settings),
-      quick_(std::move(quick)) {
+      quick_(std::move(quick)),
+      recorder_(services.timers) {
     CreateFlow();
+    CreateInput();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -198,6 +200,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
+    recorder_.SetFailureReport([this](const QString& text) {
+        if (prompts_.message) prompts_.message(text, MessageIcon::Exclamation);
+    });
     link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
     // Waiting for the opponent's move with nothing heard from it for a
     // minute, a keep-alive asks whether it is still there, whatever the
@@ -213,6 +218,38 @@ void TableWindow::Shutdown() {
     left_ = true;
     const Role role = link_.GetRole();
     if ((role == ROLE_SERVER || role == ROLE_CLIENT) && opponentLeft_ == 0) link_.Leave();
+}
+
+void TableWindow::CreateInput() {
+    TableInput::Hooks hooks;
+    hooks.redraw = [this] { Redraw(); };
+    hooks.update = [this] { view_->update(); };
+    hooks.refusal = [this](const QString& text) { ShowRefusal(text); };
+    hooks.cardSound = [this] { PlaySound("card.wav", sound_ == FLAG_YES); };
+    hooks.cursor = [this](bool down) {
+        view_->setCursor(
+            down ? ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor))
+                 : QCursor(Qt::ArrowCursor));
+    };
+    hooks.beforeMove = [this] { SyncSide(); };
+    hooks.pass = [this] {
+        if (PassVisible()) RunCommand(CMD_PASS);
+    };
+    hooks.cancelWait = [this] {
+        // The Cancel of a client's wait, or Stop waiting for a lost
+        // opponent; neither takes the keyboard focus.
+        for (QPushButton* b : {cancelButton_, giveUpButton_}) {
+            if (!b || b->isHidden()) continue;
+            b->click();
+            return true;
+        }
+        return false;
+    };
+    // Nothing is played while a lost opponent is waited for.
+    hooks.paused = [this] { return WaitingForReturn(); };
+    hooks.sortAllowed = [this] { return !handEndView_; };
+    hooks.animDelay = [this] { return animDelay_; };
+    input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
 }
 
 void TableWindow::BuildStatusBar() {
@@ -265,6 +302,22 @@ void TableWindow::SetPane(int pane, const QString& text) {
 void TableWindow::SetStatusNotice(const QString& text) {
     statusNotice_ = text;
     panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
+}
+
+void TableWindow::ShowRefusal(const QString& text) {
+    // The text the refusal covers comes back after it, unless something
+    // else has been written meanwhile.
+    if (refusalTimer_ != kNoTimer) {
+        timers_.Kill(refusalTimer_);
+    } else {
+        refusalSaved_ = pane0Base_;
+    }
+    refusalText_ = text;
+    SetPane(0, text);
+    refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
+        refusalTimer_ = kNoTimer;
+        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
+    });
 }
 
 QString TableWindow::PaneText(int pane) const {
@@ -348,7 +401,7 @@ void TableWindow::Redraw() {
         for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
             const HandSlot& s = pl.slots[j];
             // A card carried by the pointer is drawn above the table instead.
-            if (s.present != FLAG_YES || LiftedSlot(player, j)) continue;
+            if (s.present != FLAG_YES || input_->LiftedSlot(player, j)) continue;
             drawCard(SlotRect(player, j).left, SlotRect(player, j).top, handPicture(player, j),
                      s.raised == FLAG_YES);
         }
@@ -384,7 +437,7 @@ void TableWindow::Redraw() {
         const Rect at = PileRect(pile);
         // The box's corners outside the outline are table green either way.
         p.drawImage(QPoint(at.left, at.top), emptyPiles_[pile]);
-        if (pile == PILE_UPCARD && UpcardLifted()) {
+        if (pile == PILE_UPCARD && input_->UpcardLifted()) {
             // The upcard is carried: the card beneath it shows.
             const std::size_t n = game_.discardPile.size();
             if (n >= 2) drawCard(at.left, at.top, PictureOf(game_.discardPile[n - 2]), false);
@@ -742,7 +795,7 @@ void TableWindow::RunCommand(int command) {
             level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
             settings_.SetLevel(level_);
             // The one already started keeps the level it was started with.
-            if (launchedComputer_ && level_ != launchedLevel_)
+            if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
                 ShowRefusal(
                     level_ == LEVEL_EXPERT
                         ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
@@ -762,7 +815,7 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_SORT_MELDS:
         case CMD_SORT_RANK:
-            SortHand(command == CMD_SORT_MELDS);
+            input_->SortHand(command == CMD_SORT_MELDS);
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "cards/GameState.h"
+#include "client/MatchRecorder.h"
+#include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
@@ -42,7 +44,6 @@ class QPushButton;
 namespace gin {
 
 class ClientSettings;
-class Statistics;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -198,47 +199,9 @@ class TableWindow : public QMainWindow {
     void OnNetNotify(NotifyCode code);
     void OnPass();
 
-    // ---- mouse ----
-    void OnLeftButtonDown(int x, int y);
-    void OnMouseMove(int x, int y);
-    // The shape of the pointer over the table: true for the down arrow.
-    bool DownArrowShown() const { return downArrow_; }
-
-    // ---- drag and keys (TableInput.cpp) ----
-    // A click on the table as the mouse makes it, in table units: the click
-    // rules, and when a pile click was refused, why, in the status bar.
-    void ClickTable(int x, int y);
-    // The pointer, in table units: pressed, moved with the button held, released.
-    void OnPointerPress(QPoint table, QPointF view);
-    void OnPointerMove(QPoint table, QPointF view, bool buttonHeld);
-    void OnPointerRelease(QPoint table);
-    // A key on the table; true when it was taken.
-    bool OnTableKey(int key);
-    // The sorting commands (TableSort.cpp): the own hand's cards in another
-    // order among the slots that hold them, the selection kept with its card.
-    // By melds: the melds the engine's count keeps, left to right (with
-    // eleven cards, those of the best ten), then the other cards by suit and
-    // rank; otherwise by rank alone. Nothing is sent: the next discard's
-    // snapshot carries the order.
-    void SortHand(bool byMelds);
-    bool SortAllowed() const;
-    bool Dragging() const { return dragging_; }
-    // Where a carried card would land: the pile its picture overlaps most
-    // (PILE_UPCARD to discard, PILE_KNOCK to knock, for a card of the hand),
-    // or kDropOnHand for a card taken from a pile, once it covers at least
-    // kDropShare of a card; -1 for none. The target is outlined meanwhile.
-    static constexpr int kDropOnHand = 3;
-    static constexpr double kDropShare = 0.3;
-    int DropTarget() const;
-    // A card dropped where nothing takes it, or refused, slides back to its
-    // place within one animation pause (AnimDelay), in kSlideSteps steps.
-    static constexpr int kSlideSteps = 6;
-    bool SlidingBack() const { return slideTimer_ != kNoTimer; }
-    // The top left corner of the carried or sliding card, in table units.
-    QPointF CarriedCardAt() const;
-    // The hand slot under the keyboard's focus mark, -1 for none.
-    int FocusSlot() const { return focusSlot_; }
-    bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
+    // ---- the player's input (client/TableInput.h) ----
+    TableInput& Input() { return *input_; }
+    const TableInput& Input() const { return *input_; }
     // The focus mark: a black band around the visible part of the card and
     // a yellow one inside it, each this many of the view's pixels wide (at
     // least 3 at every table size).
@@ -344,13 +307,9 @@ class TableWindow : public QMainWindow {
     ClientSettings& Settings() { return settings_; }
 
     // ---- statistics and the end of a hand ----
-    // The store every finished hand and match is recorded in; none by default.
-    void SetStatistics(Statistics* statistics);
-    Statistics* GetStatistics() const { return statistics_; }
-    // What the last scored hand came to, for the Score dialog; false before the first.
-    bool HasLastOutcome() const { return haveOutcome_; }
-    const HandOutcome& LastOutcome() const { return lastOutcome_; }
-    const QString& LastOutcomeText() const { return lastOutcomeText_; }
+    // The last hand's outcome and the records of hands and matches.
+    MatchRecorder& Recorder() { return recorder_; }
+    const MatchRecorder& Recorder() const { return recorder_; }
     // While the end-of-hand Score dialog is open the table shows both hands
     // grouped into their kept melds, the unmatched cards after a gap and
     // framed, and each player's unmatched points under the name.
@@ -395,14 +354,7 @@ class TableWindow : public QMainWindow {
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
-    // Plays a move of the player's (a click, a key, a drop) or, refused, says why.
-    void TryMove(const Move& move);
     void ShowRefusal(const QString& text);
-    void EndDrag(bool redraw);
-    void EndDragRestore(int slot);
-    bool LiftedSlot(int player, int slot) const;
-    bool UpcardLifted() const;
-    void MoveFocus(int key);
     void RebuildForRatio();
     void LayoutChrome();
     void BuildStatusBar();
@@ -411,25 +363,10 @@ class TableWindow : public QMainWindow {
     void Step(bool withSound);
     void ShowPhaseText(std::uint8_t phase);
     void CreateFlow();
+    void CreateInput();
     void DestroyFlow();
     void SyncSide();
-    // Right after a hand was scored: keeps what it came to and records it.
-    void NoteHandScored(bool localKnocked, std::uint8_t result);
-    // Who the opponent is for the statistics: the computer (1) with its
-    // level, a person (0), or unknown (-1).
-    void OpponentKind(int& computer, QString& level) const;
-    void RecordAbandonedMatch();
-    void FlushStatistics();
     void SendBare(std::uint8_t kind);
-    // A click on a card of the hand: it is raised or lowered, or the raised
-    // card moves beside it.
-    void ClickSlot(int slot);
-    // The move a click on a pile asks for.
-    Move MoveOnPile(int pile) const;
-    // The move when the rules allow it; else nothing changes and the reason is returned.
-    LocalRefusal PlayLocal(const Move& move);
-    void SetArrowCursor();
-    void SetDownCursor();
     void StartTimer3();
     void OnTimer1();
     void OnTimer2();
@@ -499,7 +436,6 @@ class TableWindow : public QMainWindow {
     bool shownOnce_ = false;
     // From the first hand of a match dealt to the question after its end.
     bool matchUnderway_ = false;
-    bool downArrow_ = false;
     bool computerPending_ = false;
     int attentionRequests_ = 0;
 
@@ -516,29 +452,7 @@ class TableWindow : public QMainWindow {
     bool drawn_ = false;
     QWidget* statusRow_ = nullptr;
 
-    // Drag and keys.
-    enum class DragSource { None, Hand, Stock, Upcard };
-    DragSource pressSource_ = DragSource::None;
-    bool dragging_ = false;
-    // The card sliding back after a drop: where it was let go, where it goes.
-    TimerId slideTimer_ = kNoTimer;
-    DragSource slideSource_ = DragSource::None;
-    int slideSlot_ = -1;
-    int slideStep_ = 0;
-    QPointF slideFrom_;
-    QPointF slideTo_;
-    void SlideBack(DragSource source, int slot);
-    int DropTargetOf(DragSource source) const;
-    void EndSlide();
-    int dragSlot_ = -1;
-    int raisedBeforeDrag_ = -1;
-    QPoint pressTable_;
-    QPointF pressView_;
-    QPointF dragPoint_;   // the pointer, in table units
-    QPointF grabOffset_;  // the pointer's place on the card
-    CardCode dragCard_ = 0;
-    int focusSlot_ = -1;
-    bool keyUsed_ = false;
+    std::unique_ptr<TableInput> input_;
     TimerId refusalTimer_ = kNoTimer;
     QString refusalText_;
     QString refusalSaved_;
@@ -559,14 +473,7 @@ class TableWindow : public QMainWindow {
     QString pane0Base_;
     QString statusNotice_;
 
-    // Statistics and the last hand.
-    Statistics* statistics_ = nullptr;
-    TimerId flushTimer_ = kNoTimer;
-    bool launchedComputer_ = false;
-    int launchedLevel_ = 0;
-    bool haveOutcome_ = false;
-    HandOutcome lastOutcome_;
-    QString lastOutcomeText_;
+    MatchRecorder recorder_;
     bool handEndView_ = false;
     HandEndLayout handEnd_[2];
 
@@ -599,10 +506,6 @@ class TableView : public QWidget {
   private:
     TableWindow* window_;
 };
-
-// One or two sentences on a scored hand for the Score dialog, with the names
-// of player 0 and player 1.
-QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 
 // Where a dialog of the given size goes so that it covers neither hand:
 // beside the window (right, then left), else below it, else above it, else

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         {link, game, deckTable, platform.timers, platform.loop, settings, &platform.meeting, &platform.clock},
         command.quick);
     gin::InstallStandardPrompts(window);
-    window.SetStatistics(&statistics);
+    window.Recorder().SetStatistics(&statistics);
     // A log-out, kill or Ctrl+C closes the program as the Exit command does,
     // so that the opponent is told.
     gin::qt::QuitSignals quitSignals([&window](int) { window.QuitRequested(); });

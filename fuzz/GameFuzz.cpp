@@ -59,36 +59,58 @@ bool Strict() {
     return strict;
 }
 
+// Frames sent to one side and not yet delivered. It outlives the matches,
+// so that its storage is allocated once for the whole run. The frame last
+// delivered stays in place until the next one is sent to the side.
+struct Queue {
+    std::vector<NetFrame> frames;
+    std::size_t head = 0;
+    bool Empty() const { return head == frames.size(); }
+    void Push(const NetFrame& f) {
+        if (Empty()) Clear();
+        frames.push_back(f);
+    }
+    void Clear() {
+        frames.clear();
+        head = 0;
+    }
+};
+
 // One side: the library's side in memory, with the table marks of gin's
-// when it shows the table.
+// when it shows the table; what it sends goes to the peer's queue.
 struct Side : MemorySide {
-    Side(const DeckTable& table, MatchSide side, GameFlavor flavor, bool shows)
-        : MemorySide(table, side, flavor) {
+    Side(const DeckTable& table, MatchSide side, GameFlavor flavor, bool shows, Queue& own, Queue& peers)
+        : MemorySide(table, side, flavor), queue(own), peerQueue(peers) {
         presents = shows;
     }
+    void Send() override { peerQueue.Push(out); }
     void HandScored(bool, std::uint8_t) override { ++hands; }
+    Queue& queue;      // frames for this side
+    Queue& peerQueue;  // frames for the peer
     int hands = 0;
     std::uint64_t refusedKnown = 0;  // refusals seen so far
+    bool changed = false;            // its cards to be checked
 };
 
 // The cards of a player's slots that hold one, as a set (bit per card code).
 std::uint64_t HandSet(const PlayerRecord& player) {
     std::uint64_t set = 0;
-    for (const HandSlot& s : player.slots)
-        if (s.present == FLAG_YES) set |= std::uint64_t{1} << (s.card & 63);
+    for (const HandSlot& s : player.slots) set |= std::uint64_t{s.present == FLAG_YES} << (s.card & 63);
     return set;
 }
 
-// CardsEachOnce of the match core, counted on card sets: this file is built
-// without comparison tracing, so the check after every move costs little
-// (the core's own is run at the end of every input).
+// CardsEachOnce of the match core, counted on card sets without a branch
+// per card: this file is built without comparison tracing, so the check
+// after every move costs little (the core's own is run at the end of every
+// input).
 bool CardsPlacedOnce(const GameState& g) {
     std::uint64_t seen = 0;
-    bool twice = false;
+    int count = 0;
+    bool outside = false;  // a code that is no card
     auto put = [&](CardCode c) {
-        const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-        twice |= c == kNoCard || c > kCardCount || (seen & bit) != 0;
-        seen |= bit;
+        outside |= static_cast<unsigned>(c) - 1u >= unsigned{kCardCount};
+        seen |= std::uint64_t{1} << (c & 63);
+        ++count;
     };
     for (const PlayerRecord& p : g.players)
         for (const HandSlot& slot : p.slots)
@@ -96,36 +118,67 @@ bool CardsPlacedOnce(const GameState& g) {
     for (CardCode c : g.stock) put(c);
     for (CardCode c : g.discardPile) put(c);
     if (g.piles[PILE_KNOCK].present == FLAG_YES) put(g.piles[PILE_KNOCK].card);
-    if (twice) return false;
+    if (outside || std::popcount(seen) != count) return false;
     if (g.piles[PILE_UPCARD].present == FLAG_YES &&
         (g.discardPile.empty() || g.discardPile.back() != g.piles[PILE_UPCARD].card))
         return false;
-    const int placed = std::popcount(seen);
-    return placed == 0 || placed == kCardCount;
+    return count == 0 || count == kCardCount;
+}
+
+// What outlives the matches: the queues and the copies of a receiver's
+// record kept to see that a refused frame changed nothing.
+struct RunStorage {
+    Queue toServer;
+    Queue toClient;
+    std::vector<CardCode> stock;
+    std::vector<CardCode> discard;
+};
+RunStorage& Storage() {
+    static RunStorage storage;
+    return storage;
 }
 
 struct Match {
     DeckTable table;
+    RunStorage& store;
     Side server;
     Side client;
-    MemoryMatch wire;
-    NetFrame lastSound;
-    bool haveLastSound = false;
-    Side* lastSoundTo = nullptr;
-    bool bent = false;  // a frame not from the sound peer was accepted
+    Side* lastSoundTo = nullptr;  // the receiver of the last sound frame, in its queue
+    bool bent = false;            // a frame not from the sound peer was accepted
 
-    Match(bool clientIsGin)
-        : server(table, MatchSide::Server, GameFlavor::Client, true),
-          client(table, MatchSide::Client, clientIsGin ? GameFlavor::Client : GameFlavor::Bot, clientIsGin),
-          wire(server, client) {
+    Match(bool clientIsGin, RunStorage& run)
+        : store(run),
+          server(table, MatchSide::Server, GameFlavor::Client, true, run.toServer, run.toClient),
+          client(table, MatchSide::Client, clientIsGin ? GameFlavor::Client : GameFlavor::Bot, clientIsGin,
+                 run.toClient, run.toServer) {
+        run.toServer.Clear();
+        run.toClient.Clear();
+        server.peer = &client;
+        client.peer = &server;
         server.game.players[0].name = "Server";
         client.game.players[0].name = "Client";
     }
 
-    static void CheckSide(const Side& s) {
-        Check(s.flow.GateOwed() == 0);
-        Check(s.advances - s.holds == s.received);
-        if (Strict()) Check(CardsPlacedOnce(s.game));
+    bool Idle() const { return server.queue.Empty() && client.queue.Empty(); }
+
+    // The server's player chooses the variation and the client introduces
+    // itself, as MemoryMatch::Start does.
+    void Start() {
+        server.flow.ChooseVariation();
+        ComposePlayerName(client.out, client.game.players[0].name);
+        client.Send();
+    }
+
+    static void CheckGate(const Side& s) { Check(s.flow.GateOwed() == 0 && s.Released() == s.received); }
+
+    // The cards of the sides that changed since the last look.
+    void CheckChanged() {
+        for (Side* s : {&server, &client}) {
+            if (!s->changed) continue;
+            s->changed = false;
+            CheckGate(*s);
+            if (Strict()) Check(CardsPlacedOnce(s->game));
+        }
     }
 
     // Whether the two copies agree (only meaningful between sound frames).
@@ -143,39 +196,46 @@ struct Match {
     // One frame that the test slipped in: refused ones must change nothing.
     void Inject(Side& to, const NetFrame& f) {
         const std::uint64_t refusedBefore = to.flow.RefusedCount();
-        const std::vector<CardCode> stock = to.game.stock;
-        const std::vector<CardCode> discard = to.game.discardPile;
+        store.stock.assign(to.game.stock.begin(), to.game.stock.end());
+        store.discard.assign(to.game.discardPile.begin(), to.game.discardPile.end());
         const std::uint8_t phase = to.game.phase;
         const HandSnapshot hands[2] = {SnapshotOf(to.game, 0), SnapshotOf(to.game, 1)};
         const bool accepted = to.Receive(f);
         if (!accepted) {
             Check(to.flow.RefusedCount() == refusedBefore + 1);
-            Check(to.game.stock == stock && to.game.discardPile == discard && to.game.phase == phase);
+            Check(to.game.stock == store.stock && to.game.discardPile == store.discard &&
+                  to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
         } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
             bent = true;
         }
+        to.changed = true;
         to.refusedKnown = to.flow.RefusedCount();
-        CheckSide(to);
-        CheckSide(static_cast<Side&>(*to.peer));
+        CheckGate(to);
+        CheckChanged();
     }
 
-    // Every waiting frame, in turn; sound frames are never refused while
-    // both copies are in step. The gate is checked after every frame, the
-    // cards once everything is delivered.
+    // Every waiting frame, one from each side in turn as MemoryMatch
+    // delivers them; sound frames are never refused while both copies are
+    // in step. The gate is checked after every frame, the cards once
+    // everything is delivered.
     void Deliver() {
-        if (wire.Idle()) return;
-        wire.Deliver([&](MemorySide& s, const NetFrame& f) {
-            lastSound = f;
-            haveLastSound = true;
-            Side& to = static_cast<Side&>(s);
-            lastSoundTo = &to;
-            if (!bent) Check(to.flow.RefusedCount() == to.refusedKnown);
-            to.refusedKnown = to.flow.RefusedCount();
-            Check(to.flow.GateOwed() == 0 && to.advances - to.holds == to.received);
-        });
-        CheckSide(server);
-        CheckSide(client);
+        while (!Idle()) {
+            for (Side* s : {&server, &client}) {
+                Queue& q = s->queue;
+                if (q.Empty()) continue;
+                // The frame stays where it is while the flow reads it: what
+                // the flow sends goes to the other queue.
+                s->Receive(q.frames[q.head]);
+                ++q.head;
+                lastSoundTo = s;
+                s->changed = true;
+                if (!bent) Check(s->flow.RefusedCount() == s->refusedKnown);
+                s->refusedKnown = s->flow.RefusedCount();
+                CheckGate(*s);
+            }
+        }
+        CheckChanged();
         if (!bent) Check(Mirrored());
     }
 
@@ -191,8 +251,11 @@ struct Match {
     // The move the byte picks among those the rules allow: mostly the
     // discard that keeps the fewest unmatched points (and a knock when one
     // is allowed), so that hands end and matches go on; else any. The
-    // points come from the set counter (rules/HandCount.h), which counts as
-    // the engine does.
+    // discards allowed are found here as the flow's rules say (a card in
+    // the slot, not the upcard just taken), and the flow must accept the one
+    // chosen. The points are those of the cards outside every set and run
+    // (rules/HandCount.h): the count itself where no card is in both, at
+    // most it otherwise, and the flow's own test decides a knock.
     void Move(std::uint8_t pick) {
         Side* s = ToMove();
         if (!s) return;
@@ -211,10 +274,11 @@ struct Match {
                     eleven |= MaskOfCard(slots[slot].card);
             const bool elevenCards = std::popcount(eleven) == kHandSlots;
             for (std::uint8_t slot = 0; slot < kHandSlots; ++slot) {
-                if (!f.MayDiscard(slot)) continue;
+                if (slots[slot].present != FLAG_YES || slots[slot].card == s->game.upcardTaken) continue;
                 discards[count++] = slot;
                 if (!elevenCards) continue;
-                const unsigned points = UnmatchedPoints(eleven & ~MaskOfCard(slots[slot].card));
+                const HandMask ten = eleven & ~MaskOfCard(slots[slot].card);
+                const unsigned points = UnmatchedPointsFast(ten, FindMeldMasks(ten));
                 if (points < bestPoints) {
                     bestPoints = points;
                     best = slot;
@@ -242,7 +306,8 @@ struct Match {
             done = m == 0 ? f.TakeFromStock() : m == 1 ? f.TakeUpcard() : f.Pass();
         }
         Check(done);
-        Check(s->flow.GateOwed() == 0 && s->advances - s->holds == s->received);
+        s->changed = true;
+        CheckGate(*s);
         Deliver();
     }
 };
@@ -282,13 +347,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t seed = 0;
     for (int i = 0; i < 4; ++i) seed |= std::uint32_t(in.Byte()) << (8 * i);
 
-    Match m((setup & 1) != 0);
+    Match m((setup & 1) != 0, Storage());
     m.server.seed = seed;
     m.server.maxKnock = (setup & 2) ? 0 : 10;
     static const std::int32_t kPlayTo[4] = {100, 150, 300, 500};
     m.server.playTo = kPlayTo[(setup >> 2) & 3];
 
-    m.wire.Start();
+    m.Start();
     m.Deliver();
 
     for (int ops = 0; in.More() && ops < 4000; ++ops) {
@@ -312,8 +377,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 5: {
                 const std::uint8_t at = in.Byte();
                 const std::uint8_t value = in.Byte();
-                if (!m.haveLastSound) break;
-                NetFrame f = m.lastSound;
+                if (!m.lastSoundTo) break;
+                const Queue& q = m.lastSoundTo->queue;
+                // Nothing was sent to its receiver since it was delivered.
+                Check(q.head > 0 && q.head == q.frames.size());
+                NetFrame f = q.frames[q.head - 1];
                 f[at % 80] = value;
                 m.Inject(*m.lastSoundTo, f);
                 break;

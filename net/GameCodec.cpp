@@ -94,18 +94,21 @@ void ApplyDeal(GameState& state, const DealMessage& deal) {
 }
 
 bool SnapshotFitsHand(const GameState& state, const HandSnapshot& snapshot) {
-    std::bitset<256> held;
-    std::bitset<256> sent;
+    // Sets of card codes, a bit for each of the 256.
+    std::uint64_t held[4] = {};
+    std::uint64_t sent[4] = {};
     for (int i = 0; i < kHandSlots; ++i) {
         const HandSlot& slot = state.players[1].slots[i];
         const bool occupied = slot.present == FLAG_YES;
         if (occupied != (snapshot[i] != kNoCard)) return false;
         if (!occupied) continue;
-        if (sent[snapshot[i]]) return false;
-        sent[snapshot[i]] = true;
-        held[slot.card] = true;
+        const std::uint64_t bit = std::uint64_t{1} << (snapshot[i] & 63);
+        std::uint64_t& word = sent[snapshot[i] >> 6];
+        if (word & bit) return false;
+        word |= bit;
+        held[slot.card >> 6] |= std::uint64_t{1} << (slot.card & 63);
     }
-    return held == sent;
+    return held[0] == sent[0] && held[1] == sent[1] && held[2] == sent[2] && held[3] == sent[3];
 }
 
 void ApplySnapshot(GameState& state, const HandSnapshot& snapshot) {

@@ -227,7 +227,7 @@ void PointerMoves(benchmark::State& state, bool dragging) {
         QApplication::sendEvent(view, &move);
         view->repaint();
     }
-    if (dragging && !side.window.Dragging()) state.SkipWithError("no drag started");
+    if (dragging && !side.window.Input().Dragging()) state.SkipWithError("no drag started");
 }
 void BM_DragMoveRepaint(benchmark::State& state) {
     PointerMoves(state, true);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <functional>
 #include <random>
 
@@ -146,31 +148,43 @@ int MinimumDeadwood(const std::vector<CardCode>& hand) {
     std::vector<unsigned> melds;
     const int n = static_cast<int>(hand.size());
     for (unsigned mask = 1; mask < (1u << n); ++mask) {
-        std::vector<int> ranks, suits;
+        if (std::popcount(mask) < 3) continue;
+        std::array<int, 16> ranks{}, suits{};
+        int count = 0;
         for (int i = 0; i < n; ++i)
             if (mask & (1u << i)) {
-                ranks.push_back(kCardValues[hand[i]].rank);
-                suits.push_back(kCardValues[hand[i]].suit);
+                ranks[count] = kCardValues[hand[i]].rank;
+                suits[count++] = kCardValues[hand[i]].suit;
             }
-        if (ranks.size() < 3) continue;
-        const bool sameRank = std::all_of(ranks.begin(), ranks.end(), [&](int r) { return r == ranks[0]; });
-        bool run = std::all_of(suits.begin(), suits.end(), [&](int s) { return s == suits[0]; });
-        std::sort(ranks.begin(), ranks.end());
-        for (std::size_t k = 1; run && k < ranks.size(); ++k) run = ranks[k] == ranks[k - 1] + 1;
+        const bool sameRank =
+            std::all_of(ranks.begin(), ranks.begin() + count, [&](int r) { return r == ranks[0]; });
+        bool run = std::all_of(suits.begin(), suits.begin() + count, [&](int s) { return s == suits[0]; });
+        std::sort(ranks.begin(), ranks.begin() + count);
+        for (int k = 1; run && k < count; ++k) run = ranks[k] == ranks[k - 1] + 1;
         if (sameRank || run) melds.push_back(mask);
     }
     int total = 0;
     for (CardCode c : hand) total += kCardValues[c].points;
+    // Every collection is reached once: the lowest card not yet decided
+    // either stays unmatched or starts one of the melds whose lowest card it
+    // is.
+    std::vector<std::vector<std::pair<unsigned, int>>> startingAt(n);
+    for (unsigned m : melds) {
+        int pts = 0;
+        for (int i = 0; i < n; ++i)
+            if (m & (1u << i)) pts += kCardValues[hand[i]].points;
+        startingAt[std::countr_zero(m)].push_back({m, pts});
+    }
     int best = total;
-    std::function<void(std::size_t, unsigned, int)> search = [&](std::size_t from, unsigned used, int left) {
-        best = std::min(best, left);
-        for (std::size_t m = from; m < melds.size(); ++m) {
-            if (melds[m] & used) continue;
-            int pts = 0;
-            for (int i = 0; i < n; ++i)
-                if (melds[m] & (1u << i)) pts += kCardValues[hand[i]].points;
-            search(m + 1, used | melds[m], left - pts);
+    std::function<void(int, unsigned, int)> search = [&](int card, unsigned used, int left) {
+        while (card < n && (used & (1u << card))) ++card;
+        if (card == n) {
+            best = std::min(best, left);
+            return;
         }
+        search(card + 1, used, left);
+        for (const auto& [m, pts] : startingAt[card])
+            if (!(m & used)) search(card + 1, used | m, left - pts);
     };
     search(0, 0, total);
     return best;

@@ -6,7 +6,7 @@
 // wall-clock time in milliseconds, so that a script on another host's
 // namespace can line its events up with its own:
 //
-//   <ms> start | connected ROLE PEER:PORT | route host|srflx|relay|direct
+//   <ms> start | serving PORT | connected ROLE PEER:PORT | route host|srflx|relay|direct
 //   <ms> invite CODE | dealt | move N | pause S | resume
 //   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
 //   <ms> suspended | back PEER:PORT | peer PEER:PORT
@@ -23,11 +23,12 @@
 // the link's attempt limit and resend interval once connected (by default
 // the window's own settings apply), --autocheck the keep-alive setting,
 // --grace how long a lost opponent is waited for (0: not at all; by default
-// the window's own setting). "suspended" is the start of such a wait,
-// "back" its end with the opponent back (where it is now); no move is made
-// in between. "peer" is a new address or port of the opponent after the
-// first (it came back from there).
-// "dealt" is the first time this side holds cards. --pause-after makes the
+// the window's own setting). "serving" is the first time this side waits for
+// a client (after a lookup: once the lobby made it the server). "dealt" is
+// the first time this side holds cards. "suspended" is the start of a wait
+// for a lost opponent, "back" its end with the opponent back (where it is
+// now); no move is made in between. "peer" is a new address or port of the
+// opponent after the first (it came back from there). --pause-after makes the
 // local player stop for --pause seconds after its MOVEth move (the opponent
 // then waits for it). --limit ends the program with status 3 if it is still
 // running then. The
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
         if (o.hands > 0 && hands >= o.hands) QTimer::singleShot(0, &window, [&] { window.close(); });
     });
 
+    bool serving = false;
     bool connected = false;
     bool dealt = false;
     bool invitePrinted = false;
@@ -196,6 +198,10 @@ int main(int argc, char** argv) {
         if (!invitePrinted && !platform.meeting.InviteCode().empty()) {
             invitePrinted = true;
             Event("invite " + platform.meeting.InviteCode());
+        }
+        if (!serving && link.GetRole() == ROLE_SERVER && link.LocalPort() != 0) {
+            serving = true;
+            Event("serving " + std::to_string(link.LocalPort()));
         }
         if (!connected && window.Connected()) {
             connected = true;

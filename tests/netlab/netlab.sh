@@ -165,6 +165,16 @@ wait_line() {
     done
     return 1
 }
+# wait_tcp HOST ADDRESS PORT SECONDS: until a TCP connection from HOST to
+# ADDRESS:PORT is taken.
+wait_tcp() {
+    local end=$(($(date +%s) + $4))
+    while [ "$(date +%s)" -lt "$end" ]; do
+        on "$1" bash -c "exec 3<>/dev/tcp/$2/$3" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # The time stamp of the first line of FILE that matches PATTERN.
 stamp() { grep -m1 -E "$2" "$1" | cut -d' ' -f1; }
 field() { grep -m1 -E "$2" "$1" | cut -d' ' -f"$3"; }
@@ -235,7 +245,7 @@ scenario_match() {
     local log=$work/match-a1.log
     table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 160
     local tpid=$!
-    sleep 0.5
+    wait_line "$log" ' serving ' 30 || { echo "FAILED: match: the table did not serve"; return 1; }
     on b1 env GIN_ATTEMPT_LIMIT=30 GIN_RESEND_INTERVAL=500 "$bin/autoplayer" /host-a1/GameServer \
         >"$work/match-b1.log" 2>&1 &
     local bpid=$!
@@ -273,8 +283,7 @@ lobby_case() {
         table a2 "$la" --lookup "$2" --name Anna --play-to 1 --hands 1 --limit 40
     fi
     local apid=$!
-    wait_line "$la" ' start' 10
-    sleep 0.5
+    wait_line "$la" ' serving ' 30 || { echo "FAILED: lobby: $name: the first table did not become the server"; return 1; }
     table b2 "$lb" $mode "$3" --name Bert --play-to 1 --hands 1 --limit 40
     local bpid=$!
     wait_exit $apid 45
@@ -293,7 +302,7 @@ lobby_case() {
 scenario_lobby() {
     on c2 "$bin/lobby" --listen 0.0.0.0 --http-port 8080 --udp-port 8100 >"$work/lobby-c2.log" 2>&1 &
     local lpid=$!
-    sleep 0.5
+    wait_tcp c2 127.0.0.1 8080 20 || { echo "FAILED: lobby: the lobby did not listen"; return 1; }
     lobby_figures=""
     local failed=0
     lobby_case dispatcher-by-name http://lobby:8080 http://lobby:8080 || failed=1
@@ -315,7 +324,7 @@ cable_case() {
     table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 \
         --grace 0 --limit 120
     local tpid=$!
-    sleep 0.5
+    wait_line "$log" ' serving ' 30 || { echo "FAILED: cable: the table did not serve"; return 1; }
     on "$b" "$bin/autoplayer" "/host-$a/GameServer" >"$work/cable-$b.log" 2>&1 &
     local bpid=$!
     wait_line "$log" ' move 4$' 30 || { echo "FAILED: cable: the hand did not start on $a"; return 1; }
@@ -360,7 +369,7 @@ defaults_case() {
     local a=$1 b=$2 log=$work/defaults-$1.log
     table "$a" "$log" --serve --name Anna --play-to "$defaults_points" --limit 400
     local tpid=$!
-    sleep 0.5
+    wait_line "$log" ' serving ' 30 || { echo "FAILED: defaults: the table did not serve"; return 1; }
     on "$b" "$bin/autoplayer" "/host-$a/GameServer" >"$work/defaults-$b.log" 2>&1 &
     local bpid=$!
     wait_line "$log" ' connected ' 20 || { echo "FAILED: defaults: the autoplayer did not connect to $a"; return 1; }
@@ -397,7 +406,7 @@ scenario_partition() {
     local la=$work/partition-a4.log lb=$work/partition-b4.log
     table a4 "$la" --serve --name Anna --play-to 100 --limit 150
     local apid=$!
-    sleep 0.5
+    wait_line "$la" ' serving ' 30 || { echo "FAILED: partition: the table did not serve"; return 1; }
     table b4 "$lb" --join host-a4 --name Bert --limit 150
     local bpid=$!
     wait_line "$la" ' move 3$' 30 || { echo "FAILED: partition: the hand did not start"; return 1; }

@@ -614,6 +614,10 @@ bool Lobby::Start(const Options& options, std::string& error) {
     rules.verify = options.probe;
     rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
     rules.session = std::chrono::seconds(options.sessionSeconds);
+    // Lobbies that share a store share the budget of codes too (the same as
+    // each lobby's own, so one lobby alone is refused no sooner).
+    rules.inviteBurst = 10;
+    rules.inviteRefill = std::chrono::seconds(60);
     store_->SetRules(rules);
 
     IceConfig ice;

@@ -50,12 +50,6 @@ void SetHand(Side& side, const QString& cards, std::uint8_t phase) {
     side.window.Redraw();
 }
 
-void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
-}
-
 }  // namespace
 
 class HandSortTest : public QObject {

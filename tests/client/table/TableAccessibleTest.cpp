@@ -181,7 +181,7 @@ class TableAccessibleTest : public QObject {
         w.View()->setFocus();
         QTest::keyClick(w.View(), Qt::Key_Home);
         QTest::keyClick(w.View(), Qt::Key_Right);  // slot 1: a card covered by the next one
-        QCOMPARE(w.FocusSlot(), 1);
+        QCOMPARE(w.Input().FocusSlot(), 1);
         const QImage shot = w.View()->grab().toImage();
         QDir().mkpath(QStringLiteral(GIN_SCREENSHOT_DIR));
         shot.save(QStringLiteral(GIN_SCREENSHOT_DIR "/focus-mark-%1.png").arg(percent));

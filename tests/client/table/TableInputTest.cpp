@@ -19,34 +19,6 @@ namespace {
 
 const QRgb kGreen = qRgb(0, 130, 0);
 
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
-// A table point as the view shows it, at the window's scale.
-QPoint ViewPoint(TableWindow& w, Point p) {
-    return w.FromTable(QPoint(p.x, p.y)) + QPoint(1, 1);
-}
-
-void Press(TableWindow& w, Point p) {
-    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
-void MoveHeld(TableWindow& w, QPoint viewPoint) {
-    QMouseEvent move(QEvent::MouseMove, viewPoint, w.View()->mapToGlobal(viewPoint), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.View(), &move);
-}
-void Release(TableWindow& w, Point p) {
-    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
 // A drag from one table point to another, in a few moves.
 void Drag(TableWindow& w, Point from, Point to) {
     Press(w, from);
@@ -136,7 +108,7 @@ class TableInputTest : public QObject {
                              Qt::NoModifier);
             QApplication::sendEvent(w.View(), &move);
         }
-        QVERIFY(w.DownArrowShown());
+        QVERIFY(w.Input().DownArrowShown());
         QCOMPARE(w.View()->cursor().pixmap().size(), QSize(32, 32) * scale);
         QCOMPARE(w.View()->cursor().hotSpot(), QPoint(24, 16) * scale);
         // A click on the stock as shown takes from it.
@@ -209,11 +181,11 @@ class TableInputTest : public QObject {
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         const CardCode card = g.players[0].slots[2].card;
         Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         // While carried the card is not in its place, and not inverted.
         const QImage shot = w.View()->grab().toImage();
         Release(w, PilePoint(PILE_UPCARD));
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.discardPile.back(), card);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
         QVERIFY(shot.save(ScreenshotDir() + "/drag.png"));
@@ -237,9 +209,9 @@ class TableInputTest : public QObject {
         const CardCode upcard = g.discardPile.back();
         const std::size_t pile = g.discardPile.size();
         Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         Release(w, PilePoint(PILE_UPCARD));
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(int(g.GetPhase()), phase);
         QCOMPARE(g.discardPile.size(), pile);
         QCOMPARE(g.discardPile.back(), upcard);
@@ -276,7 +248,7 @@ class TableInputTest : public QObject {
         DealSeeded(*side_, 3, PhaseDraw);
         Click(w, PilePoint(PILE_STOCK));
         // A knock without a selected card.
-        w.ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
+        w.Input().ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
         QCOMPARE(w.PaneText(0), QString("Select the card to knock with first."));
         // A knock above the maximum.
         g.maxKnock = 10;
@@ -296,7 +268,7 @@ class TableInputTest : public QObject {
         world_->RunFor(TableWindow::kRefusalMs + 10);
         QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
         w.SetPhase(PhaseOpponent);
-        w.ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
+        w.Input().ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
         QCOMPARE(w.PaneText(0), QString("It is Boris's turn; please wait."));
     }
 
@@ -320,7 +292,7 @@ class TableInputTest : public QObject {
             Drag(w, SlotPoint(4), way == 0 ? SlotPoint(3) : Point{40, 40});
             if (way == 2) {
                 Key(w, Qt::Key_Escape);
-                QVERIFY(!w.Dragging());
+                QVERIFY(!w.Input().Dragging());
             }
             Release(w, way == 0 ? SlotPoint(3) : Point{40, 40});
             QCOMPARE(g.players[0].slots[4].card, before[4]);
@@ -329,14 +301,14 @@ class TableInputTest : public QObject {
         // A release this window never saw: the next move without the button
         // puts the card back.
         Drag(w, SlotPoint(4), Point{40, 40});
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         {
             const QPoint at = ViewPoint(w, Point{50, 50});
             QMouseEvent move(QEvent::MouseMove, at, w.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QApplication::sendEvent(w.View(), &move);
         }
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.players[0].slots[4].card, before[4]);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         // A press and release without moving is the click: it selects.
@@ -383,21 +355,21 @@ class TableInputTest : public QObject {
         DealSeeded(*side_, 11, PhaseUpcardFirst);
         w.Prompts().playSound = [](const QString&) {};
         QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
-        QVERIFY(!w.FocusMarkShown());
+        QVERIFY(!w.Input().FocusMarkShown());
         // The yellow band inside the black one.
         const QPoint markAt =
             w.FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) + QPoint(w.FocusBandWidth(), 0);
         QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableWindow::kFocusYellow);
         Key(w, Qt::Key_Right);
-        QVERIFY(w.FocusMarkShown());
-        QCOMPARE(w.FocusSlot(), 0);
+        QVERIFY(w.Input().FocusMarkShown());
+        QCOMPARE(w.Input().FocusSlot(), 0);
         QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableWindow::kFocusYellow);
         Key(w, Qt::Key_End);
-        QCOMPARE(w.FocusSlot(), 9);
+        QCOMPARE(w.Input().FocusSlot(), 9);
         Key(w, Qt::Key_Left);
-        QCOMPARE(w.FocusSlot(), 8);
+        QCOMPARE(w.Input().FocusSlot(), 8);
         Key(w, Qt::Key_Home);
-        QCOMPARE(w.FocusSlot(), 0);
+        QCOMPARE(w.Input().FocusSlot(), 0);
         // Space selects and unselects the focused card.
         Key(w, Qt::Key_Space);
         QCOMPARE(int(g.FirstRaisedSlot()), 0);
@@ -432,7 +404,7 @@ class TableInputTest : public QObject {
         QCOMPARE(g.discardPile.back(), first);
         // The mouse hides the mark again.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, Point{20, 20}));
-        QVERIFY(!w.FocusMarkShown());
+        QVERIFY(!w.Input().FocusMarkShown());
     }
 
     // While the Score dialog of a knocked hand is open, both hands lie grouped
@@ -480,7 +452,7 @@ class TableInputTest : public QObject {
                 for (int x = 5; x < 90 && !text; ++x)
                     text = image.pixel(int(x * r), int(y * r)) == qRgb(255, 255, 255);
             QVERIFY(text);
-            QVERIFY(w.LastOutcomeText().startsWith("Anna knocked with 5"));
+            QVERIFY(w.Recorder().LastOutcomeText().startsWith("Anna knocked with 5"));
             QVERIFY(image.save(ScreenshotDir() + "/hand-end.png"));
         };
         Click(w, SlotPoint(10));

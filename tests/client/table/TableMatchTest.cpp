@@ -27,13 +27,6 @@ std::string HandOf(const GameState& g, int player) {
     return out;
 }
 
-// Two windows on the simulated network that have connected and dealt.
-void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
-}
-
 }  // namespace
 
 class TableMatchTest : public QObject {
@@ -63,8 +56,8 @@ class TableMatchTest : public QObject {
         Statistics clientStats("/proc/self/no-such-folder");
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
-        server.window.SetStatistics(&serverStats);
-        client.window.SetStatistics(&clientStats);
+        server.window.Recorder().SetStatistics(&serverStats);
+        client.window.Recorder().SetStatistics(&clientStats);
         // A lossy network needs its repetitions sooner than ten seconds.
         server.settings.SetIntRt(1000);
         client.settings.SetIntRt(1000);
@@ -154,7 +147,7 @@ class TableMatchTest : public QObject {
         QCOMPARE(stats.opponents.size(), 1);
         QCOMPARE(stats.opponents[0].name, QString("Boris"));
         QCOMPARE(stats.opponents[0].hands, stats.hands);
-        QVERIFY(!server.window.LastOutcomeText().isEmpty());
+        QVERIFY(!server.window.Recorder().LastOutcomeText().isEmpty());
         const int statisticsMessages =
             int(std::count_if(client.messages.begin(), client.messages.end(),
                               [](const QString& m) { return m.contains("statistics"); }));
@@ -172,7 +165,7 @@ class TableMatchTest : public QObject {
         sim::SimWorld world(5);
         Statistics stats(dir.filePath("data"));
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
-        server.window.SetStatistics(&stats);
+        server.window.Recorder().SetStatistics(&stats);
         server.settings.SetAnim(0);
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         server.newMatchAnswer = [] { return false; };
@@ -209,7 +202,7 @@ class TableMatchTest : public QObject {
         QCOMPARE(match.opponent, QString::fromStdString(server.game.players[1].name));
         QCOMPARE(match.winner, server.questions[0].startsWith("Congratulations") ? 0 : 1);
         QVERIFY(std::max(match.myScore, match.opponentScore) >= 100);
-        QCOMPARE(server.window.LastOutcome().matchWinner, match.winner);
+        QCOMPARE(server.window.Recorder().LastOutcome().matchWinner, match.winner);
         server.window.close();  // the answer was No
         world.RunFor(1000);
         QVERIFY(botEnded);
@@ -432,7 +425,7 @@ class TableMatchTest : public QObject {
         Statistics stats(dir.filePath("data"));
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
-        server.window.SetStatistics(&stats);
+        server.window.Recorder().SetStatistics(&stats);
         QStringList asked;
         bool leave = false;
         server.window.Prompts().askYesNoDefaultNo = [&](const QString& question) {

@@ -53,8 +53,8 @@ struct Table {
         }
         server.settings.SetResumeGrace(static_cast<int>(kGraceMs));
         client.settings.SetResumeGrace(static_cast<int>(clientGrace));
-        server.window.SetStatistics(&serverStats);
-        client.window.SetStatistics(&clientStats);
+        server.window.Recorder().SetStatistics(&serverStats);
+        client.window.Recorder().SetStatistics(&clientStats);
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
         QObject::connect(&server.window, &TableWindow::HandScored, [this] { Note(server, serverScores); });

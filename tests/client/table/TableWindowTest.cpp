@@ -32,20 +32,6 @@ QRgb PixelAt(const TableWindow& w, int x, int y) {
     return image.pixel(int(x * dpr), int(y * dpr));
 }
 
-// Puts the table into the middle of a hand without going through the network:
-// a seeded deal, the local player to move.
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
 bool AnyPixelIn(const TableWindow& w, QRect r, QRgb colour) {
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -429,25 +415,25 @@ class TableWindowTest : public QObject {
         const Point upcard = PilePoint(PILE_UPCARD);
         const Point knock = PilePoint(PILE_KNOCK);
         // No card selected: the cursor is left alone.
-        w.OnMouseMove(upcard.x, upcard.y);
-        QVERIFY(!w.DownArrowShown());
+        w.Input().OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(!w.Input().DownArrowShown());
         Click(w, SlotPoint(5));
-        w.OnMouseMove(upcard.x, upcard.y);
-        QVERIFY(w.DownArrowShown());
-        w.OnMouseMove(knock.x, knock.y);  // a random hand is far from gin
-        QVERIFY(!w.DownArrowShown());
-        w.OnMouseMove(SlotPoint(2).x, SlotPoint(2).y);
-        QVERIFY(w.DownArrowShown());
-        w.OnMouseMove(SlotPoint(4).x, SlotPoint(4).y);  // just left of the selected card
-        QVERIFY(!w.DownArrowShown());
-        w.OnMouseMove(SlotPoint(5).x, SlotPoint(5).y);
-        QVERIFY(!w.DownArrowShown());
-        w.OnMouseMove(2, 2);
-        QVERIFY(!w.DownArrowShown());
+        w.Input().OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(w.Input().DownArrowShown());
+        w.Input().OnMouseMove(knock.x, knock.y);  // a random hand is far from gin
+        QVERIFY(!w.Input().DownArrowShown());
+        w.Input().OnMouseMove(SlotPoint(2).x, SlotPoint(2).y);
+        QVERIFY(w.Input().DownArrowShown());
+        w.Input().OnMouseMove(SlotPoint(4).x, SlotPoint(4).y);  // just left of the selected card
+        QVERIFY(!w.Input().DownArrowShown());
+        w.Input().OnMouseMove(SlotPoint(5).x, SlotPoint(5).y);
+        QVERIFY(!w.Input().DownArrowShown());
+        w.Input().OnMouseMove(2, 2);
+        QVERIFY(!w.Input().DownArrowShown());
         // The card just taken from the discard pile may not go back.
         g.upcardTaken = g.players[0].slots[5].card;
-        w.OnMouseMove(upcard.x, upcard.y);
-        QVERIFY(!w.DownArrowShown());
+        w.Input().OnMouseMove(upcard.x, upcard.y);
+        QVERIFY(!w.Input().DownArrowShown());
     }
 
     void checkMarksFollowTheOptions() {

@@ -177,8 +177,12 @@ TEST(LobbyService, ConnectionLimits) {
     EXPECT_TRUE(ClosedByPeer(held[0]));
     EXPECT_FALSE(ClosedByPeer(held[1], 100));
     for (int fd : held) ::close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(l.Get("/health"), "OK");
+    // Once the lobby has seen the closes, the first address is served again.
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((answer = l.Get("/health")) != "OK" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(answer, "OK");
 }
 
 TEST(LobbyService, RequestAndIdleDeadlines) {
