@@ -1,5 +1,6 @@
 // TableWindow: the end of a hand on the table (both hands grouped into their
 // melds, the unmatched cards framed), and where dialogs go beside the table.
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
@@ -77,7 +78,8 @@ void TableWindow::PaintHandEndMarks(QPainter& p) {
         const QFontMetrics metrics(p.font());
         p.setPen(kPointsText);
         p.drawText(QRect(name.x, name.y + metrics.height(), kHandLeft - name.x - 4, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Unmatched: %1").arg(layout.points));
+                   Qt::AlignLeft | Qt::AlignTop,
+                   QCoreApplication::translate("gin", "Unmatched: %1").arg(layout.points));
     }
     p.restore();
 }

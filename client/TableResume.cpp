@@ -4,6 +4,7 @@
 // wait up. The grace time is a setting of the Internet play menu.
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPushButton>
 
@@ -28,17 +29,21 @@ struct GraceChoice {
     const char* prompt;
 };
 constexpr GraceChoice kGraceChoices[] = {
-    {CMD_GRACE_NONE, 0, "&Do not wait", "End the match at once when the connection is lost"},
-    {CMD_GRACE_1, 60000, "&1 minute", "Wait one minute for an opponent whose connection was lost"},
-    {CMD_GRACE_3, 180000, "&3 minutes", "Wait three minutes for an opponent whose connection was lost"},
-    {CMD_GRACE_10, 600000, "1&0 minutes", "Wait ten minutes for an opponent whose connection was lost"},
+    {CMD_GRACE_NONE, 0, QT_TRANSLATE_NOOP("gin", "&Do not wait"),
+     QT_TRANSLATE_NOOP("gin", "End the match at once when the connection is lost")},
+    {CMD_GRACE_1, 60000, QT_TRANSLATE_NOOP("gin", "&1 minute"),
+     QT_TRANSLATE_NOOP("gin", "Wait one minute for an opponent whose connection was lost")},
+    {CMD_GRACE_3, 180000, QT_TRANSLATE_NOOP("gin", "&3 minutes"),
+     QT_TRANSLATE_NOOP("gin", "Wait three minutes for an opponent whose connection was lost")},
+    {CMD_GRACE_10, 600000, QT_TRANSLATE_NOOP("gin", "1&0 minutes"),
+     QT_TRANSLATE_NOOP("gin", "Wait ten minutes for an opponent whose connection was lost")},
 };
 
 }  // namespace
 
 QString TableWindow::ReturnCountdownText(const QString& name, std::uint64_t remainingMs) {
     const std::uint64_t seconds = (remainingMs + 999) / 1000;
-    return QStringLiteral("Connection lost: waiting for %1 to come back (%2:%3)")
+    return QCoreApplication::translate("gin", "Connection lost: waiting for %1 to come back (%2:%3)")
         .arg(name)
         .arg(seconds / 60)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
@@ -49,11 +54,11 @@ bool TableWindow::WaitingForReturn() const {
 }
 
 void TableWindow::InstallResume() {
-    giveUpButton_ = new QPushButton(QStringLiteral("Stop waiting"), view_);
+    giveUpButton_ = new QPushButton(QCoreApplication::translate("gin", "Stop waiting"), view_);
     giveUpButton_->setObjectName(QStringLiteral("giveUp"));
     giveUpButton_->setFocusPolicy(Qt::NoFocus);
-    giveUpButton_->setAccessibleDescription(
-        QStringLiteral("Stop waiting for the opponent to come back and end the match (Escape)"));
+    giveUpButton_->setAccessibleDescription(QCoreApplication::translate(
+        "gin", "Stop waiting for the opponent to come back and end the match (Escape)"));
     giveUpButton_->hide();
     connect(giveUpButton_, &QPushButton::clicked, this, [this] { GiveUpWaiting(); });
     PlaceGiveUpButton();
@@ -101,7 +106,8 @@ void TableWindow::ShowReturnCountdown() {
     }
     const std::string& name = game_.players[1].name;
     SetStatusNotice(ReturnCountdownText(
-        name.empty() ? QStringLiteral("your opponent") : QString::fromStdString(name), left));
+        name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name),
+        left));
     if (left == 0) return;  // NetLink ends the wait now
     // The next change of the shown second.
     const std::uint64_t step = left % 1000 == 0 ? 1000 : left % 1000;
@@ -127,13 +133,13 @@ void TableWindow::GiveUpWaiting() {
 }
 
 void TableWindow::BuildGraceMenu(QMenu* internet) {
-    QMenu* menu = internet->addMenu(QStringLiteral("&Wait for a lost opponent"));
+    QMenu* menu = internet->addMenu(QCoreApplication::translate("gin", "&Wait for a lost opponent"));
     auto* group = new QActionGroup(menu);
     for (const GraceChoice& choice : kGraceChoices) {
-        QAction* a = menu->addAction(QString::fromLatin1(choice.text));
+        QAction* a = menu->addAction(QCoreApplication::translate("gin", choice.text));
         a->setData(choice.command);
         a->setCheckable(true);
-        a->setStatusTip(QString::fromLatin1(choice.prompt));
+        a->setStatusTip(QCoreApplication::translate("gin", choice.prompt));
         group->addAction(a);
         const int command = choice.command;
         connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });

@@ -219,6 +219,7 @@ void TableView::paintEvent(QPaintEvent* event) {
     // Below one pixel a unit the image is larger than it is shown.
     if (ratio > window_->dpr_ * window_->scale_ + 1e-9) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(table), image, QRectF(0, 0, kTableWidth * ratio, kTableHeight * ratio));
+    window_->PaintHint(p);
     window_->PaintOverlay(p);
 }
 

@@ -14,6 +14,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -50,44 +51,53 @@ QFont TableFont() {
 }
 
 // Status-bar prompts of the menu commands.
-const QHash<int, QString>& MenuPrompts() {
-    static const QHash<int, QString> prompts = {
-        {CMD_SCORE, "Results of the hands"},
-        {CMD_STATISTICS, "Show your statistics"},
-        {CMD_SORT_MELDS, "Arrange your hand: the melds first, then the other cards by suit and rank"},
-        {CMD_SORT_RANK, "Arrange your hand by rank"},
-        {CMD_CONTENTS, "Display the table of contents"},
-        {CMD_WEB, "Open the Velmora home page"},
-        {CMD_CHAT, "Display the chat dialog"},
-        {CMD_START_NOTICE, "Enable or disable start sound notice"},
-        {CMD_MESSAGE_NOTICE, "Enable or disable income message sound notice"},
-        {CMD_COMPUTER, "Run the intellectual computer opponent"},
-        {CMD_ANIM_SLOW, "Slow animation"},
-        {CMD_ANIM_NORMAL, "Normal animation"},
-        {CMD_ANIM_FAST, "Fast animation"},
-        {CMD_SOUND, "Enable or disable the sound effects"},
-        {CMD_CARD_BACKS, "Choose card back"},
-        {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
-        {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
-        {CMD_ATTEMPTS_10, "Ten repeated attempts of the sending"},
-        {CMD_INTERVAL_5, "Five second between attempts"},
-        {CMD_INTERVAL_10, "Ten second between attempts"},
-        {CMD_INTERVAL_20, "Twenty second between attempts"},
-        {CMD_INTERVAL_30, "Thirty second between attempts"},
-        {CMD_AUTOCHECK_NONE, "None autochecks"},
-        {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
-        {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
-        {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+const QHash<int, const char*>& MenuPrompts() {
+    static const QHash<int, const char*> prompts = {
+        {CMD_SCORE, QT_TRANSLATE_NOOP("gin", "Results of the hands")},
+        {CMD_STATISTICS, QT_TRANSLATE_NOOP("gin", "Show your statistics")},
+        {CMD_SORT_MELDS,
+         QT_TRANSLATE_NOOP("gin",
+                           "Arrange your hand: the melds first, then the other cards by suit and rank")},
+        {CMD_SORT_RANK, QT_TRANSLATE_NOOP("gin", "Arrange your hand by rank")},
+        {CMD_HINT,
+         QT_TRANSLATE_NOOP("gin", "Show the move the expert computer opponent would make in your place")},
+        {CMD_CONTENTS, QT_TRANSLATE_NOOP("gin", "Display the table of contents")},
+        {CMD_WEB, QT_TRANSLATE_NOOP("gin", "Open the Velmora home page")},
+        {CMD_CHAT, QT_TRANSLATE_NOOP("gin", "Display the chat dialog")},
+        {CMD_START_NOTICE, QT_TRANSLATE_NOOP("gin", "Enable or disable start sound notice")},
+        {CMD_MESSAGE_NOTICE, QT_TRANSLATE_NOOP("gin", "Enable or disable income message sound notice")},
+        {CMD_COMPUTER, QT_TRANSLATE_NOOP("gin", "Run the intellectual computer opponent")},
+        {CMD_ANIM_SLOW, QT_TRANSLATE_NOOP("gin", "Slow animation")},
+        {CMD_ANIM_NORMAL, QT_TRANSLATE_NOOP("gin", "Normal animation")},
+        {CMD_ANIM_FAST, QT_TRANSLATE_NOOP("gin", "Fast animation")},
+        {CMD_SOUND, QT_TRANSLATE_NOOP("gin", "Enable or disable the sound effects")},
+        {CMD_CARD_BACKS, QT_TRANSLATE_NOOP("gin", "Choose card back")},
+        {CMD_ATTEMPTS_2, QT_TRANSLATE_NOOP("gin", "Two repeated attempts of the sending")},
+        {CMD_ATTEMPTS_5, QT_TRANSLATE_NOOP("gin", "Five repeated attempts of the sending")},
+        {CMD_ATTEMPTS_10, QT_TRANSLATE_NOOP("gin", "Ten repeated attempts of the sending")},
+        {CMD_INTERVAL_5, QT_TRANSLATE_NOOP("gin", "Five second between attempts")},
+        {CMD_INTERVAL_10, QT_TRANSLATE_NOOP("gin", "Ten second between attempts")},
+        {CMD_INTERVAL_20, QT_TRANSLATE_NOOP("gin", "Twenty second between attempts")},
+        {CMD_INTERVAL_30, QT_TRANSLATE_NOOP("gin", "Thirty second between attempts")},
+        {CMD_AUTOCHECK_NONE, QT_TRANSLATE_NOOP("gin", "None autochecks")},
+        {CMD_AUTOCHECK_15, QT_TRANSLATE_NOOP("gin", "Fifteen second between autochecks")},
+        {CMD_AUTOCHECK_30, QT_TRANSLATE_NOOP("gin", "Thirty second between autochecks")},
+        {CMD_AUTOCHECK_60, QT_TRANSLATE_NOOP("gin", "Sixty second between autochecks")},
         // The level goes on the computer opponent's command line: a change
         // reaches the next one started.
-        {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
-        {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
-        {CMD_ZOOM_100, "Draw the table at its own size"},
-        {CMD_ZOOM_125, "Draw the table at 125%"},
-        {CMD_ZOOM_150, "Draw the table at 150%"},
-        {CMD_ZOOM_200, "Draw the table at twice its size"},
-        {CMD_ABOUT, "Display the program information and copyright"},
-        {CMD_EXIT, "Exit Crestwell"},
+        {CMD_LEVEL_STANDARD, QT_TRANSLATE_NOOP("gin", "The standard computer opponent, from the next F2")},
+        {CMD_LEVEL_EXPERT, QT_TRANSLATE_NOOP("gin", "The expert computer opponent, from the next F2")},
+        {CMD_ZOOM_100, QT_TRANSLATE_NOOP("gin", "Draw the table at its own size")},
+        {CMD_ZOOM_125, QT_TRANSLATE_NOOP("gin", "Draw the table at 125%")},
+        {CMD_ZOOM_150, QT_TRANSLATE_NOOP("gin", "Draw the table at 150%")},
+        {CMD_ZOOM_200, QT_TRANSLATE_NOOP("gin", "Draw the table at twice its size")},
+        {CMD_LANGUAGE_SYSTEM,
+         QT_TRANSLATE_NOOP("gin", "Use the language of the system, from the next start")},
+        {CMD_LANGUAGE_EN, QT_TRANSLATE_NOOP("gin", "Show the game in English, from the next start")},
+        {CMD_LANGUAGE_DE, QT_TRANSLATE_NOOP("gin", "Show the game in German, from the next start")},
+        {CMD_LANGUAGE_FR, QT_TRANSLATE_NOOP("gin", "Show the game in French, from the next start")},
+        {CMD_ABOUT, QT_TRANSLATE_NOOP("gin", "Display the program information and copyright")},
+        {CMD_EXIT, QT_TRANSLATE_NOOP("gin", "Exit Crestwell")},
     };
     return prompts;
 }
@@ -136,19 +146,21 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     setCentralWidget(central);
     view_->setFocus();
 
-    passButton_ = new QPushButton(QStringLiteral("Pass"), view_);
+    passButton_ = new QPushButton(QCoreApplication::translate("gin", "Pass"), view_);
     passButton_->setFont(TableFont());
     passButton_->setGeometry(kPassButtonRect.left, kPassButtonRect.top,
                              kPassButtonRect.right - kPassButtonRect.left,
                              kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
-    passButton_->setAccessibleDescription(QStringLiteral("Refuse the upcard offered (P)"));
+    passButton_->setAccessibleDescription(
+        QCoreApplication::translate("gin", "Refuse the upcard offered (P)"));
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_ = new QPushButton(QCoreApplication::translate("gin", "Cancel"), view_);
     cancelButton_->setFont(TableFont());
     cancelButton_->setFocusPolicy(Qt::NoFocus);
-    cancelButton_->setAccessibleDescription(QStringLiteral("Stop waiting and go back to the start (Escape)"));
+    cancelButton_->setAccessibleDescription(
+        QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
     connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
@@ -165,6 +177,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     BuildStatusBar();
     column->addWidget(statusBar());
     BuildMenus();
+    hintSearch_.SetBackground(services.background);
 
     dpr_ = devicePixelRatioF();
     // The first start takes the largest table size that fits the screen.
@@ -191,12 +204,13 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     const QByteArray kept = settings_.Window();
     if (!kept.isEmpty()) restoreGeometry(kept);
 
-    SetPane(0, QStringLiteral("Please wait for connection..."));
+    SetPane(0, QCoreApplication::translate("gin", "Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
     // NetLink's own notice when it gives up resending, before NOTIFY_CLOSED.
     link_.SetLostLinkHook([this] {
         if (prompts_.message)
-            prompts_.message(QStringLiteral("Connection has lost.\nPlease run new session of the program."),
+            prompts_.message(QCoreApplication::translate(
+                                 "gin", "Connection has lost.\nPlease run new session of the program."),
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
@@ -266,9 +280,10 @@ void TableWindow::BuildStatusBar() {
     for (int px = 12; px >= 8; --px) {
         font.setPixelSize(px);
         const QFontMetrics m(font);
-        if (m.horizontalAdvance(QStringLiteral("Max. knock score: 10")) <=
+        if (m.horizontalAdvance(QCoreApplication::translate("gin", "Max. knock score: 10")) <=
                 kPaneRight[2] - kPaneRight[1] - 6 &&
-            m.horizontalAdvance(QStringLiteral("Play to: 500")) <= kPaneRight[1] - kPaneRight[0] - 6)
+            m.horizontalAdvance(QCoreApplication::translate("gin", "Play to: 500")) <=
+                kPaneRight[1] - kPaneRight[0] - 6)
             break;
     }
     int left = 0;
@@ -411,7 +426,9 @@ void TableWindow::Redraw() {
                    Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
     }
 
-    static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
+    static const char* const labels[3] = {QT_TRANSLATE_NOOP("gin", "Knock"),
+                                          QT_TRANSLATE_NOOP("gin", "Stock"),
+                                          QT_TRANSLATE_NOOP("gin", "UpCard")};
     if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != ratio) {
         // An empty pile: the black rounded outline on green with the label
         // centred in it, each division truncated toward zero.
@@ -425,7 +442,7 @@ void TableWindow::Redraw() {
             b.setPen(Qt::black);
             b.setBrush(kTableGreen);
             b.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-            const QString label = QString::fromLatin1(labels[pile]);
+            const QString label = QCoreApplication::translate("gin", labels[pile]);
             const int w = metrics.horizontalAdvance(label);
             const int h = metrics.height();
             b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop,
@@ -515,39 +532,41 @@ void TableWindow::BuildMenus() {
         connect(menu, &QMenu::aboutToHide, this, &TableWindow::MenuHidden);
     };
 
-    gameMenu_ = menuBar()->addMenu(QStringLiteral("&Game"));
-    add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
-    add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
-    add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
+    gameMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Game"));
+    add(gameMenu_, QCoreApplication::translate("gin", "&Computer opponent"), CMD_COMPUTER, Qt::Key_F2);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Score"), CMD_SCORE, Qt::Key_F9);
+    add(gameMenu_, QCoreApplication::translate("gin", "S&tatistics..."), CMD_STATISTICS);
     gameMenu_->addSeparator();
-    add(gameMenu_, "Sort by &melds", CMD_SORT_MELDS, Qt::Key_M);
-    add(gameMenu_, "Sort by &rank", CMD_SORT_RANK, Qt::Key_R);
+    add(gameMenu_, QCoreApplication::translate("gin", "Sort by &melds"), CMD_SORT_MELDS, Qt::Key_M);
+    add(gameMenu_, QCoreApplication::translate("gin", "Sort by &rank"), CMD_SORT_RANK, Qt::Key_R);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Hint"), CMD_HINT, Qt::Key_H);
     gameMenu_->addSeparator();
-    add(gameMenu_, "&Exit", CMD_EXIT);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Exit"), CMD_EXIT);
     watch(gameMenu_);
 
-    optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
-    add(optionsMenu_, "&Chat", CMD_CHAT, Qt::Key_F5);
+    optionsMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Options"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Chat"), CMD_CHAT, Qt::Key_F5);
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "&Start notice", CMD_START_NOTICE, {}, true);
-    add(optionsMenu_, "&Message notice", CMD_MESSAGE_NOTICE, {}, true);
-    QMenu* anim = optionsMenu_->addMenu(QStringLiteral("&Animation"));
-    add(anim, "&Slow", CMD_ANIM_SLOW, {}, true);
-    add(anim, "&Normal", CMD_ANIM_NORMAL, {}, true);
-    add(anim, "&Fast", CMD_ANIM_FAST, {}, true);
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Start notice"), CMD_START_NOTICE, {}, true);
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Message notice"), CMD_MESSAGE_NOTICE, {}, true);
+    QMenu* anim = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Animation"));
+    add(anim, QCoreApplication::translate("gin", "&Slow"), CMD_ANIM_SLOW, {}, true);
+    add(anim, QCoreApplication::translate("gin", "&Normal"), CMD_ANIM_NORMAL, {}, true);
+    add(anim, QCoreApplication::translate("gin", "&Fast"), CMD_ANIM_FAST, {}, true);
     watch(anim);
-    add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
-    QMenu* level = optionsMenu_->addMenu(QStringLiteral("C&omputer opponent"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "Sound &effects"), CMD_SOUND, {}, true);
+    QMenu* level = optionsMenu_->addMenu(QCoreApplication::translate("gin", "C&omputer opponent"));
     auto* levels = new QActionGroup(level);
-    levels->addAction(add(level, "&Standard", CMD_LEVEL_STANDARD, {}, true));
-    levels->addAction(add(level, "&Expert", CMD_LEVEL_EXPERT, {}, true));
+    levels->addAction(
+        add(level, QCoreApplication::translate("gin", "&Standard"), CMD_LEVEL_STANDARD, {}, true));
+    levels->addAction(add(level, QCoreApplication::translate("gin", "&Expert"), CMD_LEVEL_EXPERT, {}, true));
     watch(level);
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
-    QMenu* faces = optionsMenu_->addMenu(QStringLiteral("Card &faces"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "Card &backs"), CMD_CARD_BACKS);
+    QMenu* faces = optionsMenu_->addMenu(QCoreApplication::translate("gin", "Card &faces"));
     auto* faceGroup = new QActionGroup(faces);
-    QAction* plain = add(faces, "&Plain", CMD_FACES_PLAIN, {}, true);
-    plain->setStatusTip(QStringLiteral("Draw plain card faces"));
+    QAction* plain = add(faces, QCoreApplication::translate("gin", "&Plain"), CMD_FACES_PLAIN, {}, true);
+    plain->setStatusTip(QCoreApplication::translate("gin", "Draw plain card faces"));
     faceGroup->addAction(plain);
     faces->addSeparator();
     faceDecks_.clear();
@@ -559,44 +578,55 @@ void TableWindow::BuildMenus() {
         faceDecks_.append(deck.id);
         faceDeckPaths_.append(deck.path);
         QAction* a = add(faces, WithFreeMnemonic(deck.name, faceKeys), command, {}, true);
-        a->setStatusTip(QStringLiteral("Draw the card faces of the %1 deck").arg(deck.name));
+        a->setStatusTip(
+            QCoreApplication::translate("gin", "Draw the card faces of the %1 deck").arg(deck.name));
         faceGroup->addAction(a);
     }
     watch(faces);
-    QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
-    add(size, "&100%", CMD_ZOOM_100, {}, true);
-    add(size, "12&5%", CMD_ZOOM_125, {}, true);
-    add(size, "15&0%", CMD_ZOOM_150, {}, true);
-    add(size, "&200%", CMD_ZOOM_200, {}, true);
+    QMenu* size = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Table size"));
+    add(size, QCoreApplication::translate("gin", "&100%"), CMD_ZOOM_100, {}, true);
+    add(size, QCoreApplication::translate("gin", "12&5%"), CMD_ZOOM_125, {}, true);
+    add(size, QCoreApplication::translate("gin", "15&0%"), CMD_ZOOM_150, {}, true);
+    add(size, QCoreApplication::translate("gin", "&200%"), CMD_ZOOM_200, {}, true);
     watch(size);
+    // The languages by their own names; read at the next start.
+    QMenu* language = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Language"));
+    auto* languages = new QActionGroup(language);
+    languages->addAction(
+        add(language, QCoreApplication::translate("gin", "&System language"), CMD_LANGUAGE_SYSTEM, {}, true));
+    language->addSeparator();
+    languages->addAction(add(language, QStringLiteral("&English"), CMD_LANGUAGE_EN, {}, true));
+    languages->addAction(add(language, QStringLiteral("&Deutsch"), CMD_LANGUAGE_DE, {}, true));
+    languages->addAction(add(language, QStringLiteral("&Fran\u00e7ais"), CMD_LANGUAGE_FR, {}, true));
+    watch(language);
     optionsMenu_->addSeparator();
-    QMenu* internet = optionsMenu_->addMenu(QStringLiteral("&Internet play"));
+    QMenu* internet = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Internet play"));
     watch(internet);
-    QMenu* attempts = internet->addMenu(QStringLiteral("&Repeated attempts"));
-    add(attempts, "&2", CMD_ATTEMPTS_2, {}, true);
-    add(attempts, "&5", CMD_ATTEMPTS_5, {}, true);
-    add(attempts, "&10", CMD_ATTEMPTS_10, {}, true);
+    QMenu* attempts = internet->addMenu(QCoreApplication::translate("gin", "&Repeated attempts"));
+    add(attempts, QCoreApplication::translate("gin", "&2"), CMD_ATTEMPTS_2, {}, true);
+    add(attempts, QCoreApplication::translate("gin", "&5"), CMD_ATTEMPTS_5, {}, true);
+    add(attempts, QCoreApplication::translate("gin", "&10"), CMD_ATTEMPTS_10, {}, true);
     watch(attempts);
-    QMenu* interval = internet->addMenu(QStringLiteral("&Time between attempts"));
-    add(interval, "&5 second", CMD_INTERVAL_5, {}, true);
-    add(interval, "&10 second", CMD_INTERVAL_10, {}, true);
-    add(interval, "&20 second", CMD_INTERVAL_20, {}, true);
-    add(interval, "&30 second", CMD_INTERVAL_30, {}, true);
+    QMenu* interval = internet->addMenu(QCoreApplication::translate("gin", "&Time between attempts"));
+    add(interval, QCoreApplication::translate("gin", "&5 second"), CMD_INTERVAL_5, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&10 second"), CMD_INTERVAL_10, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&20 second"), CMD_INTERVAL_20, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&30 second"), CMD_INTERVAL_30, {}, true);
     watch(interval);
-    QMenu* autocheck = internet->addMenu(QStringLiteral("&Online autocheck time"));
-    add(autocheck, "&None", CMD_AUTOCHECK_NONE, {}, true);
-    add(autocheck, "&15 second", CMD_AUTOCHECK_15, {}, true);
-    add(autocheck, "&30 second", CMD_AUTOCHECK_30, {}, true);
-    add(autocheck, "&60 second", CMD_AUTOCHECK_60, {}, true);
+    QMenu* autocheck = internet->addMenu(QCoreApplication::translate("gin", "&Online autocheck time"));
+    add(autocheck, QCoreApplication::translate("gin", "&None"), CMD_AUTOCHECK_NONE, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&15 second"), CMD_AUTOCHECK_15, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&30 second"), CMD_AUTOCHECK_30, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&60 second"), CMD_AUTOCHECK_60, {}, true);
     watch(autocheck);
     BuildGraceMenu(internet);
     watch(optionsMenu_);
 
-    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(helpMenu_, "&Contents", CMD_CONTENTS, Qt::Key_F1);
+    helpMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Help"));
+    add(helpMenu_, QCoreApplication::translate("gin", "&Contents"), CMD_CONTENTS, Qt::Key_F1);
     helpMenu_->addSeparator();
-    add(helpMenu_, "&Velmora on the Web", CMD_WEB);
-    add(helpMenu_, "&About...", CMD_ABOUT);
+    add(helpMenu_, QCoreApplication::translate("gin", "&Velmora on the Web"), CMD_WEB);
+    add(helpMenu_, QCoreApplication::translate("gin", "&About..."), CMD_ABOUT);
     watch(helpMenu_);
 
     // The credits box has an accelerator and no menu item.
@@ -626,6 +656,11 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_SOUND, sound_ == FLAG_YES);
     check(CMD_LEVEL_STANDARD, level_ == LEVEL_STANDARD);
     check(CMD_LEVEL_EXPERT, level_ == LEVEL_EXPERT);
+    const QString language = settings_.Language();
+    check(CMD_LANGUAGE_SYSTEM, language.isEmpty());
+    check(CMD_LANGUAGE_EN, language == QLatin1String("en"));
+    check(CMD_LANGUAGE_DE, language == QLatin1String("de"));
+    check(CMD_LANGUAGE_FR, language == QLatin1String("fr"));
     const uint32_t limit = link_.AttemptLimit();
     check(CMD_ATTEMPTS_2, limit == 2);
     check(CMD_ATTEMPTS_5, limit == 5);
@@ -671,7 +706,10 @@ void TableWindow::MenuHovered(QAction* action) {
         promptSaved_ = true;
     }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
-    SetPane(0, MenuPrompts().value(command, action ? action->statusTip() : QString()));
+    const char* prompt = MenuPrompts().value(command, nullptr);
+    SetPane(0, prompt   ? QCoreApplication::translate("gin", prompt)
+               : action ? action->statusTip()
+                        : QString());
 }
 
 void TableWindow::RunCommand(int command) {
@@ -798,9 +836,24 @@ void TableWindow::RunCommand(int command) {
             if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
                 ShowRefusal(
                     level_ == LEVEL_EXPERT
-                        ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
-                        : QStringLiteral("The standard level applies to the next computer opponent (F2)."));
+                        ? QCoreApplication::translate(
+                              "gin", "The expert level applies to the next computer opponent (F2).")
+                        : QCoreApplication::translate(
+                              "gin", "The standard level applies to the next computer opponent (F2)."));
             break;
+        case CMD_LANGUAGE_SYSTEM:
+        case CMD_LANGUAGE_EN:
+        case CMD_LANGUAGE_DE:
+        case CMD_LANGUAGE_FR: {
+            static const char* const codes[] = {"", "en", "de", "fr"};
+            const QString chosen = QLatin1String(codes[command - CMD_LANGUAGE_SYSTEM]);
+            if (chosen != settings_.Language()) {
+                settings_.SetLanguage(chosen);
+                ShowRefusal(QCoreApplication::translate(
+                    "gin", "The language changes at the next start of the game."));
+            }
+            break;
+        }
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
             break;
@@ -816,6 +869,9 @@ void TableWindow::RunCommand(int command) {
         case CMD_SORT_MELDS:
         case CMD_SORT_RANK:
             input_->SortHand(command == CMD_SORT_MELDS);
+            break;
+        case CMD_HINT:
+            ShowHint();
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));
@@ -853,42 +909,56 @@ QString TableWindow::MeetingFailureText() const {
         case MeetingFailure::None:
             return {};
         case MeetingFailure::NoIce:
-            return QStringLiteral("Invite codes need ICE, which cannot run here: %1.").arg(detail);
+            return QCoreApplication::translate("gin", "Invite codes need ICE, which cannot run here: %1.")
+                .arg(detail);
         case MeetingFailure::LobbyNoInvites:
-            return QStringLiteral("The lobby at %1 does not know invite codes.").arg(host);
+            return QCoreApplication::translate("gin", "The lobby at %1 does not know invite codes.")
+                .arg(host);
         case MeetingFailure::InviteUnknown:
-            return QStringLiteral("No game is waiting with the invite code \"%1\" (wrong, used or expired).")
+            return QCoreApplication::translate(
+                       "gin", "No game is waiting with the invite code \"%1\" (wrong, used or expired).")
                 .arg(detail);
         case MeetingFailure::InviteLimit:
-            return QStringLiteral(
-                "Too many invite codes were tried from this computer; please try again later.");
+            return QCoreApplication::translate(
+                "gin", "Too many invite codes were tried from this computer; please try again later.");
         case MeetingFailure::LobbyUnreachable:
             return detail.isEmpty()
-                       ? QStringLiteral("The lobby at %1 could not be reached.").arg(host)
-                       : QStringLiteral("The lobby at %1 could not be reached (%2).").arg(host, detail);
+                       ? QCoreApplication::translate("gin", "The lobby at %1 could not be reached.").arg(host)
+                       : QCoreApplication::translate("gin", "The lobby at %1 could not be reached (%2).")
+                             .arg(host, detail);
         case MeetingFailure::LobbyRefused:
-            return QStringLiteral("The lobby at %1 refused the connection's set-up (%2).").arg(host, detail);
+            return QCoreApplication::translate("gin", "The lobby at %1 refused the connection's set-up (%2).")
+                .arg(host, detail);
         case MeetingFailure::StunNoAnswer:
-            return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
+            return QCoreApplication::translate("gin", "No answer from the STUN server at %1, UDP port %2.")
+                .arg(host)
+                .arg(f.port);
         case MeetingFailure::TurnRefused:
             if (!detail.isEmpty())
-                return QStringLiteral("No answer from the TURN server at %1, UDP port %2.")
+                return QCoreApplication::translate("gin",
+                                                   "No answer from the TURN server at %1, UDP port %2.")
                     .arg(host)
                     .arg(f.port);
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "gin",
                        "The TURN server at %1, UDP port %2, refused the credential (wrong or "
                        "expired).")
                 .arg(host)
                 .arg(f.port);
         case MeetingFailure::NoPath:
             return f.seconds > 0
-                       ? QStringLiteral("No network path to the other player was found within %1 seconds.")
+                       ? QCoreApplication::translate(
+                             "gin", "No network path to the other player was found within %1 seconds.")
                              .arg(f.seconds)
-                       : QStringLiteral("No network path to the other player was found (%1).").arg(detail);
+                       : QCoreApplication::translate("gin",
+                                                     "No network path to the other player was found (%1).")
+                             .arg(detail);
         case MeetingFailure::PeerLeft:
-            return QStringLiteral("The other player left before the connection was made.");
+            return QCoreApplication::translate("gin",
+                                               "The other player left before the connection was made.");
         case MeetingFailure::PeerSilent:
-            return QStringLiteral("The other player did not answer within %1 seconds.").arg(f.seconds);
+            return QCoreApplication::translate("gin", "The other player did not answer within %1 seconds.")
+                .arg(f.seconds);
     }
     return {};
 }
@@ -903,48 +973,56 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     const LinkFailureReport& failure = link_.LastFailure();
     const QString host = QString::fromStdString(failure.host);
     QString why = MeetingFailureText();
-    if (!why.isEmpty()) return QString::fromLatin1(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
+    if (!why.isEmpty()) return Tr(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
     switch (failure.kind) {
         case LinkFailure::PortInUse:
-            why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);
+            why = QCoreApplication::translate("gin", "UDP port %1 is already in use on this computer.")
+                      .arg(failure.port);
             break;
         case LinkFailure::SocketFailed:
-            why = QStringLiteral("No network socket could be opened on this computer.");
+            why = QCoreApplication::translate("gin", "No network socket could be opened on this computer.");
             break;
         case LinkFailure::HostNotFound:
-            why = QStringLiteral("The host name \"%1\" could not be found.").arg(host);
+            why = QCoreApplication::translate("gin", "The host name \"%1\" could not be found.").arg(host);
             break;
         case LinkFailure::SendFailed:
-            why = QStringLiteral("Nothing could be sent to %1, UDP port %2.").arg(host).arg(failure.port);
+            why = QCoreApplication::translate("gin", "Nothing could be sent to %1, UDP port %2.")
+                      .arg(host)
+                      .arg(failure.port);
             break;
         case LinkFailure::LobbyNoAnswer:
-            why = failure.detail.empty() ? QStringLiteral("The lobby at %1 did not answer.").arg(host)
-                                         : QStringLiteral("The lobby at %1 did not answer (%2).")
-                                               .arg(host, QString::fromStdString(failure.detail));
+            why = failure.detail.empty()
+                      ? QCoreApplication::translate("gin", "The lobby at %1 did not answer.").arg(host)
+                      : QCoreApplication::translate("gin", "The lobby at %1 did not answer (%2).")
+                            .arg(host, QString::fromStdString(failure.detail));
             break;
         case LinkFailure::LobbyBadAnswer:
-            why =
-                QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
+            why = QCoreApplication::translate(
+                      "gin", "The lobby at %1 gave an answer this program does not understand.")
+                      .arg(host);
             break;
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
                 if (waiting.isEmpty())
-                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                    why = QCoreApplication::translate("gin", "Nobody answered within %1 seconds.")
+                              .arg(waitedSeconds);
                 else if (link_.WaitingForMatchmaker())
-                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                    why = QCoreApplication::translate(
+                              "gin", "The lobby at %1, UDP port %2, did not answer within %3 seconds.")
                               .arg(waiting)
                               .arg(link_.WaitingPort())
                               .arg(waitedSeconds);
                 else
-                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                    why = QCoreApplication::translate(
+                              "gin", "Nobody answered at %1, UDP port %2, within %3 seconds.")
                               .arg(waiting)
                               .arg(link_.WaitingPort())
                               .arg(waitedSeconds);
             }
             break;
     }
-    const QString first = QString::fromLatin1(TEXT_NETWORK_ERROR);
+    const QString first = Tr(TEXT_NETWORK_ERROR);
     return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
 #include "client/TableInput.h"
@@ -29,6 +30,7 @@
 #include "client/TablePrompts.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
+#include "platform/Background.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
@@ -58,6 +60,9 @@ struct TableServices {
     // Meeting through the lobby with ICE and invite codes; none where the
     // platform cannot (the simulated one).
     Meeting* meeting = nullptr;
+    // Where the hints' searches run; inside the call without one (the
+    // simulated platform, where runs must repeat).
+    Background* background = nullptr;
     // The clock NetLink runs on, for the countdown while a lost opponent is
     // waited for; without it the window counts the seconds itself.
     const Clock* clock = nullptr;
@@ -112,11 +117,17 @@ enum Command : int {
     CMD_FACES_PLAIN = 32857,
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
+    CMD_HINT = 32860,
+    // Options > Language: the system's, then English, German, French.
+    CMD_LANGUAGE_SYSTEM = 32861,
+    CMD_LANGUAGE_EN = 32862,
+    CMD_LANGUAGE_DE = 32863,
+    CMD_LANGUAGE_FR = 32864,
     // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
-    CMD_GRACE_NONE = 32860,
-    CMD_GRACE_1 = 32861,
-    CMD_GRACE_3 = 32862,
-    CMD_GRACE_10 = 32863,
+    CMD_GRACE_NONE = 32870,
+    CMD_GRACE_1 = 32871,
+    CMD_GRACE_3 = 32872,
+    CMD_GRACE_10 = 32873,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -261,6 +272,10 @@ class TableWindow : public QMainWindow {
     void SetStatusNotice(const QString& text);
     const QString& StatusNotice() const { return statusNotice_; }
 
+    // ---- hints (TableHint.cpp) ----
+    // Marks on the table the move the expert would make from this player's
+    // own view, until the next move; in games against the computer only.
+    void ShowHint();
     // ---- a lost link the opponent may come back to (TableResume.cpp) ----
     // While NetLink holds the match for a lost opponent, the status bar
     // counts the time down, moves are ignored, and the Stop waiting button
@@ -354,6 +369,9 @@ class TableWindow : public QMainWindow {
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintOverlay(QPainter& p);
+    void PaintHint(QPainter& p);
+    // What the hint was given for: the phase and the cards of the position.
+    std::uint64_t HintPosition() const;
     void ShowRefusal(const QString& text);
     void RebuildForRatio();
     void LayoutChrome();
@@ -484,6 +502,12 @@ class TableWindow : public QMainWindow {
     int openMenus_ = 0;
     bool promptSaved_ = false;
     QString savedPrompt_;
+    struct GivenHint {
+        Move move;
+        std::uint64_t position = 0;
+    };
+    std::optional<GivenHint> hint_;
+    ExpertDecider hintSearch_;
 };
 
 // The table area: paints the table image and passes the left button and the

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     settings.SetAnim(0);
     if (o.autocheck >= 0) settings.SetTimeOut(o.autocheck);
     if (o.grace >= 0) settings.SetResumeGrace(o.grace);
-    TableWindow window(
-        {link, game, deck, platform.timers, platform.loop, settings, &platform.meeting, &platform.clock});
+    TableWindow window({link, game, deck, platform.timers, platform.loop, settings, &platform.meeting,
+                        nullptr, &platform.clock});
 
     int hands = 0;
     int moves = 0;

@@ -34,6 +34,7 @@ inet=203.0.113
 lobby_ip=$inet.2
 turn_ip=$inet.3
 dead_ip=$inet.4 # a public host where nothing listens
+stun_ip=$inet.5 # a STUN server of its own (coturn, STUN only)
 next_public=10
 next_home=1
 types=(public cone easy hard)
@@ -52,10 +53,6 @@ fi
 # Cells that fail with the programs as they are, and why: shown as such in
 # the table without failing the bed, until the programs meet there.
 declare -A known_failure=(
-    [easy:hard]="relayed paths: no path within the checks' deadline"
-    [hard:easy]="relayed paths: no path within the checks' deadline"
-    [hard:hard]="relayed paths: no path within the checks' deadline"
-    [cde]="with TURN down the direct path is not tried to its end: the box names TURN"
     [lossy]="now and then the retries after 503 outlast the client's wait for the server's description"
 )
 
@@ -72,6 +69,12 @@ wan() {
     ip -n "$ns" link set lo up
     ip -n "$ns" addr add "$2/24" dev eth0
     ip -n "$ns" link set eth0 up
+    # Everything beyond the public network, the other homes' private
+    # addresses among it, goes to the dead host, which forwards nothing and
+    # says nothing: such datagrams vanish as they do on the internet, where
+    # they would otherwise fail at once with "network unreachable" (coturn
+    # ends an allocation whose relayed datagram fails so).
+    [ "$2" = "$dead_ip" ] || ip -n "$ns" route add default via "$dead_ip"
 }
 
 # home ROUTER TYPE HOST...: a home network of that NAT type with its hosts
@@ -192,11 +195,16 @@ expected_route() {
 meets_without_ice() { [ "$1" = public ] || [ "$1" = cone ]; }
 
 turn_conf=$work/turn/turnserver.conf
+# The installed example, whose list of addresses coturn must not relay to
+# the bed's coturn uses as well.
+turn_conf_example=$(dirname "${BASH_SOURCE[0]}")/../../packaging/gin-turnserver.conf
 turn_secret=$work/turn/secret
 
 # coturn on the coturn host, with a shared secret for time-limited
 # credentials (use-auth-secret) made fresh for this run and readable only
-# here. Its log is $work/turn/turn.log.
+# here. Its log is $work/turn/turn.log (NETLAB_TURN_VERBOSE=1: every
+# request, when looking into a refusal). It relays to the addresses the
+# installed example allows, none of the homes' private ones.
 start_coturn() {
     mkdir -p "$work/turn" && chmod 700 "$work/turn"
     head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$turn_secret"
@@ -219,15 +227,38 @@ no-cli
 no-rfc5780
 no-software-attribute
 no-multicast-peers
+$(grep '^denied-peer-ip=' "$turn_conf_example")
 userdb=$work/turn/turndb
 pidfile=$work/turn/turnserver.pid
 log-file=$work/turn/turn.log
 simple-log
 no-stdout-log
+${NETLAB_TURN_VERBOSE:+verbose}
 EOF
     )
     (on turn turnserver -c "$turn_conf" </dev/null >"$work/turn/stdout.log" 2>&1 &)
-    wait_line "$work/turn/turn.log" 'listener opened on|Total General servers' 10
+    # A STUN server apart from it, for the case where the TURN server is
+    # down but STUN answers.
+    cat >"$work/turn/stun.conf" <<EOF
+listening-ip=$stun_ip
+listening-port=3478
+stun-only
+no-tls
+no-dtls
+no-cli
+no-software-attribute
+pidfile=$work/turn/stun.pid
+log-file=$work/turn/stun.log
+simple-log
+no-stdout-log
+EOF
+    (on stun turnserver -c "$work/turn/stun.conf" </dev/null >"$work/turn/stun-stdout.log" 2>&1 &)
+    wait_line "$work/turn/turn.log" 'listener opened on|Total General servers' 10 || return 1
+    local end=$(($(date +%s) + 10))
+    until on stun ss -Huan '( sport = :3478 )' | grep -q .; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
 }
 
 # lobby_up NAME PORT [OPTIONS...]: a lobby on the lobby host, its HTTP pages
@@ -322,7 +353,7 @@ grid_cells=()
 set_up_grid() {
     ip -n "$sw" link add br1 type bridge || return 1
     ip -n "$sw" link set br1 up
-    wan lobby $lobby_ip && wan turn $turn_ip && wan dead $dead_ip || return 1
+    wan lobby $lobby_ip && wan turn $turn_ip && wan dead $dead_ip && wan stun $stun_ip || return 1
     local s c k=0
     for s in "${types[@]}"; do
         for c in "${types[@]}"; do
@@ -443,14 +474,17 @@ expect_failure() {
     esac
 }
 
-# coturn down: the lobby names a TURN server where nothing listens. Two
-# easy NATs still meet directly; two hard ones cannot, and say so.
+# coturn down: the lobby names a TURN server where nothing listens, and a
+# STUN server of its own. Two easy NATs still meet directly; two hard ones
+# cannot, and say so. Each pair has a lobby of its own, so that an easy
+# side is never paired with a hard one.
 grid_coturn_down() {
-    lobby_up noturn 8193 --stun "$turn_ip:3478" --turn "$dead_ip:3478" ||
+    lobby_up noturn 8193 --stun "$stun_ip:3478" --turn "$dead_ip:3478" &&
+        lobby_up noturn-hard 8197 --stun "$stun_ip:3478" --turn "$dead_ip:3478" ||
         { echo "failed: the lobby did not start" | tee "$work/cell-cde" >"$work/cell-cdh"; return 1; }
     meet cde noturn cdes cdec &
     local p=$!
-    meet_seconds=60 meet cdh noturn cdhs cdhc
+    meet_seconds=60 meet cdh noturn-hard cdhs cdhc
     expect_failure cdh 'turn|relay'
     wait $p
 }

@@ -171,7 +171,8 @@ class TableAutoplayerTest : public QObject {
         quick.computer = true;
         Statistics stats(dir.filePath("data"));
         TableWindow window(
-            {link, game, deck, platform.timers, platform.loop, settings, nullptr, &platform.clock}, quick);
+            {link, game, deck, platform.timers, platform.loop, settings, nullptr, nullptr, &platform.clock},
+            quick);
         window.Recorder().SetStatistics(&stats);
         const QString autoplayer = window.ComputerOpponentPath();
         if (autoplayer.isEmpty()) QSKIP("autoplayer is not built beside the tests");

@@ -60,12 +60,12 @@ inline QString ScreenshotDir() {
 // One side of a game on the simulated network.
 struct Side {
     Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile, QuickStart quick = {},
-         Meeting* meeting = nullptr)
+         Meeting* meeting = nullptr, Background* background = nullptr)
         : endpoint(world, address),
           link(endpoint.platform, NetPorts{8000, 8100}),
           game(GameFlavor::Client, deck),
           settings(settingsFile),
-          window({link, game, deck, world, world, settings, meeting, &world}, quick) {
+          window({link, game, deck, world, world, settings, meeting, background, &world}, quick) {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.playSound = [this](const QString& file) { sounds.push_back(file); };

@@ -558,7 +558,7 @@ class TableWindowTest : public QObject {
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "Sort by &melds",
-                                      "Sort by &rank", "", "&Exit"}));
+                                      "Sort by &rank", "&Hint", "", "&Exit"}));
         // The statistics command: its prompt, and it opens the dialog.
         Q_EMIT w.GameMenu()->aboutToShow();
         Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
