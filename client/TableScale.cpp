@@ -7,6 +7,7 @@
 // ceiling (MaxTableScale), so that a window larger than any screen does not
 // make pictures of that size.
 #include <QBitmap>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -152,17 +153,22 @@ void TableWindow::LayoutChrome() {
     if (!view_) return;
     const QRect table = TableRect();
     auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-    const Rect& pass = kPassButtonRect;
-    passButton_->setGeometry(table.x() + scaled(pass.left), table.y() + scaled(pass.top),
-                             scaled(pass.right - pass.left), scaled(pass.bottom - pass.top));
     QFont buttonFont = passButton_->font();
     buttonFont.setPixelSize(scaled(12));
-    passButton_->setFont(buttonFont);
+    // A button as wide as its place, wider by as much as its text is longer
+    // than the English word the place was made for ("Passen"); its left edge
+    // kept.
+    const QFontMetrics metrics(buttonFont);
+    auto place = [&](QPushButton* button, const Rect& r, const char* english) {
+        const int extra =
+            metrics.horizontalAdvance(button->text()) - metrics.horizontalAdvance(QLatin1String(english));
+        button->setFont(buttonFont);
+        button->setGeometry(table.x() + scaled(r.left), table.y() + scaled(r.top),
+                            scaled(r.right - r.left) + std::max(0, extra), scaled(r.bottom - r.top));
+    };
+    place(passButton_, kPassButtonRect, "Pass");
     // Cancel, while a client waits for its server, stands where Pass would.
-    cancelButton_->setGeometry(table.x() + scaled(kCancelRect.left), table.y() + scaled(kCancelRect.top),
-                               scaled(kCancelRect.right - kCancelRect.left),
-                               scaled(kCancelRect.bottom - kCancelRect.top));
-    cancelButton_->setFont(buttonFont);
+    place(cancelButton_, kCancelRect, "Cancel");
     inviteLabel_->setGeometry(table.x() + scaled(kInviteRect.left), table.y() + scaled(kInviteRect.top),
                               scaled(kInviteRect.right - kInviteRect.left),
                               scaled(kInviteRect.bottom - kInviteRect.top));

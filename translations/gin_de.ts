@@ -1197,5 +1197,13 @@ Bitte starten Sie das Programm neu.</translation>
         <source>&amp;Wait for a lost opponent</source>
         <translation>Auf verlorenen &amp;Gegner warten</translation>
     </message>
+    <message>
+        <source>Support: %1</source>
+        <translation>Unterstützung: %1</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
 </context>
 </TS>

@@ -1197,5 +1197,13 @@ Veuillez relancer le programme.</translation>
         <source>&amp;Wait for a lost opponent</source>
         <translation>&amp;Attendre un adversaire perdu</translation>
     </message>
+    <message>
+        <source>Support: %1</source>
+        <translation>Assistance : %1</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistiques</translation>
+    </message>
 </context>
 </TS>

@@ -3,12 +3,15 @@
 // markup); the choice of language; English exactly as written, German and
 // French when chosen.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -127,6 +130,31 @@ class TranslationsTest : public QObject {
         QFETCH(QStringList, system);
         QFETCH(QString, chosen);
         QCOMPARE(ChooseLanguage(setting, system), chosen);
+    }
+
+    // Names and chat lines in Chinese and with emoji have every glyph in
+    // the fonts the program finds (through fallback), none drawn as a box.
+    void chineseAndEmojiHaveGlyphs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Chinese name") << QString::fromUtf8("李雷");
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x8E\x89\xF0\x9F\x98\x80");
+        QTest::newRow("mixed chat line")
+            << QString::fromUtf8("你好, Anna! \xF0\x9F\x83\x8F Gr\xC3\xBC\xC3\x9Fe");
+    }
+    void chineseAndEmojiHaveGlyphs() {
+        QFETCH(QString, text);
+        QTextLayout layout(text, QApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 index : run.glyphIndexes()) {
+                QVERIFY2(index != 0, qPrintable(run.rawFont().familyName()));
+                ++glyphs;
+            }
+        }
+        QVERIFY(glyphs >= 2);
     }
 
     // English shows the texts as written, also after another language was
