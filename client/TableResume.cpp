@@ -67,7 +67,7 @@ void TableWindow::InstallResume() {
 
 void TableWindow::PlaceGiveUpButton() {
     if (!giveUpButton_) return;
-    const QRect table = TableRect();
+    const QRect table = Viewport().TableRect();
     auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
     giveUpButton_->setGeometry(table.x() + scaled(kGiveUpRect.left), table.y() + scaled(kGiveUpRect.top),
                                scaled(kGiveUpRect.right - kGiveUpRect.left),
