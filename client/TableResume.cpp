@@ -105,7 +105,7 @@ void TableWindow::ShowReturnCountdown() {
         left = end > now ? end - now : 0;
     }
     const std::string& name = game_.players[1].name;
-    SetStatusNotice(ReturnCountdownText(
+    status_->SetNotice(ReturnCountdownText(
         name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name),
         left));
     if (left == 0) return;  // NetLink ends the wait now
@@ -122,7 +122,7 @@ void TableWindow::StopReturnCountdown() {
     if (countdownTimer_ != kNoTimer) timers_.Kill(countdownTimer_);
     countdownTimer_ = kNoTimer;
     if (giveUpButton_) giveUpButton_->hide();
-    SetStatusNotice(QString());
+    status_->SetNotice(QString());
 }
 
 void TableWindow::GiveUpWaiting() {
@@ -146,7 +146,7 @@ void TableWindow::BuildGraceMenu(QMenu* internet) {
     }
     connect(menu, &QMenu::hovered, this, &TableWindow::MenuHovered);
     connect(menu, &QMenu::aboutToShow, this, &TableWindow::MenuShown);
-    connect(menu, &QMenu::aboutToHide, this, &TableWindow::MenuHidden);
+    connect(menu, &QMenu::aboutToHide, this, [this] { status_->MenuClosed(); });
 }
 
 bool TableWindow::RunGraceCommand(int command) {

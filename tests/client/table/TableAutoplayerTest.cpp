@@ -219,14 +219,14 @@ class TableAutoplayerTest : public QObject {
         const int sources = relay.Sources();
         relay.cut = true;
         QTRY_VERIFY_WITH_TIMEOUT(window.WaitingForReturn(), 30000);
-        QVERIFY(window.PaneText(0).startsWith("Connection lost: waiting for " +
-                                              QString::fromStdString(game.players[1].name) +
-                                              " to come back ("));
+        QVERIFY(window.Status().PaneText(0).startsWith("Connection lost: waiting for " +
+                                                       QString::fromStdString(game.players[1].name) +
+                                                       " to come back ("));
         // The autoplayer found the lost link too and asks from a new socket.
         QTRY_VERIFY_WITH_TIMEOUT(relay.Sources() > sources, 30000);
         relay.cut = false;
         QTRY_VERIFY_WITH_TIMEOUT(!window.WaitingForReturn(), 30000);
-        QVERIFY(window.StatusNotice().isEmpty());
+        QVERIFY(window.Status().Notice().isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(!questions.empty(), 120000);
         policy.stop();

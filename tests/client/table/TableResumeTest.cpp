@@ -184,7 +184,7 @@ class TableResumeTest : public QObject {
             [&] { return t.server.window.WaitingForReturn() || t.client.window.WaitingForReturn(); }, 60000));
         Side& first = t.server.window.WaitingForReturn() ? t.server : t.client;
         const QString firstOther = &first == &t.server ? "Boris" : "Anna";
-        QCOMPARE(first.window.PaneText(0),
+        QCOMPARE(first.window.Status().PaneText(0),
                  "Connection lost: waiting for " + firstOther + " to come back (3:00)");
         QVERIFY(t.world.RunUntil(
             [&] { return t.server.window.WaitingForReturn() && t.client.window.WaitingForReturn(); }, 60000));
@@ -193,12 +193,13 @@ class TableResumeTest : public QObject {
         const std::uint64_t deadline = t.server.link.SuspendDeadlineMs();
         QVERIFY(deadline > t.world.NowMs() + 161000);
         t.world.RunFor(deadline - 161000 + 500 - t.world.NowMs());
-        QCOMPARE(t.server.window.PaneText(0),
+        QCOMPARE(t.server.window.Status().PaneText(0),
                  QString("Connection lost: waiting for Boris to come back (2:41)"));
         t.world.RunFor(1000);
-        QCOMPARE(t.server.window.PaneText(0),
+        QCOMPARE(t.server.window.Status().PaneText(0),
                  QString("Connection lost: waiting for Boris to come back (2:40)"));
-        QVERIFY(t.client.window.PaneText(0).startsWith("Connection lost: waiting for Anna to come back (2:"));
+        QVERIFY(t.client.window.Status().PaneText(0).startsWith(
+            "Connection lost: waiting for Anna to come back (2:"));
         QVERIFY(t.server.window.GiveUpButton()->isVisible());
         QVERIFY(t.client.window.GiveUpButton()->isVisible());
         QVERIFY(!t.server.window.GiveUpButton()->accessibleDescription().isEmpty());
@@ -220,9 +221,9 @@ class TableResumeTest : public QObject {
         QVERIFY(t.world.RunUntil(
             [&] { return !t.server.window.WaitingForReturn() && !t.client.window.WaitingForReturn(); },
             30000));
-        QVERIFY(!t.server.window.PaneText(0).startsWith("Connection lost"));
-        QVERIFY(!t.client.window.PaneText(0).startsWith("Connection lost"));
-        QVERIFY(t.server.window.StatusNotice().isEmpty());
+        QVERIFY(!t.server.window.Status().PaneText(0).startsWith("Connection lost"));
+        QVERIFY(!t.client.window.Status().PaneText(0).startsWith("Connection lost"));
+        QVERIFY(t.server.window.Status().Notice().isEmpty());
         QVERIFY(!t.server.window.GiveUpButton()->isVisible());
         QVERIFY(!t.client.window.GiveUpButton()->isVisible());
         Screenshot(t.server.window, "back-from-waiting");
@@ -283,7 +284,7 @@ class TableResumeTest : public QObject {
                 QTest::keyClick(t.server.window.View(), Qt::Key_Escape);
             } else {
                 t.world.RunFor(deadline - 1000 - t.world.NowMs());
-                QCOMPARE(t.server.window.PaneText(0),
+                QCOMPARE(t.server.window.Status().PaneText(0),
                          QString("Connection lost: waiting for Boris to come back (0:01)"));
                 QVERIFY(t.server.messages.empty());
                 QVERIFY(t.world.RunUntil([&] { return !t.server.messages.empty(); }, 2000));
@@ -295,7 +296,7 @@ class TableResumeTest : public QObject {
         QVERIFY(t.server.window.OpponentLeft());
         QVERIFY(!t.server.window.WaitingForReturn());
         QVERIFY(!t.server.window.GiveUpButton()->isVisible());
-        QVERIFY(!t.server.window.StatusNotice().startsWith("Connection lost"));
+        QVERIFY(!t.server.window.Status().Notice().startsWith("Connection lost"));
         t.serverStats.Flush();
         QCOMPARE(t.serverStats.Summary().matches, 0);
     }
