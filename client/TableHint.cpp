@@ -64,7 +64,12 @@ void TableWindow::ShowHint() {
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) return;
+    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) {
+        // Said for a moment; the game's own line comes back.
+        if (phase != PhaseIdle && !renderer_.HandEndShown())
+            ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
+        return;
+    }
     const PlayerView view = MakePlayerView(game_, 0);
     const std::uint64_t position = HintPosition();
     // The search runs away from the event loop; its move counts only while

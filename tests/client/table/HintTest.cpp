@@ -144,6 +144,12 @@ class HintTest : public QObject {
             }
             m.world.RunUntil([&] { return !w.Busy(); }, 5000);
             QCOMPARE(HintPixels(w), 0);
+            // On the opponent's move H only says when hints come.
+            if (g.GetPhase() == PhaseOpponent) {
+                w.RunCommand(CMD_HINT);
+                QCOMPARE(w.PaneText(0), QString("A hint is given when it is your move."));
+                QCOMPARE(HintPixels(w), 0);
+            }
         }
         QVERIFY2(decisions >= 3, qPrintable(seen.join('\n')));
     }
