@@ -198,6 +198,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     // minute, a keep-alive asks whether it is still there, whatever the
     // online autocheck: a vanished opponent is then found by the attempts.
     link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
+    clock_ = services.clock;
+    InstallResume();
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -224,10 +226,17 @@ void TableWindow::CreateInput() {
         if (PassVisible()) RunCommand(CMD_PASS);
     };
     hooks.cancelWait = [this] {
-        if (cancelButton_->isHidden()) return false;
-        cancelButton_->click();
-        return true;
+        // The Cancel of a client's wait, or Stop waiting for a lost
+        // opponent; neither takes the keyboard focus.
+        for (QPushButton* b : {cancelButton_, giveUpButton_}) {
+            if (!b || b->isHidden()) continue;
+            b->click();
+            return true;
+        }
+        return false;
     };
+    // Nothing is played while a lost opponent is waited for.
+    hooks.paused = [this] { return WaitingForReturn(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return options_.animDelay; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
@@ -269,6 +278,7 @@ void TableWindow::LoadSettings() {
     options_.Load(settings_, quick_.level);
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
+    link_.SetResumeGrace(static_cast<uint32_t>(settings_.ResumeGrace()));
     renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
     ApplyFaces();
 }
@@ -404,6 +414,7 @@ void TableWindow::BuildMenus() {
     add(autocheck, QCoreApplication::translate("gin", "&30 second"), CMD_AUTOCHECK_30, {}, true);
     add(autocheck, QCoreApplication::translate("gin", "&60 second"), CMD_AUTOCHECK_60, {}, true);
     watch(autocheck);
+    BuildGraceMenu(internet);
     watch(optionsMenu_);
 
     helpMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Help"));
@@ -458,6 +469,7 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_15, options_.autocheck == 15000);
     check(CMD_AUTOCHECK_30, options_.autocheck == 30000);
     check(CMD_AUTOCHECK_60, options_.autocheck == 60000);
+    UpdateGraceCommandStates();
     check(CMD_FACES_PLAIN, options_.faceDeckInUse.isEmpty());
     for (int i = 0; i < faceDecks_.size(); ++i)
         check(CMD_FACES_FIRST + i,
@@ -650,6 +662,7 @@ void TableWindow::RunCommand(int command) {
             SetFaces(QString::fromLatin1(FACES_PLAIN));
             break;
         default:
+            if (RunGraceCommand(command)) break;
             if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
                 SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;
