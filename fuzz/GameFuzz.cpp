@@ -63,17 +63,19 @@ bool Strict() {
 // so that its storage is allocated once for the whole run. The frame last
 // delivered stays in place until the next one is sent to the side.
 struct Queue {
-    std::vector<NetFrame> frames;
+    std::vector<NetFrame> frames;  // never shrinks: the first `count` are in use
+    std::size_t count = 0;
     std::size_t head = 0;
-    bool Empty() const { return head == frames.size(); }
+    bool Empty() const { return head == count; }
     void Push(const NetFrame& f) {
         if (Empty()) Clear();
-        frames.push_back(f);
+        if (count == frames.size()) frames.emplace_back();
+        // Copied inline: the address sanitizer's memcpy would check both
+        // frames' shadow on every send.
+        __builtin_memcpy_inline(frames[count].Raw().data(), f.Raw().data(), kFrameSize);
+        ++count;
     }
-    void Clear() {
-        frames.clear();
-        head = 0;
-    }
+    void Clear() { count = head = 0; }
 };
 
 // One side: the library's side in memory, with the table marks of gin's
@@ -97,6 +99,15 @@ std::uint64_t HandSet(const PlayerRecord& player) {
     std::uint64_t set = 0;
     for (const HandSlot& s : player.slots) set |= std::uint64_t{s.present == FLAG_YES} << (s.card & 63);
     return set;
+}
+
+// Whether two piles hold the same cards in the same order (a loop rather
+// than the sanitizer's memcmp, which checks both buffers on every call).
+bool SameCards(const std::vector<CardCode>& a, const std::vector<CardCode>& b) {
+    if (a.size() != b.size()) return false;
+    unsigned differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
 }
 
 // CardsEachOnce of the match core, counted on card sets without a branch
@@ -185,7 +196,7 @@ struct Match {
     bool Mirrored() const {
         const GameState& a = server.game;
         const GameState& b = client.game;
-        if (a.stock != b.stock || a.discardPile != b.discardPile) return false;
+        if (!SameCards(a.stock, b.stock) || !SameCards(a.discardPile, b.discardPile)) return false;
         for (int p = 0; p < 2; ++p)
             if (HandSet(a.players[p]) != HandSet(b.players[1 - p]) ||
                 a.players[p].score != b.players[1 - p].score)
@@ -203,7 +214,7 @@ struct Match {
         const bool accepted = to.Receive(f);
         if (!accepted) {
             Check(to.flow.RefusedCount() == refusedBefore + 1);
-            Check(to.game.stock == store.stock && to.game.discardPile == store.discard &&
+            Check(SameCards(to.game.stock, store.stock) && SameCards(to.game.discardPile, store.discard) &&
                   to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
         } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
@@ -380,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!m.lastSoundTo) break;
                 const Queue& q = m.lastSoundTo->queue;
                 // Nothing was sent to its receiver since it was delivered.
-                Check(q.head > 0 && q.head == q.frames.size());
+                Check(q.head > 0 && q.head == q.count);
                 NetFrame f = q.frames[q.head - 1];
                 f[at % 80] = value;
                 m.Inject(*m.lastSoundTo, f);
