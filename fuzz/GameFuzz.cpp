@@ -139,6 +139,15 @@ bool CardsPlacedOnce(const GameState& g) {
 // What outlives the matches: the queues and the copies of a receiver's
 // record kept to see that a refused frame changed nothing.
 struct RunStorage {
+    RunStorage() {
+        // Enough for any match, so that no input allocates here (libFuzzer
+        // runs an input again, looking for a leak, after it allocated more
+        // than it freed).
+        toServer.frames.resize(64);
+        toClient.frames.resize(64);
+        stock.reserve(kCardCount);
+        discard.reserve(kCardCount);
+    }
     Queue toServer;
     Queue toClient;
     std::vector<CardCode> stock;
@@ -264,9 +273,9 @@ struct Match {
     // is allowed), so that hands end and matches go on; else any. The
     // discards allowed are found here as the flow's rules say (a card in
     // the slot, not the upcard just taken), and the flow must accept the one
-    // chosen. The points are those of the cards outside every set and run
-    // (rules/HandCount.h): the count itself where no card is in both, at
-    // most it otherwise, and the flow's own test decides a knock.
+    // chosen. The points are those of the set counter (rules/HandCount.h),
+    // which counts as the engine does, and the choice the lowest slot with
+    // the fewest.
     void Move(std::uint8_t pick) {
         Side* s = ToMove();
         if (!s) return;
@@ -284,12 +293,30 @@ struct Match {
                     slots[slot].card <= kCardCount)
                     eleven |= MaskOfCard(slots[slot].card);
             const bool elevenCards = std::popcount(eleven) == kHandSlots;
+            // The count of each ten kept, from the points outside every set
+            // and run: the count itself when no card is in both, a bound
+            // below it otherwise. Only a ten whose bound is not above the
+            // best count found without the resolvers can be the choice, and
+            // only such a ten with a card in both goes through them.
+            unsigned bound[kHandSlots];
+            bool shared[kHandSlots];
+            unsigned plain = 255;
             for (std::uint8_t slot = 0; slot < kHandSlots; ++slot) {
                 if (slots[slot].present != FLAG_YES || slots[slot].card == s->game.upcardTaken) continue;
                 discards[count++] = slot;
                 if (!elevenCards) continue;
                 const HandMask ten = eleven & ~MaskOfCard(slots[slot].card);
-                const unsigned points = UnmatchedPointsFast(ten, FindMeldMasks(ten));
+                const MeldMasks melds = FindMeldMasks(ten);
+                bound[slot] = UnmatchedPointsFast(ten, melds);
+                shared[slot] = (melds.sets & melds.runs) != 0;
+                if (!shared[slot]) plain = std::min(plain, bound[slot]);
+            }
+            for (int i = 0; elevenCards && i < count; ++i) {
+                const std::uint8_t slot = discards[i];
+                if (bound[slot] > plain || bound[slot] >= bestPoints) continue;
+                const unsigned points = shared[slot]
+                                            ? UnmatchedPointsByEngine(eleven & ~MaskOfCard(slots[slot].card))
+                                            : bound[slot];
                 if (points < bestPoints) {
                     bestPoints = points;
                     best = slot;
@@ -351,6 +378,14 @@ NetFrame Bare(std::uint8_t kind) {
 }
 
 }  // namespace
+
+// What lasts the whole run is made before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Storage();
+    DealFrame(0, 0);
+    Strict();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};

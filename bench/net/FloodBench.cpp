@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -198,6 +199,7 @@ struct Game {
     Program bot;
     std::vector<std::string> lines;
     uint64_t moves = 0;
+    uint64_t hands = 0;  // hands scored
     uint16_t botPort = 0;
     bool dealt = false;
     bool ended = false;
@@ -222,6 +224,7 @@ struct Game {
         table.Read(lines);
         for (const std::string& l : lines) {
             if (l.find(" move ") != std::string::npos) ++moves;
+            if (l.find(" hand ") != std::string::npos) ++hands;
             if (l.find(" dealt") != std::string::npos) dealt = true;
             if (l.find(" exit ") != std::string::npos || l.find(" message ") != std::string::npos)
                 ended = true;
@@ -235,11 +238,14 @@ struct Game {
         while (!done() && Clock::now() < end) Pump(0.05);
         return done();
     }
-    // The table's moves during `seconds`.
-    uint64_t MovesIn(double seconds) {
+    // The table's moves during `seconds`; `handsIn` gets the hands scored
+    // in them when given.
+    uint64_t MovesIn(double seconds, uint64_t* handsIn = nullptr) {
         const uint64_t before = moves;
+        const uint64_t handsBefore = hands;
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end) Pump(std::chrono::duration<double>(end - Clock::now()).count());
+        if (handsIn) *handsIn = hands - handsBefore;
         return moves - before;
     }
     uint16_t gamePort = 0;
@@ -278,26 +284,31 @@ void FloodPace(benchmark::State& state) {
         // The pace before any flood, then flooded windows, each after a few
         // quiet seconds (not counted) for the game to settle.
         std::vector<double> quiet, flooded;
+        std::vector<uint64_t> quietHands, floodedHands;
         uint64_t offered = 0;
         for (int tries = 0; int(quiet.size()) < kQuietWindows && tries < 3 * kQuietWindows; ++tries) {
-            const double q = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
+            uint64_t h = 0;
+            const double q = double(game->MovesIn(kWindowSeconds, &h)) / kWindowSeconds;
             if (game->ended) {
                 if (!fresh()) break;
                 continue;
             }
             quiet.push_back(q);
+            quietHands.push_back(h);
         }
         for (int tries = 0; int(flooded.size()) < kWindows && tries < 3 * kWindows; ++tries) {
             game->MovesIn(kSettleSeconds);
             const uint64_t sentBefore = flood->Sent();
             flood->Start();
-            const double f = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
+            uint64_t h = 0;
+            const double f = double(game->MovesIn(kWindowSeconds, &h)) / kWindowSeconds;
             flood->Stop();
             if (game->ended) {
                 if (!fresh()) break;
                 continue;
             }
             flooded.push_back(f);
+            floodedHands.push_back(h);
             offered += flood->Sent() - sentBefore;
         }
         if (int(flooded.size()) < kWindows || int(quiet.size()) < kQuietWindows) {
@@ -306,6 +317,17 @@ void FloodPace(benchmark::State& state) {
         }
         double quietMean = 0;
         for (double q : quiet) quietMean += q / double(quiet.size());
+        // GIN_FLOOD_WINDOWS=1: every window's pace, share and hands ended in
+        // it (a hand's end and the next deal take the table's time without
+        // moves), to read a low window against.
+        if (const char* v = std::getenv("GIN_FLOOD_WINDOWS"); v && *v == '1') {
+            for (size_t i = 0; i < quiet.size(); ++i)
+                std::fprintf(stderr, "quiet %zu: %.3f moves/s, share %.3f, hands %llu\n", i, quiet[i],
+                             quiet[i] / quietMean, static_cast<unsigned long long>(quietHands[i]));
+            for (size_t i = 0; i < flooded.size(); ++i)
+                std::fprintf(stderr, "flooded %zu: %.3f moves/s, share %.3f, hands %llu\n", i, flooded[i],
+                             flooded[i] / quietMean, static_cast<unsigned long long>(floodedHands[i]));
+        }
         double floodMean = 0, worst = 1e9;
         int kept = 0;
         for (double f : flooded) {
