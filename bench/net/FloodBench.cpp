@@ -74,6 +74,39 @@ uint16_t FreeUdpPort() {
     return ntohs(a.sin_port);
 }
 
+// The system's count of microseconds in which some task waited for a
+// processor (/proc/pressure/cpu, "some ... total="); 0 where it is not kept.
+uint64_t CpuWaitMicroseconds() {
+    FILE* f = std::fopen("/proc/pressure/cpu", "r");
+    if (!f) return 0;
+    char line[256];
+    uint64_t total = 0;
+    if (std::fgets(line, sizeof line, f)) {
+        const char* t = std::strstr(line, "total=");
+        if (t) total = std::strtoull(t + 6, nullptr, 10);
+    }
+    std::fclose(f);
+    return total;
+}
+
+// GIN_FLOOD_LOG=FILE: the table's lines and the windows' starts and ends
+// are appended to FILE.
+void Log(const std::string& line) {
+    static FILE* log = [] {
+        const char* path = std::getenv("GIN_FLOOD_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log) return;
+    std::fprintf(log, "%s\n", line.c_str());
+    std::fflush(log);
+}
+
+long long WallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // A program started by the benchmark, its standard output on a pipe.
 struct Program {
     pid_t pid = -1;
@@ -223,6 +256,7 @@ struct Game {
         lines.clear();
         table.Read(lines);
         for (const std::string& l : lines) {
+            Log(l);
             if (l.find(" move ") != std::string::npos) ++moves;
             if (l.find(" hand ") != std::string::npos) ++hands;
             if (l.find(" dealt") != std::string::npos) dealt = true;
@@ -239,13 +273,16 @@ struct Game {
         return done();
     }
     // The table's moves during `seconds`; `handsIn` gets the hands scored
-    // in them when given.
-    uint64_t MovesIn(double seconds, uint64_t* handsIn = nullptr) {
+    // in them and `cpuWait` the share of the time in which some task of the
+    // machine waited for a processor, when given.
+    uint64_t MovesIn(double seconds, uint64_t* handsIn = nullptr, double* cpuWait = nullptr) {
         const uint64_t before = moves;
         const uint64_t handsBefore = hands;
+        const uint64_t waitBefore = CpuWaitMicroseconds();
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end) Pump(std::chrono::duration<double>(end - Clock::now()).count());
         if (handsIn) *handsIn = hands - handsBefore;
+        if (cpuWait) *cpuWait = double(CpuWaitMicroseconds() - waitBefore) / (seconds * 1e6);
         return moves - before;
     }
     uint16_t gamePort = 0;
@@ -285,23 +322,31 @@ void FloodPace(benchmark::State& state) {
         // quiet seconds (not counted) for the game to settle.
         std::vector<double> quiet, flooded;
         std::vector<uint64_t> quietHands, floodedHands;
+        std::vector<double> quietWait, floodedWait;
         uint64_t offered = 0;
         for (int tries = 0; int(quiet.size()) < kQuietWindows && tries < 3 * kQuietWindows; ++tries) {
             uint64_t h = 0;
-            const double q = double(game->MovesIn(kWindowSeconds, &h)) / kWindowSeconds;
+            double w = 0;
+            Log(std::to_string(WallMs()) + " == quiet window");
+            const double q = double(game->MovesIn(kWindowSeconds, &h, &w)) / kWindowSeconds;
+            Log(std::to_string(WallMs()) + " == end");
             if (game->ended) {
                 if (!fresh()) break;
                 continue;
             }
             quiet.push_back(q);
             quietHands.push_back(h);
+            quietWait.push_back(w);
         }
         for (int tries = 0; int(flooded.size()) < kWindows && tries < 3 * kWindows; ++tries) {
             game->MovesIn(kSettleSeconds);
             const uint64_t sentBefore = flood->Sent();
             flood->Start();
             uint64_t h = 0;
-            const double f = double(game->MovesIn(kWindowSeconds, &h)) / kWindowSeconds;
+            double w = 0;
+            Log(std::to_string(WallMs()) + " == flooded window");
+            const double f = double(game->MovesIn(kWindowSeconds, &h, &w)) / kWindowSeconds;
+            Log(std::to_string(WallMs()) + " == end");
             flood->Stop();
             if (game->ended) {
                 if (!fresh()) break;
@@ -309,6 +354,7 @@ void FloodPace(benchmark::State& state) {
             }
             flooded.push_back(f);
             floodedHands.push_back(h);
+            floodedWait.push_back(w);
             offered += flood->Sent() - sentBefore;
         }
         if (int(flooded.size()) < kWindows || int(quiet.size()) < kQuietWindows) {
@@ -317,17 +363,27 @@ void FloodPace(benchmark::State& state) {
         }
         double quietMean = 0;
         for (double q : quiet) quietMean += q / double(quiet.size());
-        // GIN_FLOOD_WINDOWS=1: every window's pace, share and hands ended in
-        // it (a hand's end and the next deal take the table's time without
-        // moves), to read a low window against.
+        // GIN_FLOOD_WINDOWS=1: every window's pace, share, hands ended in it
+        // (a hand's end and the next deal take the table's time without
+        // moves) and the machine's processor wait, to read a low window
+        // against.
         if (const char* v = std::getenv("GIN_FLOOD_WINDOWS"); v && *v == '1') {
             for (size_t i = 0; i < quiet.size(); ++i)
-                std::fprintf(stderr, "quiet %zu: %.3f moves/s, share %.3f, hands %llu\n", i, quiet[i],
-                             quiet[i] / quietMean, static_cast<unsigned long long>(quietHands[i]));
+                std::fprintf(stderr, "quiet %zu: %.3f moves/s, share %.3f, hands %llu, cpu wait %.2f\n", i,
+                             quiet[i], quiet[i] / quietMean, static_cast<unsigned long long>(quietHands[i]),
+                             quietWait[i]);
             for (size_t i = 0; i < flooded.size(); ++i)
-                std::fprintf(stderr, "flooded %zu: %.3f moves/s, share %.3f, hands %llu\n", i, flooded[i],
-                             flooded[i] / quietMean, static_cast<unsigned long long>(floodedHands[i]));
+                std::fprintf(stderr, "flooded %zu: %.3f moves/s, share %.3f, hands %llu, cpu wait %.2f\n", i,
+                             flooded[i], flooded[i] / quietMean,
+                             static_cast<unsigned long long>(floodedHands[i]), floodedWait[i]);
         }
+        // The share of the time in which some task of the machine waited for
+        // a processor (a saturated machine slows both programs, flood or not).
+        double quietWaitMean = 0, floodWaitMean = 0;
+        for (double w : quietWait) quietWaitMean += w / double(quietWait.size());
+        for (double w : floodedWait) floodWaitMean += w / double(floodedWait.size());
+        state.counters["quiet_cpu_wait"] = quietWaitMean;
+        state.counters["flood_cpu_wait"] = floodWaitMean;
         double floodMean = 0, worst = 1e9;
         int kept = 0;
         for (double f : flooded) {
