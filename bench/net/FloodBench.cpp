@@ -234,6 +234,7 @@ struct Game {
     uint64_t moves = 0;
     uint64_t hands = 0;  // hands scored
     uint16_t botPort = 0;
+    bool serving = false;
     bool dealt = false;
     bool ended = false;
 
@@ -245,7 +246,9 @@ struct Game {
                 {bin + "/netlab_table", "--serve", "--name", "Anna", "--play-to", "500", "--limit", "900"},
                 env))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The computer joins once the table serves (a loaded machine can take
+        // seconds to start a Qt program).
+        if (!Until([this] { return serving; }, 30.0)) return false;
         if (!bot.Start({bin + "/autoplayer", "/127.0.0.1/GameServer"}, env)) return false;
         gamePort = port;
         return Until([this] { return dealt && botPort != 0; }, 30.0);
@@ -260,6 +263,7 @@ struct Game {
             if (l.find(" move ") != std::string::npos) ++moves;
             if (l.find(" hand ") != std::string::npos) ++hands;
             if (l.find(" dealt") != std::string::npos) dealt = true;
+            if (l.find(" serving ") != std::string::npos) serving = true;
             if (l.find(" exit ") != std::string::npos || l.find(" message ") != std::string::npos)
                 ended = true;
             const size_t c = l.find(" connected server ");
