@@ -51,9 +51,9 @@ void InstallStandardPrompts(TableWindow& window) {
     };
     p.showScore = [w] {
         // The last hand's line while its match goes on.
-        const bool inMatch = w->HasLastOutcome() && !w->Game().players[0].history.empty();
-        ScoreDialog dialog(w->Game(), w, inMatch ? w->LastOutcomeText() : QString());
-        if (w->HandEndViewShown()) {
+        const bool inMatch = w->Recorder().HasLastOutcome() && !w->Game().players[0].history.empty();
+        ScoreDialog dialog(w->Game(), w, inMatch ? w->Recorder().LastOutcomeText() : QString());
+        if (w->Renderer().HandEndShown()) {
             // Beside the table, where it covers neither hand.
             const QScreen* screen = w->screen();
             const QRect hands[2] = {w->HandsOnScreen(0), w->HandsOnScreen(1)};
@@ -67,8 +67,8 @@ void InstallStandardPrompts(TableWindow& window) {
         dialog.exec();
     };
     p.showStatistics = [w] {
-        if (!w->GetStatistics()) return;
-        StatisticsDialog dialog(*w->GetStatistics(), w);
+        if (!w->Recorder().GetStatistics()) return;
+        StatisticsDialog dialog(*w->Recorder().GetStatistics(), w);
         dialog.exec();
     };
     p.askYesNo = [w](const QString& question) {

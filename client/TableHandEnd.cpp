@@ -1,272 +1,33 @@
-// TableWindow: what a scored hand came to (the Score dialog's last line), and
-// the records of finished hands and matches in the statistics.
-#include <QFontMetrics>
-#include <QPainter>
-#include <QStringList>
+// TableWindow: where the hands lie on the screen, and where dialogs go
+// beside the table.
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "client/Statistics.h"
 #include "client/TableWindow.h"
-#include "client/dialogs/ClientSettings.h"
 
 namespace gin {
-
-namespace {
-
-QString NameOf(const PlayerRecord& p) {
-    return QString::fromStdString(p.name);
-}
-
-}  // namespace
-
-// One or two sentences on the last hand: who knocked or went gin, who scored
-// how much and for what, and at the end of a match the bonuses.
-QString DescribeOutcome(const HandOutcome& o, const QString names[2]) {
-    const QString& knocker = names[o.knocker];
-    const QString& winner = names[o.winner];
-    QString text = o.gin ? QStringLiteral("%1 went gin").arg(knocker)
-                         : QStringLiteral("%1 knocked with %2").arg(knocker).arg(o.unmatched[o.knocker]);
-    if (o.undercut) text += QStringLiteral(", %1 undercut with %2").arg(winner).arg(o.unmatched[o.winner]);
-    if (o.points == 0) {
-        text += QStringLiteral(": no points.");
-    } else {
-        const int difference = std::abs(o.unmatched[0] - o.unmatched[1]);
-        const int ginBonus = o.unmatched[o.winner] == 0 ? kGinBonus : 0;
-        const int undercutBonus = o.points - difference - ginBonus;
-        QStringList parts;
-        if (difference > 0) parts << QString::number(difference);
-        if (ginBonus > 0) parts << QStringLiteral("%1 gin bonus").arg(ginBonus);
-        if (undercutBonus > 0) parts << QStringLiteral("%1 undercut bonus").arg(undercutBonus);
-        text += QStringLiteral(": %1 scores %2").arg(winner).arg(o.points);
-        if (parts.size() > 1 || ginBonus > 0 || undercutBonus > 0)
-            text += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(" + ")));
-        text += QLatin1Char('.');
-    }
-    if (o.matchWinner >= 0) {
-        text += QStringLiteral(" Match to %1: %2 match bonus; %3 per hand won: %4 %5, %6 %7.")
-                    .arg(names[o.matchWinner])
-                    .arg(o.matchBonus)
-                    .arg(kHandBonus)
-                    .arg(names[0])
-                    .arg(o.handBonus[0])
-                    .arg(names[1])
-                    .arg(o.handBonus[1]);
-    }
-    return text;
-}
-
-void TableWindow::SetStatistics(Statistics* statistics) {
-    if (statistics_) {
-        statistics_->Flush();
-        statistics_->SetFailureReport({});
-    }
-    statistics_ = statistics;
-    if (statistics_)
-        statistics_->SetFailureReport([this](const QString& text) {
-            if (prompts_.message) prompts_.message(text, MessageIcon::Exclamation);
-        });
-}
-
-void TableWindow::NoteHandScored(bool localKnocked, std::uint8_t result) {
-    lastOutcome_ = OutcomeOfScoredHand(game_, localKnocked ? 0 : 1, result);
-    haveOutcome_ = true;
-    const QString names[2] = {NameOf(game_.players[0]), NameOf(game_.players[1])};
-    lastOutcomeText_ = DescribeOutcome(lastOutcome_, names);
-    if (!statistics_) return;
-
-    int computer = -1;
-    QString level;
-    OpponentKind(computer, level);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    HandRecord hand;
-    hand.time = now;
-    hand.opponent = names[1];
-    hand.opponentComputer = computer;
-    hand.opponentLevel = level;
-    hand.maxKnock = game_.maxKnock;
-    hand.playTo = game_.playTo;
-    hand.knocker = lastOutcome_.knocker;
-    hand.gin = lastOutcome_.gin;
-    hand.undercut = lastOutcome_.undercut;
-    hand.winner = lastOutcome_.winner;
-    hand.points = lastOutcome_.points;
-    hand.myScore = lastOutcome_.scores[0];
-    hand.opponentScore = lastOutcome_.scores[1];
-    statistics_->RecordHand(hand);
-    if (lastOutcome_.matchWinner >= 0) {
-        MatchRecord match;
-        match.time = now;
-        match.opponent = names[1];
-        match.opponentComputer = computer;
-        match.opponentLevel = level;
-        match.maxKnock = game_.maxKnock;
-        match.playTo = game_.playTo;
-        match.myScore = lastOutcome_.scores[0];
-        match.opponentScore = lastOutcome_.scores[1];
-        match.winner = lastOutcome_.matchWinner;
-        match.hands = static_cast<int>(game_.players[0].history.size());
-        match.handsWon = game_.players[0].handsWon;
-        statistics_->RecordMatch(match);
-    }
-    // Written from the event loop once the hand's records are all queued,
-    // never in the middle of drawing.
-    if (flushTimer_ == kNoTimer)
-        flushTimer_ = timers_.Start(0, false, [this](TimerId) { FlushStatistics(); });
-}
-
-void TableWindow::OpponentKind(int& computer, QString& level) const {
-    // The opponent is the computer when this side started it; a client always
-    // plays against a person's game server; otherwise nobody knows.
-    computer = launchedComputer_ ? 1 : link_.GetRole() == ROLE_CLIENT ? 0 : -1;
-    // The level it was started with.
-    level = !launchedComputer_ ? QString()
-                               : QLatin1String(BotLevelName(
-                                     launchedLevel_ == LEVEL_EXPERT ? BotLevel::Expert : BotLevel::Standard));
-}
-
-bool TableWindow::MatchInProgress() const {
-    return matchUnderway_ && connected_ == FLAG_YES && opponentLeft_ == 0 && !left_;
-}
-
-// The match as it stood, marked abandoned; it counts as lost for a reader
-// that does not know the mark.
-void TableWindow::RecordAbandonedMatch() {
-    if (!statistics_) return;
-    MatchRecord match;
-    match.time = QDateTime::currentDateTimeUtc();
-    match.opponent = NameOf(game_.players[1]);
-    OpponentKind(match.opponentComputer, match.opponentLevel);
-    match.maxKnock = game_.maxKnock;
-    match.playTo = game_.playTo;
-    match.myScore = game_.players[0].score;
-    match.opponentScore = game_.players[1].score;
-    match.winner = 1;
-    match.hands = static_cast<int>(game_.players[0].history.size());
-    match.handsWon = game_.players[0].handsWon;
-    match.abandoned = true;
-    statistics_->RecordMatch(match);
-    statistics_->Flush();
-}
-
-void TableWindow::FlushStatistics() {
-    flushTimer_ = kNoTimer;
-    if (statistics_) statistics_->Flush();
-}
-
-}  // namespace gin
-
-namespace gin {
-
-namespace {
-
-constexpr int kMeldGap = 10;       // between two melds
-constexpr int kUnmatchedGap = 20;  // before the unmatched cards
-constexpr int kRightEdge = kTableWidth - 5;
-const QColor kUnmatchedMark(255, 80, 40);
-const QColor kPointsText(255, 255, 255);
-
-}  // namespace
-
-void TableWindow::BeginHandEndView() {
-    // A card still carried when the hand ends goes back first.
-    EndDrag(false);
-    pressSource_ = DragSource::None;
-    for (int player = 0; player < 2; ++player) {
-        HandEndLayout& layout = handEnd_[player];
-        layout = HandEndLayout();
-        const HandGrouping g = GroupHand(game_, player);
-        layout.points = g.points;
-        std::vector<std::vector<int>> groups = g.melds;
-        if (!g.unmatched.empty()) groups.push_back(g.unmatched);
-        const bool hasUnmatched = !g.unmatched.empty();
-        int width = 0;
-        for (std::size_t k = 0; k < groups.size(); ++k) {
-            width += kCardSpacing * static_cast<int>(groups[k].size() - 1) + kCardWidth;
-            if (k > 0) width += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
-        }
-        int x = kHandLeft + width <= kRightEdge ? kHandLeft : std::max(5, kRightEdge - width);
-        const int y = SlotRect(player, 0).top;
-        for (std::size_t k = 0; k < groups.size(); ++k) {
-            if (k > 0) x += hasUnmatched && k + 1 == groups.size() ? kUnmatchedGap : kMeldGap;
-            const bool unmatched = hasUnmatched && k + 1 == groups.size();
-            const int left = x;
-            for (std::size_t i = 0; i < groups[k].size(); ++i) {
-                layout.cards.push_back({groups[k][i], x});
-                if (i + 1 < groups[k].size()) x += kCardSpacing;
-            }
-            x += kCardWidth;
-            if (unmatched) layout.unmatched = QRect(left - 3, y - 3, x - left + 6, kCardHeight + 6);
-        }
-    }
-    handEndView_ = true;
-    Redraw();
-}
-
-void TableWindow::EndHandEndView() {
-    if (!handEndView_) return;
-    handEndView_ = false;
-    Redraw();
-}
-
-void TableWindow::PaintHandEndMarks(QPainter& p) {
-    p.save();
-    p.setBrush(Qt::NoBrush);
-    for (int player = 0; player < 2; ++player) {
-        const HandEndLayout& layout = handEnd_[player];
-        if (!layout.unmatched.isEmpty()) {
-            // A frame around the unmatched cards; at the table's bottom edge
-            // the local hand's frame is open below.
-            QPen pen(kUnmatchedMark, 2);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.drawRect(QRectF(layout.unmatched).adjusted(1, 1, -1, -1));
-        }
-        const Point name = NameOrigin(player);
-        const QFontMetrics metrics(p.font());
-        p.setPen(kPointsText);
-        p.drawText(QRect(name.x, name.y + metrics.height(), kHandLeft - name.x - 4, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Unmatched: %1").arg(layout.points));
-    }
-    p.restore();
-}
 
 QRect TableWindow::HandsOnScreen(int player) const {
     // The cards as they lie now: grouped at the end of a hand, else in their slots.
-    int left = kTableWidth;
+    int left = 0;
     int right = 0;
-    if (handEndView_) {
-        for (const HandEndCard& c : handEnd_[player].cards) {
-            left = std::min(left, c.x);
-            right = std::max(right, c.x + kCardWidth);
-        }
-        if (!handEnd_[player].unmatched.isEmpty()) {
-            left = std::min(left, handEnd_[player].unmatched.left());
-            right = std::max(right, handEnd_[player].unmatched.right() + 1);
-        }
-    } else {
-        for (int j = 0; j < kHandSlots; ++j)
-            if (game_.players[player].slots[j].present == FLAG_YES) {
-                left = std::min(left, int(SlotRect(player, j).left));
-                right = std::max(right, int(SlotRect(player, j).right));
-            }
-    }
+    renderer_.HandSpan(game_, player, left, right);
     if (right <= left) {
         left = kHandLeft;
         right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
     }
     const int y = player == 0 ? kLocalHandTop : kOpponentHandTop;
-    const QPoint a = view_->mapToGlobal(FromTable(QPoint(left - 3, y - 3)));
-    const QPoint b = view_->mapToGlobal(FromTable(QPoint(right + 3, y + kCardHeight + 3)));
+    const QPoint a = view_->mapToGlobal(Viewport().FromTable(QPoint(left - 3, y - 3)));
+    const QPoint b = view_->mapToGlobal(Viewport().FromTable(QPoint(right + 3, y + kCardHeight + 3)));
     return QRect(a, b);
 }
 
 QRect TableWindow::PlayAreaOnScreen() const {
     const int right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
-    const QPoint a = view_->mapToGlobal(FromTable(QPoint(kHandLeft - 3, kOpponentHandTop - 3)));
-    const QPoint b = view_->mapToGlobal(FromTable(QPoint(right + 3, kLocalHandTop + kCardHeight + 3)));
+    const QPoint a = view_->mapToGlobal(Viewport().FromTable(QPoint(kHandLeft - 3, kOpponentHandTop - 3)));
+    const QPoint b =
+        view_->mapToGlobal(Viewport().FromTable(QPoint(right + 3, kLocalHandTop + kCardHeight + 3)));
     return QRect(a, b).united(HandsOnScreen(0)).united(HandsOnScreen(1));
 }
 

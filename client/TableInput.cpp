@@ -1,23 +1,12 @@
-// TableWindow: dragging cards, playing with the keyboard, and explaining a
-// refused move in the status bar.
-//
-// A press on a card of the hand, or on the stock or the upcard while a card
-// may be drawn, waits: released where it was, it is the click it has always
-// been; moved past the platform's drag distance, it lifts the card, which
-// then follows the pointer above the table. Every drop and every key becomes
-// the move a click would make (a Move for the match core, or the hand's own
-// raising and rearranging), so drags, keys and clicks follow the same rules
-// and send the same messages. A press anywhere else is a click at once, as
-// before.
+// TableInput: clicks, drags, keys and the focus mark (the hand's order is in
+// TableSort.cpp).
+#include "client/TableInput.h"
+
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPushButton>
+
+#include <algorithm>
 
 #include "client/RefusalTexts.h"
-#include "client/TableAccessible.h"
-#include "client/TableWindow.h"
 
 namespace gin {
 
@@ -33,10 +22,17 @@ bool UpcardPhase(std::uint8_t phase) {
 
 }  // namespace
 
+TableInput::TableInput(GameState& game, MatchFlow& flow, Timers& timers, Hooks hooks)
+    : game_(game), flow_(flow), timers_(timers), hooks_(std::move(hooks)) {}
+
+TableInput::~TableInput() {
+    if (slideTimer_ != kNoTimer) timers_.Kill(slideTimer_);
+}
+
 // ---------------------------------------------------------------------------
 // Clicks and their refusals
 
-void TableWindow::ClickTable(int x, int y) {
+void TableInput::ClickTable(int x, int y) {
     const Hit hit = HitTest(game_, Point{x, y});
     if (hit.area == Hit::Area::Pile)
         TryMove(MoveOnPile(hit.index));
@@ -44,53 +40,119 @@ void TableWindow::ClickTable(int x, int y) {
         OnLeftButtonDown(x, y);
 }
 
-void TableWindow::TryMove(const Move& move) {
+void TableInput::TryMove(const Move& move) {
     const LocalRefusal why = PlayLocal(move);
     if (why == LocalRefusal::None) return;
     const QString text = LocalRefusalText(why, move, game_);
-    if (!text.isEmpty()) ShowRefusal(text);
+    if (!text.isEmpty() && hooks_.refusal) hooks_.refusal(text);
 }
 
-void TableWindow::ShowRefusal(const QString& text) {
-    // The text the refusal covers comes back after it, unless something
-    // else has been written meanwhile.
-    if (refusalTimer_ != kNoTimer) {
-        timers_.Kill(refusalTimer_);
-    } else {
-        refusalSaved_ = pane0Base_;
+// ---------------------------------------------------------------------------
+// The click rules
+
+void TableInput::SetArrowCursor() {
+    if (hooks_.cursor) hooks_.cursor(false);
+    downArrow_ = false;
+}
+
+void TableInput::SetDownCursor() {
+    if (hooks_.cursor) hooks_.cursor(true);
+    downArrow_ = true;
+}
+
+void TableInput::OnLeftButtonDown(int x, int y) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return;
+    const Hit hit = HitTest(game_, Point{x, y});
+    if (hit.area == Hit::Area::Hand)
+        ClickSlot(hit.index);
+    else if (hit.area == Hit::Area::Pile)
+        PlayLocal(MoveOnPile(hit.index));
+}
+
+void TableInput::ClickSlot(int h) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return;
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    const bool selected = raised != kNoSlot;
+    const int s = selected ? raised : -1;
+    if (!selected || h == s) {
+        game_.ToggleRaised(0, h);
+        hooks_.redraw();
+    } else if (h != s - 1) {
+        SetArrowCursor();
+        game_.MoveCardInHand(s, h);
+        hooks_.redraw();
+        if (hooks_.cardSound) hooks_.cardSound();
     }
-    refusalText_ = text;
-    SetPane(0, text);
-    refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
-        refusalTimer_ = kNoTimer;
-        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
-    });
+}
+
+// A pile clicked: the stock and, in a draw phase, the upcard are takes; the
+// upcard in the discard phase and the knock pile lay down the raised card.
+Move TableInput::MoveOnPile(int pile) const {
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    if (pile == PILE_STOCK) return Move::TakeStock();
+    if (pile == PILE_UPCARD && game_.GetPhase() != PhaseDiscard) return Move::TakeUpcard();
+    return pile == PILE_KNOCK ? Move::Knock(raised) : Move::Discard(raised);
+}
+
+LocalRefusal TableInput::PlayLocal(const Move& move) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return LocalRefusal::NotPlaying;
+    // The flow's rules decide whether the move is allowed.
+    if (hooks_.beforeMove) hooks_.beforeMove();
+    const LocalRefusal why = flow_.Check(move);
+    if (why != LocalRefusal::None) return why;
+    if (move.kind != MoveKind::TakeUpcard) SetArrowCursor();
+    flow_.Play(move);
+    return why;
+}
+
+void TableInput::OnMouseMove(int x, int y) {
+    const std::uint8_t phase = game_.GetPhase();
+    if (phase == PhaseIdle || phase == PhaseMoving) return;
+    const std::uint8_t raised = game_.FirstRaisedSlot();
+    if (raised == kNoSlot) return;
+    const Hit hit = HitTest(game_, Point{x, y});
+    const int s = raised;
+    bool down = false;
+    if (hit.area == Hit::Area::Hand) {
+        down = hit.index != s && hit.index != s - 1;
+    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_UPCARD) {
+        down = flow_.MayDiscard(raised);
+    } else if (hit.area == Hit::Area::Pile && hit.index == PILE_KNOCK) {
+        down = flow_.MayKnock(raised);
+    }
+    if (down)
+        SetDownCursor();
+    else
+        SetArrowCursor();
 }
 
 // ---------------------------------------------------------------------------
 // Dragging
 
-bool TableWindow::LiftedSlot(int player, int slot) const {
+bool TableInput::LiftedSlot(int player, int slot) const {
     if (player != 0) return false;
     return (dragging_ && pressSource_ == DragSource::Hand && slot == dragSlot_) ||
            (SlidingBack() && slideSource_ == DragSource::Hand && slot == slideSlot_);
 }
 
-bool TableWindow::UpcardLifted() const {
+bool TableInput::UpcardLifted() const {
     return (dragging_ && pressSource_ == DragSource::Upcard) ||
            (SlidingBack() && slideSource_ == DragSource::Upcard);
 }
 
-QPointF TableWindow::CarriedCardAt() const {
+QPointF TableInput::CarriedCardAt() const {
     if (SlidingBack()) return slideFrom_ + (slideTo_ - slideFrom_) * (double(slideStep_) / kSlideSteps);
     return dragPoint_ - grabOffset_;
 }
 
-int TableWindow::DropTarget() const {
+int TableInput::DropTarget() const {
     return DropTargetOf(pressSource_);
 }
 
-int TableWindow::DropTargetOf(DragSource source) const {
+int TableInput::DropTargetOf(DragSource source) const {
     if (!dragging_ || source == DragSource::None) return -1;
     const QPointF at = CarriedCardAt();
     const QRectF card(at.x(), at.y(), kCardWidth, kCardHeight);
@@ -115,9 +177,10 @@ int TableWindow::DropTargetOf(DragSource source) const {
     return most >= kDropShare ? best : -1;
 }
 
-void TableWindow::SlideBack(DragSource source, int slot) {
+void TableInput::SlideBack(DragSource source, int slot) {
     EndSlide();
-    if (animDelay_ <= 0) return;
+    const int pause = hooks_.animDelay ? hooks_.animDelay() : 0;
+    if (pause <= 0) return;
     const Rect home = source == DragSource::Hand    ? SlotRect(0, slot)
                       : source == DragSource::Stock ? PileRect(PILE_STOCK)
                                                     : PileRect(PILE_UPCARD);
@@ -127,17 +190,17 @@ void TableWindow::SlideBack(DragSource source, int slot) {
     slideSlot_ = slot;
     slideStep_ = 0;
     slideTimer_ =
-        timers_.Start(static_cast<uint32_t>(std::max(1, animDelay_ / kSlideSteps)), true, [this](TimerId) {
+        timers_.Start(static_cast<uint32_t>(std::max(1, pause / kSlideSteps)), true, [this](TimerId) {
             if (++slideStep_ >= kSlideSteps) {
                 EndSlide();
-                Redraw();
+                hooks_.redraw();
                 return;
             }
-            view_->update();
+            hooks_.update();
         });
 }
 
-void TableWindow::EndSlide() {
+void TableInput::EndSlide() {
     if (slideTimer_ == kNoTimer) return;
     timers_.Kill(slideTimer_);
     slideTimer_ = kNoTimer;
@@ -145,12 +208,12 @@ void TableWindow::EndSlide() {
     slideSlot_ = -1;
 }
 
-void TableWindow::OnPointerPress(QPoint table, QPointF view) {
+void TableInput::OnPointerPress(QPoint table, QPointF view) {
     keyUsed_ = false;
     // A card still sliding back is put in its place at once.
     const bool sliding = SlidingBack();
     EndDrag(false);
-    if (sliding) Redraw();
+    if (sliding) hooks_.redraw();
     pressSource_ = DragSource::None;
     const std::uint8_t phase = game_.GetPhase();
     if (phase != PhaseIdle && phase != PhaseMoving) {
@@ -174,10 +237,10 @@ void TableWindow::OnPointerPress(QPoint table, QPointF view) {
     }
     pressTable_ = table;
     pressView_ = view;
-    view_->update();
+    hooks_.update();
 }
 
-void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
+void TableInput::OnPointerMove(QPoint table, QPointF exact, QPointF view, bool buttonHeld) {
     if (pressSource_ != DragSource::None && buttonHeld && !dragging_) {
         const std::uint8_t phase = game_.GetPhase();
         const QPointF moved = view - pressView_;
@@ -206,7 +269,7 @@ void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
             }
             dragging_ = true;
             SetArrowCursor();
-            Redraw();
+            hooks_.redraw();
         }
     }
     if (dragging_ && !buttonHeld) {
@@ -215,14 +278,14 @@ void TableWindow::OnPointerMove(QPoint table, QPointF view, bool buttonHeld) {
         return;
     }
     if (dragging_) {
-        dragPoint_ = (view - QPointF(TableRect().topLeft())) / scale_;
-        view_->update();
+        dragPoint_ = exact;
+        hooks_.update();
         return;
     }
     if (pressSource_ == DragSource::None || !buttonHeld) OnMouseMove(table.x(), table.y());
 }
 
-void TableWindow::OnPointerRelease(QPoint table) {
+void TableInput::OnPointerRelease(QPoint table) {
     const DragSource source = pressSource_;
     pressSource_ = DragSource::None;
     if (source == DragSource::None) return;
@@ -251,19 +314,19 @@ void TableWindow::OnPointerRelease(QPoint table) {
                 EndDragRestore(s);
                 SlideBack(DragSource::Hand, s);
             }
-            Redraw();
+            hooks_.redraw();
             return;
         }
         if (playing && present && onHand && h != s && h != s - 1) {
             dragging_ = false;
             ClickSlot(h);  // the rearranging rule
-            Redraw();
+            hooks_.redraw();
             return;
         }
         SlideBack(DragSource::Hand, s);
         dragging_ = false;
         EndDragRestore(s);
-        Redraw();
+        hooks_.redraw();
         return;
     }
     // A card of the stock or the upcard, dropped on the hand: that take.
@@ -275,11 +338,11 @@ void TableWindow::OnPointerRelease(QPoint table) {
         SlideBack(source, -1);
         dragging_ = false;
     }
-    Redraw();
+    hooks_.redraw();
 }
 
 // A card carried back: the selection is what it was before the drag.
-void TableWindow::EndDragRestore(int slot) {
+void TableInput::EndDragRestore(int slot) {
     if (slot < 0 || slot >= kHandSlots) return;
     if (raisedBeforeDrag_ != slot && game_.players[0].slots[slot].raised == FLAG_YES)
         game_.ToggleRaised(0, slot);
@@ -290,19 +353,19 @@ void TableWindow::EndDragRestore(int slot) {
     raisedBeforeDrag_ = -1;
 }
 
-void TableWindow::EndDrag(bool redraw) {
+void TableInput::EndDrag(bool redraw) {
     EndSlide();
     if (!dragging_) return;
     dragging_ = false;
     if (pressSource_ == DragSource::Hand) EndDragRestore(dragSlot_);
     pressSource_ = DragSource::None;
-    if (redraw) Redraw();
+    if (redraw) hooks_.redraw();
 }
 
 // ---------------------------------------------------------------------------
 // Keys
 
-void TableWindow::MoveFocus(int key) {
+void TableInput::MoveFocus(int key) {
     const HandSlot* slots = game_.players[0].slots;
     int first = -1;
     int last = -1;
@@ -337,7 +400,7 @@ void TableWindow::MoveFocus(int key) {
     focusSlot_ = at;
 }
 
-bool TableWindow::OnTableKey(int key) {
+bool TableInput::OnTableKey(int key) {
     switch (key) {
         case Qt::Key_Escape:
             if (dragging_) {
@@ -345,18 +408,14 @@ bool TableWindow::OnTableKey(int key) {
                 return true;
             }
             // The Cancel of a client's wait, which takes no keyboard focus.
-            if (!cancelButton_->isHidden()) {
-                cancelButton_->click();
-                return true;
-            }
-            return false;
+            return hooks_.cancelWait && hooks_.cancelWait();
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Home:
         case Qt::Key_End:
             keyUsed_ = true;
             MoveFocus(key);
-            view_->update();
+            hooks_.update();
             return true;
         case Qt::Key_Space: {
             keyUsed_ = true;
@@ -364,7 +423,7 @@ bool TableWindow::OnTableKey(int key) {
                 MoveFocus(Qt::Key_Home);
             if (focusSlot_ < 0) return true;
             ClickSlot(focusSlot_);
-            view_->update();
+            hooks_.update();
             return true;
         }
         case Qt::Key_S:
@@ -384,97 +443,11 @@ bool TableWindow::OnTableKey(int key) {
             TryMove(Move::Knock(game_.FirstRaisedSlot()));
             return true;
         case Qt::Key_P:
-            if (PassVisible()) RunCommand(CMD_PASS);
+            if (hooks_.pass) hooks_.pass();
             return true;
         default:
             return false;
     }
-}
-
-// ---------------------------------------------------------------------------
-// What is drawn above the table: the carried card and the focus mark.
-
-void TableWindow::PaintOverlay(QPainter& p) {
-    if (!dragging_ && !SlidingBack() && !FocusMarkShown()) return;
-    if (FocusMarkShown() && focusSlot_ < kHandSlots &&
-        game_.players[0].slots[focusSlot_].present == FLAG_YES) {
-        const Rect s = SlotRect(0, focusSlot_);
-        // The part of the card no other card covers.
-        int width = kCardWidth;
-        for (int j = focusSlot_ + 1; j < kHandSlots; ++j)
-            if (game_.players[0].slots[j].present == FLAG_YES) {
-                width = std::min(kCardWidth, SlotRect(0, j).left - s.left);
-                break;
-            }
-        // Two bands of at least 3 screen pixels each whatever the table's
-        // scale, black outside and yellow inside: one of them stands out on
-        // a white face, a dark back and the green table alike.
-        const QRect card(FromTable(QPoint(s.left, s.top)),
-                         FromTable(QPoint(s.left + width, s.bottom)) - QPoint(1, 1));
-        const int band = FocusBandWidth();
-        auto ring = [&p](const QRect& r, int t, const QColor& color) {
-            p.fillRect(QRect(r.left(), r.top(), r.width(), t), color);
-            p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), color);
-            p.fillRect(QRect(r.left(), r.top(), t, r.height()), color);
-            p.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), color);
-        };
-        ring(card, band, Qt::black);
-        ring(card.adjusted(band, band, -band, -band), band, QColor(kFocusYellow));
-    }
-    // The carried card and the place it would land on go above everything.
-    p.save();
-    const QRect table = TableRect();
-    p.translate(table.topLeft());
-    p.scale(scale_, scale_);
-    if (const int target = DropTarget(); target >= 0) {
-        // The place the card would land on, outlined while the card is over it.
-        const Rect r = target == kDropOnHand ? Rect{SlotRect(0, 0).left, SlotRect(0, 0).top,
-                                                    SlotRect(0, kHandSlots - 1).right, SlotRect(0, 0).bottom}
-                                             : PileRect(target);
-        QPen pen(QColor(255, 230, 0), 3);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(r.left - 2.5, r.top - 2.5, r.right - r.left + 5, r.bottom - r.top + 5));
-    }
-    if (dragging_ || SlidingBack()) {
-        const QPointF at = CarriedCardAt();
-        const QPoint corner(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
-        p.drawImage(corner, cardFrame_);
-        const QImage* picture = PictureOf(dragCard_);
-        if (picture && !picture->isNull()) p.drawImage(corner + QPoint(1, 2), *picture);
-    }
-    p.restore();
-}
-
-int TableWindow::FocusBandWidth() const {
-    return std::max(3, static_cast<int>(std::lround(2 * scale_)));
-}
-
-// ---------------------------------------------------------------------------
-// The table view's mouse and keys
-
-void TableView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    setFocus(Qt::MouseFocusReason);
-    window_->OnPointerPress(window_->ToTable(event->position()), event->position());
-}
-
-void TableView::mouseMoveEvent(QMouseEvent* event) {
-    window_->OnPointerMove(window_->ToTable(event->position()), event->position(),
-                           event->buttons() & Qt::LeftButton);
-}
-
-void TableView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) window_->OnPointerRelease(window_->ToTable(event->position()));
-}
-
-void TableView::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
-        !window_->OnTableKey(event->key()))
-        QWidget::keyPressEvent(event);
-    else
-        NotifyTableAccessibility(this);
 }
 
 }  // namespace gin

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "client/TableWindow.h"
+#include "client/TableInput.h"
 #include "rules/HandOutcome.h"
 #include "rules/Melds.h"
 
@@ -34,12 +34,13 @@ bool ByRankAndSuit(CardCode a, CardCode b) {
 
 }  // namespace
 
-bool TableWindow::SortAllowed() const {
+bool TableInput::SortAllowed() const {
     const std::uint8_t phase = game_.GetPhase();
-    return phase != PhaseIdle && phase != PhaseMoving && !handEndView_ && !Busy();
+    return phase != PhaseIdle && phase != PhaseMoving && !flow_.Busy() &&
+           (!hooks_.sortAllowed || hooks_.sortAllowed());
 }
 
-void TableWindow::SortHand(bool byMelds) {
+void TableInput::SortHand(bool byMelds) {
     if (!SortAllowed()) return;
     EndDrag(false);
     HandSlot* slots = game_.players[0].slots;
@@ -97,7 +98,7 @@ void TableWindow::SortHand(bool byMelds) {
         if ((slot.raised == FLAG_YES) != up) game_.ToggleRaised(0, held[i]);
         if (order[i] == focused) focusSlot_ = held[i];
     }
-    Redraw();
+    hooks_.redraw();
 }
 
 }  // namespace gin

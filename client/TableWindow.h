@@ -22,11 +22,18 @@
 #include <optional>
 #include <vector>
 
+#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
+#include "client/MatchRecorder.h"
+#include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
+#include "client/TableRenderer.h"
+#include "client/TableStatusBar.h"
+#include "client/TableViewport.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
+#include "platform/Background.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -41,7 +48,6 @@ class QPushButton;
 namespace gin {
 
 class ClientSettings;
-class Statistics;
 class TableView;
 
 // The objects that live for the whole run, built by main() (or a test) and
@@ -56,6 +62,9 @@ struct TableServices {
     // Meeting through the lobby with ICE and invite codes; none where the
     // platform cannot (the simulated one).
     Meeting* meeting = nullptr;
+    // Where the hints' searches run; inside the call without one (the
+    // simulated platform, where runs must repeat).
+    Background* background = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -107,18 +116,18 @@ enum Command : int {
     CMD_FACES_PLAIN = 32857,
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
+    CMD_HINT = 32860,
+    // Options > Language: the system's, then English, German, French.
+    CMD_LANGUAGE_SYSTEM = 32861,
+    CMD_LANGUAGE_EN = 32862,
+    CMD_LANGUAGE_DE = 32863,
+    CMD_LANGUAGE_FR = 32864,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
-
-inline constexpr int kTableWidth = 600;
-inline constexpr int kTableHeight = 377;  // the part of the image that reaches the screen
-inline constexpr int kImageHeight = 460;
-inline constexpr int kStatusPanes = 5;
-inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
 
 class TableWindow : public QMainWindow {
     Q_OBJECT
@@ -129,11 +138,10 @@ class TableWindow : public QMainWindow {
     // The dialogs and sounds the window uses; set before the start-up timer fires.
     TablePrompts& Prompts() { return prompts_; }
 
-    // ---- drawing ----
+    // ---- drawing (client/TableRenderer.h) ----
+    // The table image drawn anew from the game record.
     void Redraw();
-    // The off-screen table image: 600 x 460 logical pixels at the window's
-    // pixel ratio times the table's scale.
-    const QImage& TableImage() const { return image_; }
+    const TableRenderer& Renderer() const { return renderer_; }
 
     // ---- scale (TableScale.cpp) ----
     // The table keeps its layout in 600 x 377 logical units and is drawn
@@ -153,11 +161,8 @@ class TableWindow : public QMainWindow {
     // painter does not scale positions for a ratio below 1); a table shown
     // smaller than that is scaled down when it is painted.
     qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
-    // Where the table lies in the view, in the view's logical pixels.
-    QRect TableRect() const;
-    // A point of the view in table units; points in the margin lie outside the table.
-    QPoint ToTable(QPointF viewPoint) const;
-    QPoint FromTable(QPoint tablePoint) const;
+    // Where the table lies in the view, and the conversions to and from table units.
+    TableViewport Viewport() const;
     // The Table size commands: the window is resized to show the table at
     // that size, and the choice is stored as `Zoom`.
     void ApplyZoom(int percent);
@@ -165,7 +170,6 @@ class TableWindow : public QMainWindow {
     void FitTableToView();
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
-    void SetBackImage(int resource);
     // The card faces, as the Card faces menu chooses them: the id of a KDE
     // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
     // installed (or cannot be read) gives the default deck, and without that
@@ -189,54 +193,9 @@ class TableWindow : public QMainWindow {
     void OnNetNotify(NotifyCode code);
     void OnPass();
 
-    // ---- mouse ----
-    void OnLeftButtonDown(int x, int y);
-    void OnMouseMove(int x, int y);
-    // The shape of the pointer over the table: true for the down arrow.
-    bool DownArrowShown() const { return downArrow_; }
-
-    // ---- drag and keys (TableInput.cpp) ----
-    // A click on the table as the mouse makes it, in table units: the click
-    // rules, and when a pile click was refused, why, in the status bar.
-    void ClickTable(int x, int y);
-    // The pointer, in table units: pressed, moved with the button held, released.
-    void OnPointerPress(QPoint table, QPointF view);
-    void OnPointerMove(QPoint table, QPointF view, bool buttonHeld);
-    void OnPointerRelease(QPoint table);
-    // A key on the table; true when it was taken.
-    bool OnTableKey(int key);
-    // The sorting commands (TableSort.cpp): the own hand's cards in another
-    // order among the slots that hold them, the selection kept with its card.
-    // By melds: the melds the engine's count keeps, left to right (with
-    // eleven cards, those of the best ten), then the other cards by suit and
-    // rank; otherwise by rank alone. Nothing is sent: the next discard's
-    // snapshot carries the order.
-    void SortHand(bool byMelds);
-    bool SortAllowed() const;
-    bool Dragging() const { return dragging_; }
-    // Where a carried card would land: the pile its picture overlaps most
-    // (PILE_UPCARD to discard, PILE_KNOCK to knock, for a card of the hand),
-    // or kDropOnHand for a card taken from a pile, once it covers at least
-    // kDropShare of a card; -1 for none. The target is outlined meanwhile.
-    static constexpr int kDropOnHand = 3;
-    static constexpr double kDropShare = 0.3;
-    int DropTarget() const;
-    // A card dropped where nothing takes it, or refused, slides back to its
-    // place within one animation pause (AnimDelay), in kSlideSteps steps.
-    static constexpr int kSlideSteps = 6;
-    bool SlidingBack() const { return slideTimer_ != kNoTimer; }
-    // The top left corner of the carried or sliding card, in table units.
-    QPointF CarriedCardAt() const;
-    // The hand slot under the keyboard's focus mark, -1 for none.
-    int FocusSlot() const { return focusSlot_; }
-    bool FocusMarkShown() const { return keyUsed_ && focusSlot_ >= 0; }
-    // The focus mark: a black band around the visible part of the card and
-    // a yellow one inside it, each this many of the view's pixels wide (at
-    // least 3 at every table size).
-    int FocusBandWidth() const;
-    static constexpr QRgb kFocusYellow = 0xffffff00;
-    // How long a refusal stays in the status bar.
-    static constexpr int kRefusalMs = 3000;
+    // ---- the player's input (client/TableInput.h) ----
+    TableInput& Input() { return *input_; }
+    const TableInput& Input() const { return *input_; }
 
     // ---- menus ----
     void RunCommand(int command);
@@ -283,15 +242,16 @@ class TableWindow : public QMainWindow {
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
 
-    // A notice shown in the status bar's first pane instead of what the
-    // game writes there (which is kept and comes back when the notice is
-    // cleared with an empty text): the waiting status of a silent link.
-    void SetStatusNotice(const QString& text);
-    const QString& StatusNotice() const { return statusNotice_; }
+    // The status bar under the table (client/TableStatusBar.h).
+    TableStatusBar& Status() { return *status_; }
+    const TableStatusBar& Status() const { return *status_; }
+
+    // ---- hints (TableHint.cpp) ----
+    // Marks on the table the move the expert would make from this player's
+    // own view, until the next move; in games against the computer only.
+    void ShowHint();
 
     // ---- inspection (tests) ----
-    // What the pane shows.
-    QString PaneText(int pane) const;
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
@@ -312,7 +272,6 @@ class TableWindow : public QMainWindow {
     bool SoundOn() const { return sound_ == FLAG_YES; }
     int StartNotice() const { return startNotice_; }
     int MessageNotice() const { return messageNotice_; }
-    int Back() const { return back_; }
     const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
     NetLink& Link() { return link_; }
@@ -323,29 +282,9 @@ class TableWindow : public QMainWindow {
     ClientSettings& Settings() { return settings_; }
 
     // ---- statistics and the end of a hand ----
-    // The store every finished hand and match is recorded in; none by default.
-    void SetStatistics(Statistics* statistics);
-    Statistics* GetStatistics() const { return statistics_; }
-    // What the last scored hand came to, for the Score dialog; false before the first.
-    bool HasLastOutcome() const { return haveOutcome_; }
-    const HandOutcome& LastOutcome() const { return lastOutcome_; }
-    const QString& LastOutcomeText() const { return lastOutcomeText_; }
-    // While the end-of-hand Score dialog is open the table shows both hands
-    // grouped into their kept melds, the unmatched cards after a gap and
-    // framed, and each player's unmatched points under the name.
-    void BeginHandEndView();
-    void EndHandEndView();
-    bool HandEndViewShown() const { return handEndView_; }
-    struct HandEndCard {
-        int slot;
-        int x;
-    };
-    struct HandEndLayout {
-        std::vector<HandEndCard> cards;  // left to right
-        QRect unmatched;                 // the frame around the unmatched cards; empty when none
-        int points = 0;
-    };
-    const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
+    // The last hand's outcome and the records of hands and matches.
+    MatchRecorder& Recorder() { return recorder_; }
+    const MatchRecorder& Recorder() const { return recorder_; }
     // Where the hands lie on the screen, for placing the Score dialog beside them.
     QRect HandsOnScreen(int player) const;
     // Where both hands and the piles lie on the screen: what a window opened
@@ -370,45 +309,21 @@ class TableWindow : public QMainWindow {
 
     void BuildMenus();
     void SetTableScale(qreal scale);
-    void PaintHandEndMarks(QPainter& p);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
-    void PaintOverlay(QPainter& p);
-    // Plays a move of the player's (a click, a key, a drop) or, refused, says why.
-    void TryMove(const Move& move);
-    void ShowRefusal(const QString& text);
-    void EndDrag(bool redraw);
-    void EndDragRestore(int slot);
-    bool LiftedSlot(int player, int slot) const;
-    bool UpcardLifted() const;
-    void MoveFocus(int key);
+    void PaintHint(QPainter& p);
+    // What the hint was given for: the phase and the cards of the position.
+    std::uint64_t HintPosition() const;
     void RebuildForRatio();
     void LayoutChrome();
-    void BuildStatusBar();
-    void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
     void ShowPhaseText(std::uint8_t phase);
     void CreateFlow();
+    void CreateInput();
     void DestroyFlow();
     void SyncSide();
-    // Right after a hand was scored: keeps what it came to and records it.
-    void NoteHandScored(bool localKnocked, std::uint8_t result);
-    // Who the opponent is for the statistics: the computer (1) with its
-    // level, a person (0), or unknown (-1).
-    void OpponentKind(int& computer, QString& level) const;
-    void RecordAbandonedMatch();
-    void FlushStatistics();
     void SendBare(std::uint8_t kind);
-    // A click on a card of the hand: it is raised or lowered, or the raised
-    // card moves beside it.
-    void ClickSlot(int slot);
-    // The move a click on a pile asks for.
-    Move MoveOnPile(int pile) const;
-    // The move when the rules allow it; else nothing changes and the reason is returned.
-    LocalRefusal PlayLocal(const Move& move);
-    void SetArrowCursor();
-    void SetDownCursor();
     void StartTimer3();
     void OnTimer1();
     void OnTimer2();
@@ -421,7 +336,6 @@ class TableWindow : public QMainWindow {
     void LoadSettings();
     void MenuHovered(QAction* action);
     void MenuShown();
-    void MenuHidden();
     QString WaitingText() const;
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
@@ -431,10 +345,6 @@ class TableWindow : public QMainWindow {
     Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
-    // The card pictures at the current pixel ratio, by card code; entry 0 is
-    // the chosen card back. Empty until loaded (plain faces are drawn then).
-    std::array<QImage, kCardCount + 1> pictures_;
-    const QImage* PictureOf(CardCode code) const { return code <= kCardCount ? &pictures_[code] : nullptr; }
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;
@@ -454,7 +364,6 @@ class TableWindow : public QMainWindow {
     int animDelay_ = 200;
     int level_ = 0;
     int autocheck_ = 0;
-    int back_ = 53;
     QString faces_;
     QString faceDeckInUse_;
     // The decks the Card faces menu offers, in its order.
@@ -469,7 +378,6 @@ class TableWindow : public QMainWindow {
     bool shownOnce_ = false;
     // From the first hand of a match dealt to the question after its end.
     bool matchUnderway_ = false;
-    bool downArrow_ = false;
     bool computerPending_ = false;
     int attentionRequests_ = 0;
 
@@ -478,69 +386,30 @@ class TableWindow : public QMainWindow {
     TimerId timer3_ = kNoTimer;
 
     // Drawing.
-    QImage image_;
-    QImage cardFrame_;
-    QImage emptyPiles_[3];
+    TableRenderer renderer_;
     qreal dpr_ = 1.0;
     qreal scale_ = 1.0;
-    bool drawn_ = false;
-    QWidget* statusRow_ = nullptr;
+    std::unique_ptr<TableStatusBar> status_;
 
-    // Drag and keys.
-    enum class DragSource { None, Hand, Stock, Upcard };
-    DragSource pressSource_ = DragSource::None;
-    bool dragging_ = false;
-    // The card sliding back after a drop: where it was let go, where it goes.
-    TimerId slideTimer_ = kNoTimer;
-    DragSource slideSource_ = DragSource::None;
-    int slideSlot_ = -1;
-    int slideStep_ = 0;
-    QPointF slideFrom_;
-    QPointF slideTo_;
-    void SlideBack(DragSource source, int slot);
-    int DropTargetOf(DragSource source) const;
-    void EndSlide();
-    int dragSlot_ = -1;
-    int raisedBeforeDrag_ = -1;
-    QPoint pressTable_;
-    QPointF pressView_;
-    QPointF dragPoint_;   // the pointer, in table units
-    QPointF grabOffset_;  // the pointer's place on the card
-    CardCode dragCard_ = 0;
-    int focusSlot_ = -1;
-    bool keyUsed_ = false;
-    TimerId refusalTimer_ = kNoTimer;
-    QString refusalText_;
-    QString refusalSaved_;
-    int paneFontPx_ = 12;
+    std::unique_ptr<TableInput> input_;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
-    QLabel* panes_[kStatusPanes] = {};
-    // What the game last wrote into the first pane, and the notice over it.
-    QString pane0Base_;
-    QString statusNotice_;
 
-    // Statistics and the last hand.
-    Statistics* statistics_ = nullptr;
-    TimerId flushTimer_ = kNoTimer;
-    bool launchedComputer_ = false;
-    int launchedLevel_ = 0;
-    bool haveOutcome_ = false;
-    HandOutcome lastOutcome_;
-    QString lastOutcomeText_;
-    bool handEndView_ = false;
-    HandEndLayout handEnd_[2];
+    MatchRecorder recorder_;
 
     // Menus.
     QMenu* gameMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
-    int openMenus_ = 0;
-    bool promptSaved_ = false;
-    QString savedPrompt_;
+    struct GivenHint {
+        Move move;
+        std::uint64_t position = 0;
+    };
+    std::optional<GivenHint> hint_;
+    ExpertDecider hintSearch_;
 };
 
 // The table area: paints the table image and passes the left button and the
@@ -563,10 +432,6 @@ class TableView : public QWidget {
   private:
     TableWindow* window_;
 };
-
-// One or two sentences on a scored hand for the Score dialog, with the names
-// of player 0 and player 1.
-QString DescribeOutcome(const HandOutcome& outcome, const QString names[2]);
 
 // Where a dialog of the given size goes so that it covers neither hand:
 // beside the window (right, then left), else below it, else above it, else

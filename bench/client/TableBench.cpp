@@ -213,7 +213,7 @@ void PointerMoves(benchmark::State& state, bool dragging) {
     side.window.show();
     side.platform.loop.PumpWait(50);
     QWidget* view = side.window.View();
-    const QPoint start = side.window.FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
+    const QPoint start = side.window.Viewport().FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
     if (dragging) {
         QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -227,7 +227,7 @@ void PointerMoves(benchmark::State& state, bool dragging) {
         QApplication::sendEvent(view, &move);
         view->repaint();
     }
-    if (dragging && !side.window.Dragging()) state.SkipWithError("no drag started");
+    if (dragging && !side.window.Input().Dragging()) state.SkipWithError("no drag started");
 }
 void BM_DragMoveRepaint(benchmark::State& state) {
     PointerMoves(state, true);

@@ -4,6 +4,9 @@
 //
 //   lobby_bench [--quick] [--before PROGRAM]
 //   lobby_bench --row memory|threads|redis [--before PROGRAM]   (Rows.cpp)
+//   lobby_bench --trickle [--rounds N] [--threads N] [--before PROGRAM]
+//     the honest p99 of 100 players arriving together during 200 trickling
+//     and 200 idle connections, this lobby and the older one in turn
 //
 // Load: C clients at once, each doing start/end pairs (start.asp with
 // WANT_CONNECT, then end.asp with mode=Server) over a kept-alive connection,
@@ -132,7 +135,8 @@ double SlowAndIdle(uint16_t port) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The honest players arrive together, each from an address of its own,
-    // each making one pair; 10 s for each request.
+    // each making one pair; 10 s for each request; four client threads, so
+    // that the clients' own loop adds little to what is measured.
     std::vector<LoadClient> honest;
     for (int i = 0; i < (quick ? 10 : 100); ++i) {
         honest.push_back({port,
@@ -142,7 +146,7 @@ double SlowAndIdle(uint16_t port) {
     }
     std::vector<double> ms;
     size_t failed = 0;
-    for (auto& list : RunLoad(honest, 10)) {
+    for (auto& list : RunLoad(honest, 10, 4)) {
         for (auto& a : list) {
             if (a.status == 200)
                 ms.push_back(a.ms);
@@ -254,11 +258,45 @@ void Abuse(const char* name, const std::string& program, const std::vector<std::
 
 int RunRow(int argc, char** argv);  // Rows.cpp
 
+// The trickle case alone, rounds of this lobby and the older one in turn
+// (each a fresh process), every p99 and their median.
+int RunTrickle(int argc, char** argv) {
+    int rounds = 5;
+    std::string threads = "2";  // the lobby's default
+    std::vector<std::pair<std::string, std::string>> lobbies{{"new", GIN_LOBBY_PROGRAM}};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--before") == 0) lobbies.emplace_back("before", argv[i + 1]);
+        if (std::strcmp(argv[i], "--threads") == 0) threads = argv[i + 1];
+    }
+    std::vector<std::vector<double>> p99(lobbies.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t k = 0; k < lobbies.size(); ++k) {
+            LobbyProcess l;
+            if (!l.Start(lobbies[k].second, {"--threads", threads, "--max-connections-per-network", "100000",
+                                             "--no-probe", "--max-waiting-per-prefix", "0"})) {
+                std::fprintf(stderr, "lobby_bench: %s did not start\n", lobbies[k].first.c_str());
+                return 1;
+            }
+            p99[k].push_back(SlowAndIdle(l.httpPort));
+            std::printf("round %d  %-7s honest p99 %8.2f ms\n", r + 1, lobbies[k].first.c_str(),
+                        p99[k].back());
+            std::fflush(stdout);
+        }
+    }
+    for (size_t k = 0; k < lobbies.size(); ++k)
+        std::printf("%-7s median of %d rounds: honest p99 %8.2f ms\n", lobbies[k].first.c_str(), rounds,
+                    Percentile(p99[k], 0.5));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::signal(SIGPIPE, SIG_IGN);
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--row") == 0) return RunRow(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--trickle") == 0) return RunTrickle(argc, argv);
     const std::string lobby = GIN_LOBBY_PROGRAM;
     RedisServer redis;
     if (!redis.Start()) {

@@ -11,6 +11,10 @@
 // other has offered). 32 threads send the requests over kept-alive
 // connections from one address per session. Plain pairing: the same number
 // of start.asp/end.asp pairs without the additions.
+//
+// Woken polls: how soon a server's held /ice/peer answers once its client
+// has offered (from the offer's answer to the poll's), in one lobby and, for
+// Redis, with the poll on one lobby and the offer on another.
 
 #include <algorithm>
 #include <atomic>
@@ -147,10 +151,6 @@ void Run(const char* name, const std::vector<std::string>& extra, size_t session
         });
         Print(name, "plain start/end", sessions, plain);
     }
-    if (std::find(extra.begin(), extra.end(), "--redis") != extra.end()) {
-        std::printf("%-8s %-22s the Redis store has no signalling seats yet\n", name, "signalling");
-        return;
-    }
     LobbyProcess lobby;
     if (!lobby.Start(GIN_LOBBY_PROGRAM, options)) return;
     std::vector<std::string> serverTokens(sessions), clientTokens(sessions), codes(sessions);
@@ -184,6 +184,55 @@ void Run(const char* name, const std::vector<std::string>& extra, size_t session
 
 }  // namespace
 
+// Sessions of a server that holds its poll while the client offers; 16 at once.
+void Woken(const char* name, const std::vector<std::string>& extra, size_t sessions, bool twoLobbies) {
+    std::vector<std::string> options{"--rate", "1000000", "--burst", "1000000", "--max-waiting-per-prefix",
+                                     "0"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    LobbyProcess one, two;
+    if (!one.Start(GIN_LOBBY_PROGRAM, options)) return;
+    if (twoLobbies && !two.Start(GIN_LOBBY_PROGRAM, options)) return;
+    const uint16_t clientPort = twoLobbies ? two.httpPort : one.httpPort;
+    std::atomic<size_t> next{0}, failed{0};
+    std::mutex mutex;
+    std::vector<double> ms;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&] {
+            for (size_t i; (i = next++) < sessions;) {
+                Connection server(one.httpPort, Source(i)), client(clientPort, Source(i + 5000));
+                auto code = gin::ParseStartAnswer(FirstLine(
+                    server.Get("/start.asp?type=9&port=3000&mode=WANT_CONNECT&ID=&ice=1&invite=new")));
+                server.Get("/ice/offer?token=" + code.token + "&desc=" + Desc(i));
+                auto seat = gin::ParseStartAnswer(FirstLine(client.Get(
+                    "/start.asp?type=9&port=4000&mode=WANT_CONNECT&ID=&ice=1&invite=" + code.inviteCode)));
+                std::chrono::steady_clock::time_point polled;
+                std::thread poll([&] {
+                    HttpReply r = server.Get("/ice/peer?token=" + code.token);
+                    polled = std::chrono::steady_clock::now();
+                    if (FirstLine(r).rfind("Peer ", 0) != 0) ++failed;
+                });
+                // Time for the poll to be held before the client offers,
+                // at no fixed phase of the lobby's poll interval.
+                std::this_thread::sleep_for(std::chrono::milliseconds(250 + (i * 37) % 100));
+                client.Get("/ice/offer?token=" + seat.token + "&desc=" + Desc(i + 1));
+                auto offered = std::chrono::steady_clock::now();
+                poll.join();
+                std::lock_guard lock(mutex);
+                ms.push_back(std::chrono::duration<double, std::milli>(polled - offered).count());
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return;
+    std::printf(
+        "%-8s %-22s %5zu sessions  woken after p50 %6.2f ms  p99 %7.2f ms  worst %7.2f ms  failed %zu\n",
+        name, twoLobbies ? "held poll, 2 lobbies" : "held poll, 1 lobby", sessions, ms[ms.size() / 2],
+        ms[std::min(ms.size() - 1, size_t(0.99 * double(ms.size())))], ms.back(), size_t(failed));
+    std::fflush(stdout);
+}
+
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     RedisServer redis;
@@ -191,6 +240,12 @@ int main(int argc, char** argv) {
     for (size_t sessions : quick ? std::vector<size_t>{100} : std::vector<size_t>{100, 2000}) {
         Run("memory", {}, sessions);
         if (haveRedis) Run("Redis", {"--redis", redis.Url()}, sessions);
+    }
+    size_t polls = quick ? 32 : 200;
+    Woken("memory", {}, polls, false);
+    if (haveRedis) {
+        Woken("Redis", {"--redis", redis.Url(), "--key-prefix", "woken1:"}, polls, false);
+        Woken("Redis", {"--redis", redis.Url(), "--key-prefix", "woken2:"}, polls, true);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <utility>  // before Asio, whose C++20 parts need std::exchange
 
@@ -9,6 +10,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <atomic>
+#include <cerrno>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -95,7 +98,18 @@ struct Worker {
     std::thread thread;
     net::io_context ioc{1};
     net::executor_work_guard<Executor> work{ioc.get_executor()};
+    // Its own listening socket on the shared port (SO_REUSEPORT: the kernel
+    // spreads the arrivals over the loops), or none when the first loop's
+    // takes every connection and hands them round.
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<Socket> accepted;
+    net::steady_timer acceptPause{ioc};
+    // Since when its oldest waits (steady clock, ns), for the other loops to
+    // read: room is made where a connection has waited longest of all.
+    static constexpr int64_t kNone = INT64_MAX;
+    std::atomic<int64_t> oldestSince{kNone};
     bool EvictOldest();
+    void NoteOldest();
 };
 
 }  // namespace
@@ -131,10 +145,8 @@ struct Lobby::Front {
         for (int i = 0; i < n; ++i) w.push_back(std::make_unique<Worker>());
         return w;
     }();
-    size_t nextWorker = 0;
-    tcp::acceptor acceptor{workers[0]->ioc};
+    size_t nextWorker = 0;  // where the first loop's acceptor hands the next connection
     udp::socket udpSocket{workers[0]->ioc};
-    net::steady_timer acceptPause{workers[0]->ioc};
     net::steady_timer pruneTimer{workers[0]->ioc};
     std::array<uint8_t, kFrameSize + 1> datagram{};
     udp::endpoint datagramFrom;
@@ -189,10 +201,14 @@ struct Lobby::Front {
     void Lookup(const Frame& frame, const std::string& remote, const udp::endpoint& to);
     void Lookup(const std::array<uint8_t, kFrameSize + 1>& frame, const std::string& remote,
                 const udp::endpoint& to);
-    void Accept();
-    void OnAccept(beast::error_code ec, Worker& worker);
+    // One listening socket per loop where the system allows it, else the
+    // first loop's alone; the port of the first is the one asked for.
+    bool Listen(const tcp::endpoint& where, beast::error_code& ec);
+    void Accept(Worker& listener);
+    void OnAccept(beast::error_code ec, Worker& listener);
     void Admit(Socket socket, Worker& worker);
-    std::optional<Socket> accepted;
+    // Serves the counted connection, or answers 503 with why not.
+    void Seat(Socket socket, Worker& worker, std::string remote, std::string prefix, Verdict v);
     void Receive();
     void Prune();
 };
@@ -227,21 +243,25 @@ class Session : public std::enable_shared_from_this<Session> {
     friend struct gin::lobby::Worker;
     const Limits& limits() { return front_.options.limits; }
 
-    // Waiting for the client: closable to make room, newest last.
-    void List() {
+    // Waiting for the client since `since`: closable to make room, newest last.
+    void List(int64_t since = Now()) {
         Unlist();
         prev_ = worker_.newest;
         next_ = nullptr;
         (prev_ ? prev_->next_ : worker_.oldest) = this;
         worker_.newest = this;
         listed_ = true;
+        listedAt_ = since;
+        if (!prev_) worker_.NoteOldest();
     }
     void Unlist() {
         if (!listed_) return;
         (prev_ ? prev_->next_ : worker_.oldest) = next_;
         (next_ ? next_->prev_ : worker_.newest) = prev_;
+        const bool wasOldest = !prev_;
         prev_ = next_ = nullptr;
         listed_ = false;
+        if (wasOldest) worker_.NoteOldest();
     }
     void Uncount() {
         if (!counted_) return;
@@ -251,7 +271,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void WaitForNext() {
         if (buffer_.size() > 0) return ReadRequest();  // pipelined
-        List();
+        List(answeredAt_);
         stream_.expires_after(Seconds(limits().idleSeconds));
         stream_.async_read_some(buffer_.prepare(1024),
                                 [self = shared_from_this()](beast::error_code ec, size_t n) {
@@ -386,6 +406,8 @@ class Session : public std::enable_shared_from_this<Session> {
             out_ += "\r\n";
         }
         keepAlive_ = keepAlive;
+        // The client's turn from now on, whenever the write completes.
+        answeredAt_ = Now();
         stream_.expires_after(Seconds(limits().requestSeconds));
         net::async_write(stream_, net::buffer(out_),
                          [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -438,6 +460,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool keepAlive_ = false;
     bool counted_ = true;
     bool listed_ = false;
+    int64_t listedAt_ = 0;        // when it began to wait (steady clock, ns)
+    int64_t answeredAt_ = Now();  // when it was accepted or its last answer went out
+    static int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
     Session* prev_ = nullptr;
     Session* next_ = nullptr;
     size_t drained_ = 0;
@@ -449,30 +474,77 @@ bool Worker::EvictOldest() {
     return true;
 }
 
-}  // namespace
-
-void Lobby::Front::Accept() {
-    Worker& worker = *workers[nextWorker];
-    nextWorker = (nextWorker + 1) % workers.size();
-    accepted.emplace(worker.ioc.get_executor());
-    acceptor.async_accept(*accepted, [this, &worker](beast::error_code ec) { OnAccept(ec, worker); });
+void Worker::NoteOldest() {
+    oldestSince.store(oldest ? oldest->listedAt_ : kNone, std::memory_order_relaxed);
 }
 
-void Lobby::Front::OnAccept(beast::error_code ec, Worker& worker) {
-    if (ec == net::error::operation_aborted) return;
+}  // namespace
+
+bool Lobby::Front::Listen(const tcp::endpoint& where, beast::error_code& ec) {
+    auto open = [&](Worker& w, const tcp::endpoint& at, bool share) {
+        w.acceptor.emplace(w.ioc);
+        w.acceptor->open(at.protocol(), ec);
+        if (!ec) w.acceptor->set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec && share) {
+            int on = 1;
+            if (::setsockopt(w.acceptor->native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+                ec.assign(errno, beast::system_category());
+        }
+        if (!ec) w.acceptor->bind(at, ec);
+        if (!ec) w.acceptor->listen(net::socket_base::max_listen_connections, ec);
+        if (ec) w.acceptor.reset();
+        return !ec;
+    };
+    const bool share = workers.size() > 1;
+    if (!open(*workers[0], where, share)) {
+        // Without port sharing the first loop listens alone.
+        if (!share || !open(*workers[0], where, false)) return false;
+        return true;
+    }
+    // The others on the very port the first got (also when it was 0).
+    const tcp::endpoint bound = workers[0]->acceptor->local_endpoint();
+    for (size_t i = 1; i < workers.size(); ++i) {
+        if (!open(*workers[i], bound, true)) {
+            for (size_t k = 1; k < i; ++k) workers[k]->acceptor.reset();
+            ec = {};
+            break;
+        }
+    }
+    return true;
+}
+
+void Lobby::Front::Accept(Worker& listener) {
+    // A loop that listens keeps what it accepts; the first loop's lone
+    // acceptor hands the connections round.
+    const bool alone = workers.size() > 1 && !workers[1]->acceptor;
+    Worker& worker = alone ? *workers[nextWorker] : listener;
+    if (alone) nextWorker = (nextWorker + 1) % workers.size();
+    listener.accepted.emplace(worker.ioc.get_executor());
+    listener.acceptor->async_accept(*listener.accepted, [this, &listener, &worker](beast::error_code ec) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec && &worker != &listener) {
+            net::post(worker.ioc, [this, &worker, s = std::move(*listener.accepted)]() mutable {
+                Admit(std::move(s), worker);
+            });
+        } else if (!ec) {
+            Admit(std::move(*listener.accepted), worker);
+        }
+        OnAccept(ec, listener);
+    });
+}
+
+void Lobby::Front::OnAccept(beast::error_code ec, Worker& listener) {
     if (ec) {
         // Out of file descriptors or the like: try again in a moment rather
         // than spin.
         log.Line("cannot accept a connection: " + ec.message());
-        acceptPause.expires_after(std::chrono::milliseconds(50));
-        acceptPause.async_wait([this](beast::error_code e) {
-            if (!e) Accept();
+        listener.acceptPause.expires_after(std::chrono::milliseconds(50));
+        listener.acceptPause.async_wait([this, &listener](beast::error_code e) {
+            if (!e) Accept(listener);
         });
         return;
     }
-    net::post(worker.ioc,
-              [this, &worker, s = std::move(*accepted)]() mutable { Admit(std::move(s), worker); });
-    Accept();
+    Accept(listener);
 }
 
 // On the thread of the connection's worker.
@@ -485,11 +557,35 @@ void Lobby::Front::Admit(Socket socket, Worker& worker) {
     Verdict v = Count(remote, prefix, false);
     if (v == Verdict::Full) {
         // Past the high-water mark: the connection that has waited longest
-        // for its client makes room, so that one that sends its request at
-        // once is served.
-        bool evicted = worker.EvictOldest();
-        v = Count(remote, prefix, evicted);
+        // for its client, on whichever loop, makes room, so that one that
+        // sends its request at once is served.
+        Worker* holder = nullptr;
+        int64_t since = Worker::kNone;
+        for (auto& w : workers) {
+            const int64_t t = w->oldestSince.load(std::memory_order_relaxed);
+            if (t < since) since = t, holder = w.get();
+        }
+        if (holder && holder != &worker) {
+            // Closed on its own loop; this one is counted back here after.
+            auto held = std::make_shared<Socket>(std::move(socket));
+            net::post(holder->ioc, [this, holder, &worker, held, remote = std::move(remote),
+                                    prefix = std::move(prefix)]() mutable {
+                const bool evicted = holder->EvictOldest();
+                net::post(worker.ioc, [this, &worker, evicted, held, remote = std::move(remote),
+                                       prefix = std::move(prefix)]() mutable {
+                    const Verdict again = Count(remote, prefix, evicted);
+                    Seat(std::move(*held), worker, std::move(remote), std::move(prefix), again);
+                });
+            });
+            return;
+        }
+        v = Count(remote, prefix, worker.EvictOldest());
     }
+    Seat(std::move(socket), worker, std::move(remote), std::move(prefix), v);
+}
+
+void Lobby::Front::Seat(Socket socket, Worker& worker, std::string remote, std::string prefix, Verdict v) {
+    beast::error_code ignored;
     if (v == Verdict::Admitted) {
         std::make_shared<Session>(std::move(socket), *this, worker, remote, std::move(prefix))->Run();
         return;
@@ -614,6 +710,10 @@ bool Lobby::Start(const Options& options, std::string& error) {
     rules.verify = options.probe;
     rules.maxWaitingPerPrefix = options.maxWaitingPerPrefix;
     rules.session = std::chrono::seconds(options.sessionSeconds);
+    // Lobbies that share a store share the budget of codes too (the same as
+    // each lobby's own, so one lobby alone is refused no sooner).
+    rules.inviteBurst = 10;
+    rules.inviteRefill = std::chrono::seconds(60);
     store_->SetRules(rules);
 
     IceConfig ice;
@@ -642,11 +742,7 @@ bool Lobby::Start(const Options& options, std::string& error) {
     ice.allowLoopback = address.is_loopback();
     auto front = std::make_unique<Front>(options, *store_, *log_, std::move(ice));
     tcp::endpoint httpEnd(address, options.httpPort);
-    front->acceptor.open(httpEnd.protocol(), ec);
-    if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) front->acceptor.bind(httpEnd, ec);
-    if (!ec) front->acceptor.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) {
+    if (!front->Listen(httpEnd, ec)) {
         error = "cannot bind HTTP " + options.listenAddress + ":" + std::to_string(options.httpPort) + ": " +
                 ec.message();
         return false;
@@ -659,9 +755,10 @@ bool Lobby::Start(const Options& options, std::string& error) {
                 ec.message();
         return false;
     }
-    httpPort_ = front->acceptor.local_endpoint().port();
+    httpPort_ = front->workers[0]->acceptor->local_endpoint().port();
     udpPort_ = front->udpSocket.local_endpoint().port();
-    front->Accept();
+    for (auto& worker : front->workers)
+        if (worker->acceptor) front->Accept(*worker);
     front->Receive();
     front->Prune();
     for (auto& worker : front->workers) worker->thread = std::thread([w = worker.get()] { w->ioc.run(); });

@@ -373,6 +373,8 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
             case SeekResult::PrefixFull:
                 return done(Refuse(429, "Too Many Requests",
                                    from + " refused: its address prefix has the most waiting servers"));
+            case SeekResult::InviteLimit:
+                return done(Refuse(429, "Invite limit", from + " refused: too many invite codes tried"));
             case SeekResult::CodeTaken:
             case SeekResult::Unavailable:
                 break;

@@ -28,14 +28,15 @@ using Clock = std::chrono::steady_clock;
 // ARGV: prefix, then one of
 //   "seek", address, port, type, ttl s, call id, keep ms[, options, seat,
 //       invite, code, most per prefix, address prefix, session ms,
-//       invite ms, pending ms]
+//       invite ms, pending ms, invite burst, invite refill ms]
 //       options: letters i (the seeker can do ICE; `seat` is its seat key),
 //       h (answer Pending while one or two unproven entries would do), v
 //       (an entry is offered only once proven); invite "", "new" or "code"
 //       -> {1, "address/port", id[, "i"]} join (an entry that can do ICE),
 //          {2, id, code} serve, {3} the call was undone, {4} no entry has
 //          that code, {5} pending, {6} the prefix has its most entries,
-//          {7} the code is taken, {0} refused
+//          {7} the code is taken, {8} the prefix tried too many codes,
+//          {0} refused
 //   "end", address, port -> {0}
 //   "verify", address, port, id -> {0}: the entry answered the probe
 //   "endseats", address, port -> {0}: the seats that side holds end
@@ -55,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 //   P u:<type>:<class>    unproven entries by time of entry
 //   P c:<code>            the entry waiting with that invite code
 //   P p:<prefix>          the entries of an address prefix, by their end
+//   P b:<prefix>          the codes an address prefix may still try: level, last
 //   P x:<session>         a signalling session: seats s0 s1, descriptions
 //                         d0 d1, ended e0 e1, where w0 w1, exp, waiting
 //   P t:<seat>            "session index" of a seat key
@@ -68,7 +70,7 @@ local function bad() return redis.error_reply('ERR bad lobby arguments') end
 local function ms(v) return type(v) == 'string' and string.match(v, '^%d%d?%d?%d?%d?%d?%d?%d?%d?$') and tonumber(v) >= 1 end
 local function count(v) return type(v) == 'string' and string.match(v, '^%d%d?%d?%d?%d?%d?$') end
 local function callId(v) return type(v) == 'string' and #v >= 1 and #v <= 64 and not string.find(v, '[^%w:]') end
-local function seatKey(v) return type(v) == 'string' and #v >= 1 and #v <= 64 and not string.find(v, '[^%x]') end
+local function seatKey(v) return type(v) == 'string' and #v >= 1 and #v <= 64 and not string.find(v, '[^0-9a-f]') end
 if type(prefix) ~= 'string' or #prefix > 64 then return bad() end
 local GRACE = 60000
 local t = redis.call('TIME')
@@ -329,11 +331,12 @@ typ = tostring(tonumber(typ))
 local opts, seat, invite, code = ARGV[9] or '', ARGV[10] or '', ARGV[11] or '', ARGV[12] or ''
 local most, pfx = ARGV[13] or '0', ARGV[14] or ''
 local sessionMs, inviteMs, pendingMs = ARGV[15] or '120000', ARGV[16] or '600000', ARGV[17] or '1000'
+local burst, refill = ARGV[18] or '0', ARGV[19] or '60000'
 if type(opts) ~= 'string' or string.find(opts, '[^ihv]') or (seat ~= '' and not seatKey(seat))
    or (invite ~= '' and invite ~= 'new' and invite ~= 'code')
    or type(code) ~= 'string' or #code > 16 or string.find(code, '[^%w%-]') or ((invite == '') ~= (code == ''))
    or not count(most) or type(pfx) ~= 'string' or #pfx > 72 or string.find(pfx, '[^%w%.:%%%-_/]')
-   or not ms(sessionMs) or not ms(inviteMs) or not ms(pendingMs) then
+   or not ms(sessionMs) or not ms(inviteMs) or not ms(pendingMs) or not count(burst) or not ms(refill) then
   return bad()
 end
 local ice, hold, verify = string.find(opts, 'i', 1, true) ~= nil, string.find(opts, 'h', 1, true) ~= nil,
@@ -341,6 +344,7 @@ local ice, hold, verify = string.find(opts, 'i', 1, true) ~= nil, string.find(op
 if ice and seat == '' then return bad() end
 if pfx == '' then pfx = addr end
 sessionMs, inviteMs, pendingMs, most = tonumber(sessionMs), tonumber(inviteMs), tonumber(pendingMs), tonumber(most)
+burst, refill = tonumber(burst), tonumber(refill)
 local v6 = string.find(addr, ':', 1, true) ~= nil
 
 -- A call seen before (sent again after a broken connection) gets its first answer.
@@ -389,6 +393,18 @@ local function join(m, rec)
 end
 
 if invite == 'code' then
+  if burst > 0 then
+    -- Each try takes one from the prefix's budget, whichever lobby it came to.
+    local bk = prefix .. 'b:' .. pfx
+    local v = redis.call('HMGET', bk, 'level', 'last')
+    local level, last = tonumber(v[1]) or burst, tonumber(v[2]) or now
+    if now > last then level = math.min(burst, level + (now - last) / refill) end
+    local tried = level >= 1
+    if tried then level = level - 1 end
+    redis.call('HSET', bk, 'level', string.format('%.6f', level), 'last', fmt(now))
+    redis.call('PEXPIRE', bk, fmt(math.ceil((burst - level) * refill) + 1000))
+    if not tried then return {8} end
+  end
   local m = redis.call('GET', prefix .. 'c:' .. code)
   local rec = m and redis.call('GET', ekey(m))
   local e = parse(rec)
@@ -995,7 +1011,11 @@ struct RedisStore::Impl {
         if (!r || self->sub != c || r->type != REDIS_REPLY_ARRAY || r->elements != 3) return;
         std::string kind = ReplyText(r->element[0]);
         if (kind == "subscribe") {
-            self->subscribed = true;
+            {
+                std::lock_guard lock(self->openMutex);
+                self->subscribed = true;
+            }
+            self->openChanged.notify_all();
             self->WakeAll();
         } else if (kind == "message") {
             self->Wake(ReplyText(r->element[2]));
@@ -1150,7 +1170,12 @@ bool RedisStore::Open(std::string& error) {
     });
     std::unique_lock lock(i.openMutex);
     i.openChanged.wait_for(lock, std::chrono::seconds(5), [&] { return i.openResult != 0; });
-    if (i.openResult == 1) return true;
+    if (i.openResult == 1) {
+        // The wake-ups too, as far as they come soon (the store works
+        // without them, polling).
+        i.openChanged.wait_for(lock, std::chrono::seconds(2), [&] { return i.subscribed.load(); });
+        return true;
+    }
     return fail(i.openResult == 0 ? "no answer" : i.openError);
 }
 
@@ -1209,7 +1234,9 @@ void RedisStore::Seek(const SeekRequest& r, SeekDone done) {
                                   AddressPrefix(r.address),
                                   Ms(rules_.session),
                                   Ms(rules_.inviteMax),
-                                  Ms(rules_.pending)};
+                                  Ms(rules_.pending),
+                                  std::to_string(std::max(0, rules_.inviteBurst)),
+                                  Ms(rules_.inviteRefill)};
     i.Run(Impl::Kind::Seek, std::move(args), 6, [r, done = std::move(done)](const redisReply* reply) {
         SeekResult result;
         switch (First(reply)) {
@@ -1240,6 +1267,9 @@ void RedisStore::Seek(const SeekRequest& r, SeekDone done) {
                 break;
             case 7:
                 result.kind = SeekResult::CodeTaken;
+                break;
+            case 8:
+                result.kind = SeekResult::InviteLimit;
                 break;
             default:
                 break;

@@ -71,6 +71,7 @@ struct SeekResult {
         CodeTaken,      // invite=new: the code is in use; ask again with another
         Pending,        // only unproven entries would do: ask again soon
         PrefixFull,     // this address prefix has its most waiting entries
+        InviteLimit,    // this address prefix has tried too many codes
     } kind = Unavailable;
     WaitingServer server;
     std::string code;
@@ -83,6 +84,11 @@ struct PairingRules {
     std::chrono::seconds session{120};        // a signalling session after its pairing
     std::chrono::seconds inviteMax{600};      // an entry with a code waits at most this
     std::chrono::milliseconds pending{1000};  // an unproven entry may hold seekers this long
+    // Codes an address prefix may try in a store that several lobbies share:
+    // `inviteBurst` at once, then one every `inviteRefill` (0: no budget of
+    // the store's own; a lobby keeps its own budget beside it).
+    int inviteBurst = 0;
+    std::chrono::milliseconds inviteRefill{60000};
 };
 
 // Signalling seats.

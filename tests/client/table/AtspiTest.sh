@@ -11,6 +11,9 @@ for need in xvfb-run dbus-run-session openbox; do
 done
 [ -x $launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 0; }
 /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || { echo "SKIP: python3-gi is missing"; exit 0; }
+# A game port of its own, so that a gin serving elsewhere on this computer
+# does not take it.
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM); s.bind(("::", 0)); print(s.getsockname()[1])')
 work=$(mktemp -d "${TMPDIR:-/tmp}/gin-atspi.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cat > "$work/run.sh" <<INNER
@@ -30,7 +33,7 @@ if [ \$ok = 0 ]; then
     kill \$wm_pid \$launcher_pid 2>/dev/null
     exit 0
 fi
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb HOME="$work" XDG_CONFIG_HOME="$work/config" \
+GIN_GAME_PORT=$port QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb HOME="$work" XDG_CONFIG_HOME="$work/config" \
     XDG_DATA_HOME="$work/data" "$gin" --computer --name Anna >"$work/gin.log" 2>&1 &
 gin_pid=\$!
 /usr/bin/python3 "$reader" 60

@@ -13,39 +13,12 @@ using namespace gin::test;
 
 namespace {
 
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
-QPoint ViewPoint(TableWindow& w, QPoint p) {
-    return w.FromTable(p) + QPoint(1, 1);
-}
-void Press(TableWindow& w, QPoint p) {
-    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
-void MoveHeld(TableWindow& w, QPoint p) {
-    const QPoint v = ViewPoint(w, p);
-    QMouseEvent move(QEvent::MouseMove, v, w.View()->mapToGlobal(v), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(w.View(), &move);
-}
-void Release(TableWindow& w, QPoint p) {
-    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
 // Carries the card under `from` so that its picture's corner lands on
 // `corner` (in a few moves), the button still held.
 void Carry(TableWindow& w, QPoint from, QPoint grab, QPoint corner) {
     Press(w, from);
     const QPoint to = corner + grab;
-    for (int i = 1; i <= 4; ++i) MoveHeld(w, from + (to - from) * i / 4);
+    for (int i = 1; i <= 4; ++i) MoveHeld(w, ViewPoint(w, from + (to - from) * i / 4));
 }
 
 bool Yellow(QRgb c) {
@@ -98,12 +71,12 @@ class DropTest : public QObject {
         const QPoint grab(65, 90);
         const int left = pile.left + kCardWidth - kCardWidth * covered / 100;
         Carry(w, QPoint(slot.left, slot.top) + grab, grab, QPoint(left, pile.top));
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         const QPoint pointer = QPoint(left, pile.top) + grab;
         QVERIFY(pointer.x() >= pile.right);  // the pointer is not over the pile
-        QCOMPARE(w.DropTarget(), discarded ? int(PILE_UPCARD) : -1);
+        QCOMPARE(w.Input().DropTarget(), discarded ? int(PILE_UPCARD) : -1);
         Release(w, pointer);
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         if (discarded) {
             QCOMPARE(g.discardPile.back(), card);
             QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
@@ -118,16 +91,16 @@ class DropTest : public QObject {
         TableWindow& w = side_->window;
         DealSeeded(*side_, 3, PhaseDiscard);
         const Rect pile = PileRect(PILE_KNOCK);
-        const QPoint outline = w.FromTable(QPoint(pile.left - 2, pile.top + 50));
+        const QPoint outline = w.Viewport().FromTable(QPoint(pile.left - 2, pile.top + 50));
         const QPoint grab(5, 40);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
         Carry(w, QPoint(SlotRect(0, 2).left, SlotRect(0, 2).top) + grab, grab,
               QPoint(pile.left + 10, pile.top + 10));
-        QCOMPARE(w.DropTarget(), int(PILE_KNOCK));
+        QCOMPARE(w.Input().DropTarget(), int(PILE_KNOCK));
         QVERIFY(Yellow(w.View()->grab().toImage().pixel(outline)));
         QVERIFY(w.View()->grab().save(ScreenshotDir() + "/drop-target.png"));
-        MoveHeld(w, QPoint(40, 40) + grab);
-        QCOMPARE(w.DropTarget(), -1);
+        MoveHeld(w, ViewPoint(w, QPoint(40, 40) + grab));
+        QCOMPARE(w.Input().DropTarget(), -1);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
         QTest::keyClick(w.View(), Qt::Key_Escape);
     }
@@ -155,28 +128,28 @@ class DropTest : public QObject {
         const QPoint corner = onPile ? QPoint(pile.left, pile.top) : QPoint(500, 20);
         Carry(w, QPoint(home.left, home.top) + grab, grab, corner);
         Release(w, corner + grab);
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.players[0].slots[2].present, FLAG_YES);
-        if (onPile) QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        if (onPile) QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
         if (pause == 0) {
-            QVERIFY(!w.SlidingBack());
+            QVERIFY(!w.Input().SlidingBack());
             return;
         }
-        QVERIFY(w.SlidingBack());
+        QVERIFY(w.Input().SlidingBack());
         const QPointF target(home.left, home.top);
-        double distance = QLineF(w.CarriedCardAt(), target).length();
+        double distance = QLineF(w.Input().CarriedCardAt(), target).length();
         QVERIFY(distance > 50);
         int steps = 0;
-        while (w.SlidingBack()) {
-            world_->RunFor(pause / TableWindow::kSlideSteps);
-            if (!w.SlidingBack()) break;
-            const double now = QLineF(w.CarriedCardAt(), target).length();
+        while (w.Input().SlidingBack()) {
+            world_->RunFor(pause / TableInput::kSlideSteps);
+            if (!w.Input().SlidingBack()) break;
+            const double now = QLineF(w.Input().CarriedCardAt(), target).length();
             QVERIFY(now < distance);
             distance = now;
             ++steps;
-            QVERIFY(steps < TableWindow::kSlideSteps);
+            QVERIFY(steps < TableInput::kSlideSteps);
         }
-        QCOMPARE(steps, TableWindow::kSlideSteps - 1);
+        QCOMPARE(steps, TableInput::kSlideSteps - 1);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDraw));
     }
 };

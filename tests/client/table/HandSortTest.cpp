@@ -50,12 +50,6 @@ void SetHand(Side& side, const QString& cards, std::uint8_t phase) {
     side.window.Redraw();
 }
 
-void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
-}
-
 }  // namespace
 
 class HandSortTest : public QObject {
@@ -112,10 +106,10 @@ class HandSortTest : public QObject {
         QCOMPARE(melds->shortcut(), QKeySequence(Qt::Key_M));
         QCOMPARE(rank->shortcut(), QKeySequence(Qt::Key_R));
         w.GameMenu()->hovered(melds);
-        QCOMPARE(w.PaneText(0),
+        QCOMPARE(w.Status().PaneText(0),
                  QString("Arrange your hand: the melds first, then the other cards by suit and rank"));
         w.GameMenu()->hovered(rank);
-        QCOMPARE(w.PaneText(0), QString("Arrange your hand by rank"));
+        QCOMPARE(w.Status().PaneText(0), QString("Arrange your hand by rank"));
 
         SetHand(side, "7H 3S 8H 4S 9H KD 5S 2C QC 7C 6D", PhaseDiscard);
         side.game.ToggleRaised(0, 5);  // the king of diamonds

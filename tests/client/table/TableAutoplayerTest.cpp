@@ -34,7 +34,7 @@ class TableAutoplayerTest : public QObject {
         Statistics stats(dir.filePath("data"));
         TableWindow window({link, game, deck, platform.timers, platform.loop, settings}, quick);
 
-        window.SetStatistics(&stats);
+        window.Recorder().SetStatistics(&stats);
         const QString autoplayer = window.ComputerOpponentPath();
         if (autoplayer.isEmpty()) QSKIP("autoplayer is not built beside the tests");
 

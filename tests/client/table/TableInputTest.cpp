@@ -19,34 +19,6 @@ namespace {
 
 const QRgb kGreen = qRgb(0, 130, 0);
 
-void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
-    g.players[0].name = "Anna";
-    g.players[1].name = "Boris";
-    g.nextHandFirst = 0;
-    g.ResetHand();
-    g.ShuffleWithSeed(seed);
-    g.DealHand();
-    side.window.SetPhase(phase);
-    side.window.Redraw();
-}
-
-// A table point as the view shows it, at the window's scale.
-QPoint ViewPoint(TableWindow& w, Point p) {
-    return w.FromTable(QPoint(p.x, p.y)) + QPoint(1, 1);
-}
-
-void Press(TableWindow& w, Point p) {
-    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
-void MoveHeld(TableWindow& w, QPoint viewPoint) {
-    QMouseEvent move(QEvent::MouseMove, viewPoint, w.View()->mapToGlobal(viewPoint), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.View(), &move);
-}
-void Release(TableWindow& w, Point p) {
-    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, p));
-}
 // A drag from one table point to another, in a few moves.
 void Drag(TableWindow& w, Point from, Point to) {
     Press(w, from);
@@ -106,7 +78,7 @@ class TableInputTest : public QObject {
         QVERIFY(qAbs(w.View()->height() - int(377 * scale)) <= 1);  // rounding of the bars
         QCOMPARE(w.TableScale(), scale);
         const qreal dpr = w.devicePixelRatioF();
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (scale * dpr));
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (scale * dpr));
         DealSeeded(*side_, 7, PhaseDraw);
 
         // The card pictures are made at the shown size, not enlarged.
@@ -120,8 +92,8 @@ class TableInputTest : public QObject {
 
         // The outline of the empty knock pile's box at (152, 143), scaled.
         const QImage shot = w.View()->grab().toImage();
-        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
-        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(150, 143 + 40))), kGreen);
+        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
+        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(150, 143 + 40))), kGreen);
         // A click on slot 3 as shown selects slot 3.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
         QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
@@ -136,7 +108,7 @@ class TableInputTest : public QObject {
                              Qt::NoModifier);
             QApplication::sendEvent(w.View(), &move);
         }
-        QVERIFY(w.DownArrowShown());
+        QVERIFY(w.Input().DownArrowShown());
         QCOMPARE(w.View()->cursor().pixmap().size(), QSize(32, 32) * scale);
         QCOMPARE(w.View()->cursor().hotSpot(), QPoint(24, 16) * scale);
         // A click on the stock as shown takes from it.
@@ -149,7 +121,7 @@ class TableInputTest : public QObject {
         w.resize(w.width() + 300, w.height());
         QTRY_COMPARE(w.View()->width(), int(600 * scale) + 300);
         QCOMPARE(w.TableScale(), scale);
-        const QRect table = w.TableRect();
+        const QRect table = w.Viewport().TableRect();
         QCOMPARE(table.x(), 150);
         const QImage wide = w.View()->grab().toImage();
         QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
@@ -184,9 +156,9 @@ class TableInputTest : public QObject {
         w.resize(600 * 7, 377 * 7);
         QTRY_VERIFY(w.View()->width() > 600 * 6);
         QCOMPARE(w.TableScale(), ceiling);
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (ceiling * dpr));
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (ceiling * dpr));
         QCOMPARE(images.CachedRatios().back(), ceiling * dpr);
-        const QRect table = w.TableRect();
+        const QRect table = w.Viewport().TableRect();
         QCOMPARE(table.size(), QSize(600, 377) * ceiling);
         QCOMPARE(table.center().x(), w.View()->rect().center().x());
         const QImage shot = w.View()->grab().toImage();
@@ -197,7 +169,7 @@ class TableInputTest : public QObject {
 
         w.RunCommand(CMD_ZOOM_100);
         QCOMPARE(w.TableScale(), 1.0);
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * dpr);
         QVERIFY(!images.CachedRatios().contains(ceiling * dpr));
     }
 
@@ -209,11 +181,11 @@ class TableInputTest : public QObject {
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         const CardCode card = g.players[0].slots[2].card;
         Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         // While carried the card is not in its place, and not inverted.
         const QImage shot = w.View()->grab().toImage();
         Release(w, PilePoint(PILE_UPCARD));
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.discardPile.back(), card);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
         QVERIFY(shot.save(ScreenshotDir() + "/drag.png"));
@@ -237,16 +209,16 @@ class TableInputTest : public QObject {
         const CardCode upcard = g.discardPile.back();
         const std::size_t pile = g.discardPile.size();
         Drag(w, SlotPoint(2), PilePoint(PILE_UPCARD));
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         Release(w, PilePoint(PILE_UPCARD));
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(int(g.GetPhase()), phase);
         QCOMPARE(g.discardPile.size(), pile);
         QCOMPARE(g.discardPile.back(), upcard);
         QCOMPARE(g.players[0].slots[2].card, card);
         QCOMPARE(g.players[0].slots[10].present, FLAG_NO);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
-        QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
     }
 
     // The upcard just taken cannot be discarded: the drag puts it back and
@@ -264,9 +236,9 @@ class TableInputTest : public QObject {
         QCOMPARE(g.players[0].slots[10].present, FLAG_YES);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
-        QCOMPARE(w.PaneText(0), QString("You cannot discard the upcard you have just taken."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You cannot discard the upcard you have just taken."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
     }
 
     // The refusals of the click rules, by mouse and by key.
@@ -276,8 +248,8 @@ class TableInputTest : public QObject {
         DealSeeded(*side_, 3, PhaseDraw);
         Click(w, PilePoint(PILE_STOCK));
         // A knock without a selected card.
-        w.ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
-        QCOMPARE(w.PaneText(0), QString("Select the card to knock with first."));
+        w.Input().ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
+        QCOMPARE(w.Status().PaneText(0), QString("Select the card to knock with first."));
         // A knock above the maximum.
         g.maxKnock = 10;
         int slot = -1;
@@ -287,17 +259,17 @@ class TableInputTest : public QObject {
         const int points = g.EvaluateHand(0, std::uint8_t(slot));
         Click(w, SlotPoint(slot));
         Key(w, Qt::Key_K);
-        QCOMPARE(w.PaneText(0),
+        QCOMPARE(w.Status().PaneText(0),
                  QString("Knocking needs 10 or fewer unmatched points; you have %1.").arg(points));
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         // The stock clicked out of turn.
         Key(w, Qt::Key_S);
-        QCOMPARE(w.PaneText(0), QString("You have taken your card; please knock or discard."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You have taken your card; please knock or discard."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
         w.SetPhase(PhaseOpponent);
-        w.ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
-        QCOMPARE(w.PaneText(0), QString("It is Boris's turn; please wait."));
+        w.Input().ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
+        QCOMPARE(w.Status().PaneText(0), QString("It is Boris's turn; please wait."));
     }
 
     void dragWithinTheHandRearranges() {
@@ -320,7 +292,7 @@ class TableInputTest : public QObject {
             Drag(w, SlotPoint(4), way == 0 ? SlotPoint(3) : Point{40, 40});
             if (way == 2) {
                 Key(w, Qt::Key_Escape);
-                QVERIFY(!w.Dragging());
+                QVERIFY(!w.Input().Dragging());
             }
             Release(w, way == 0 ? SlotPoint(3) : Point{40, 40});
             QCOMPARE(g.players[0].slots[4].card, before[4]);
@@ -329,14 +301,14 @@ class TableInputTest : public QObject {
         // A release this window never saw: the next move without the button
         // puts the card back.
         Drag(w, SlotPoint(4), Point{40, 40});
-        QVERIFY(w.Dragging());
+        QVERIFY(w.Input().Dragging());
         {
             const QPoint at = ViewPoint(w, Point{50, 50});
             QMouseEvent move(QEvent::MouseMove, at, w.View()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                              Qt::NoModifier);
             QApplication::sendEvent(w.View(), &move);
         }
-        QVERIFY(!w.Dragging());
+        QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.players[0].slots[4].card, before[4]);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);
         // A press and release without moving is the click: it selects.
@@ -383,21 +355,21 @@ class TableInputTest : public QObject {
         DealSeeded(*side_, 11, PhaseUpcardFirst);
         w.Prompts().playSound = [](const QString&) {};
         QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
-        QVERIFY(!w.FocusMarkShown());
+        QVERIFY(!w.Input().FocusMarkShown());
         // The yellow band inside the black one.
-        const QPoint markAt =
-            w.FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) + QPoint(w.FocusBandWidth(), 0);
-        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableWindow::kFocusYellow);
+        const QPoint markAt = w.Viewport().FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) +
+                              QPoint(TableRenderer::FocusBandWidth(w.TableScale()), 0);
+        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableRenderer::kFocusYellow);
         Key(w, Qt::Key_Right);
-        QVERIFY(w.FocusMarkShown());
-        QCOMPARE(w.FocusSlot(), 0);
-        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableWindow::kFocusYellow);
+        QVERIFY(w.Input().FocusMarkShown());
+        QCOMPARE(w.Input().FocusSlot(), 0);
+        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableRenderer::kFocusYellow);
         Key(w, Qt::Key_End);
-        QCOMPARE(w.FocusSlot(), 9);
+        QCOMPARE(w.Input().FocusSlot(), 9);
         Key(w, Qt::Key_Left);
-        QCOMPARE(w.FocusSlot(), 8);
+        QCOMPARE(w.Input().FocusSlot(), 8);
         Key(w, Qt::Key_Home);
-        QCOMPARE(w.FocusSlot(), 0);
+        QCOMPARE(w.Input().FocusSlot(), 0);
         // Space selects and unselects the focused card.
         Key(w, Qt::Key_Space);
         QCOMPARE(int(g.FirstRaisedSlot()), 0);
@@ -432,7 +404,7 @@ class TableInputTest : public QObject {
         QCOMPARE(g.discardPile.back(), first);
         // The mouse hides the mark again.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, Point{20, 20}));
-        QVERIFY(!w.FocusMarkShown());
+        QVERIFY(!w.Input().FocusMarkShown());
     }
 
     // While the Score dialog of a knocked hand is open, both hands lie grouped
@@ -456,8 +428,8 @@ class TableInputTest : public QObject {
         bool checked = false;
         w.Prompts().showScore = [&] {
             checked = true;
-            QVERIFY(w.HandEndViewShown());
-            const TableWindow::HandEndLayout& local = w.HandEnd(0);
+            QVERIFY(w.Renderer().HandEndShown());
+            const TableRenderer::HandEndLayout& local = w.Renderer().HandEnd(0);
             QCOMPARE(local.points, 5);
             QCOMPARE(int(local.cards.size()), 10);
             // Three melds of three and the unmatched five, left to right.
@@ -467,10 +439,10 @@ class TableInputTest : public QObject {
             QCOMPARE(g.players[0].slots[local.cards[9].slot].card, MakeCard(5, 1));
             QVERIFY(local.unmatched.contains(QPoint(x0 + 403 + 30, kLocalHandTop + 40)));
             QVERIFY(x0 + 403 + kCardWidth <= 600);  // all on the table
-            QCOMPARE(w.HandEnd(1).points, int(g.EvaluateHand(1, kNoSlot)));
-            QCOMPARE(int(w.HandEnd(1).cards.size()), 10);
+            QCOMPARE(w.Renderer().HandEnd(1).points, int(g.EvaluateHand(1, kNoSlot)));
+            QCOMPARE(int(w.Renderer().HandEnd(1).cards.size()), 10);
             // The frame and the points are drawn.
-            const QImage& image = w.TableImage();
+            const QImage& image = w.Renderer().Image();
             const qreal r = image.devicePixelRatio();
             const QRect frame = local.unmatched;
             QCOMPARE(QColor(image.pixel(int((frame.left() + 1) * r), int((frame.top() + 40) * r))),
@@ -480,14 +452,14 @@ class TableInputTest : public QObject {
                 for (int x = 5; x < 90 && !text; ++x)
                     text = image.pixel(int(x * r), int(y * r)) == qRgb(255, 255, 255);
             QVERIFY(text);
-            QVERIFY(w.LastOutcomeText().startsWith("Anna knocked with 5"));
+            QVERIFY(w.Recorder().LastOutcomeText().startsWith("Anna knocked with 5"));
             QVERIFY(image.save(ScreenshotDir() + "/hand-end.png"));
         };
         Click(w, SlotPoint(10));
         QCOMPARE(int(g.FirstRaisedSlot()), 10);
         Click(w, PilePoint(PILE_KNOCK));
         QVERIFY(checked);
-        QVERIFY(!w.HandEndViewShown());
+        QVERIFY(!w.Renderer().HandEndShown());
     }
 
     // The Score dialog's line on the last hand.

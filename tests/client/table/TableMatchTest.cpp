@@ -27,13 +27,6 @@ std::string HandOf(const GameState& g, int player) {
     return out;
 }
 
-// Two windows on the simulated network that have connected and dealt.
-void Connect(sim::SimWorld& world, Side& server, Side& client) {
-    server.start = StartChoice{"Anna", MODE_SERVE, {}};
-    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
-}
-
 }  // namespace
 
 class TableMatchTest : public QObject {
@@ -63,8 +56,8 @@ class TableMatchTest : public QObject {
         Statistics clientStats("/proc/self/no-such-folder");
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
-        server.window.SetStatistics(&serverStats);
-        client.window.SetStatistics(&clientStats);
+        server.window.Recorder().SetStatistics(&serverStats);
+        client.window.Recorder().SetStatistics(&clientStats);
         // A lossy network needs its repetitions sooner than ten seconds.
         server.settings.SetIntRt(1000);
         client.settings.SetIntRt(1000);
@@ -154,7 +147,7 @@ class TableMatchTest : public QObject {
         QCOMPARE(stats.opponents.size(), 1);
         QCOMPARE(stats.opponents[0].name, QString("Boris"));
         QCOMPARE(stats.opponents[0].hands, stats.hands);
-        QVERIFY(!server.window.LastOutcomeText().isEmpty());
+        QVERIFY(!server.window.Recorder().LastOutcomeText().isEmpty());
         const int statisticsMessages =
             int(std::count_if(client.messages.begin(), client.messages.end(),
                               [](const QString& m) { return m.contains("statistics"); }));
@@ -172,7 +165,7 @@ class TableMatchTest : public QObject {
         sim::SimWorld world(5);
         Statistics stats(dir.filePath("data"));
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
-        server.window.SetStatistics(&stats);
+        server.window.Recorder().SetStatistics(&stats);
         server.settings.SetAnim(0);
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         server.newMatchAnswer = [] { return false; };
@@ -209,7 +202,7 @@ class TableMatchTest : public QObject {
         QCOMPARE(match.opponent, QString::fromStdString(server.game.players[1].name));
         QCOMPARE(match.winner, server.questions[0].startsWith("Congratulations") ? 0 : 1);
         QVERIFY(std::max(match.myScore, match.opponentScore) >= 100);
-        QCOMPARE(server.window.LastOutcome().matchWinner, match.winner);
+        QCOMPARE(server.window.Recorder().LastOutcome().matchWinner, match.winner);
         server.window.close();  // the answer was No
         world.RunFor(1000);
         QVERIFY(botEnded);
@@ -258,11 +251,11 @@ class TableMatchTest : public QObject {
         const std::uint64_t heard = server.link.LastHeardMs(1);
         QVERIFY(world.RunUntil([&] { return server.link.SendQueueSize(1) > 0; }, 600'000));
         QCOMPARE(world.NowMs() - heard, std::uint64_t(kSilenceProbeMs));
-        QCOMPARE(server.window.PaneText(0), playText);
+        QCOMPARE(server.window.Status().PaneText(0), playText);
         const std::uint64_t probed = world.NowMs();
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != playText; }, 600'000));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) != playText; }, 600'000));
         QCOMPARE(world.NowMs() - probed, std::uint64_t(20000));
-        QCOMPARE(server.window.PaneText(0), "Waiting for " + name + "'s answer...");
+        QCOMPARE(server.window.Status().PaneText(0), "Waiting for " + name + "'s answer...");
         QVERIFY(server.messages.empty());
         QVERIFY(world.RunUntil([&] { return !server.messages.empty(); }, 600'000));
         QCOMPARE(world.NowMs() - probed, std::uint64_t(50000));
@@ -313,18 +306,18 @@ class TableMatchTest : public QObject {
         const std::uint64_t sent = world.NowMs() - 1;
         const QString name = QString::fromStdString(server.game.players[1].name);
         const QString waitingText = "Waiting for " + name + "'s answer...";
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) == waitingText; }, 60'000));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) == waitingText; }, 60'000));
         QVERIFY(world.NowMs() - sent >= 20000 && world.NowMs() - sent <= 20001);
         // It stays while the opponent is silent.
         world.RunFor(3000);
-        QCOMPARE(server.window.PaneText(0), waitingText);
+        QCOMPARE(server.window.Status().PaneText(0), waitingText);
         server.window.show();
         QVERIFY(server.window.grab().save(ScreenshotDir() + "/waiting-for-answer.png"));
         world.SetLink("10.0.0.1", "10.0.0.9", sim::LinkParams{});
         world.SetLink("10.0.0.9", "10.0.0.1", sim::LinkParams{});
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != waitingText; }, 60'000));
-        QVERIFY(server.window.StatusNotice().isEmpty());
-        QVERIFY(!server.window.PaneText(0).contains("Waiting"));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) != waitingText; }, 60'000));
+        QVERIFY(server.window.Status().Notice().isEmpty());
+        QVERIFY(!server.window.Status().PaneText(0).contains("Waiting"));
         // The computer answers and the game goes on.
         const std::size_t stock = server.game.stock.size();
         while (world.NowMs() < 3'000'000 && server.game.stock.size() == stock) {
@@ -414,12 +407,12 @@ class TableMatchTest : public QObject {
         QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseUpcardSecond; }, 5000));
         world.RunFor(10);
         QVERIFY(client.window.PassVisible());
-        QCOMPARE(client.window.PaneText(0), QString("Anna passes: take the upcard or pass"));
+        QCOMPARE(client.window.Status().PaneText(0), QString("Anna passes: take the upcard or pass"));
         client.window.RunCommand(CMD_PASS);
         QVERIFY(!client.window.PassVisible());
         QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseStockOnly; }, 5000));
         QVERIFY(!server.window.PassVisible());
-        QCOMPARE(server.window.PaneText(0), QString("You should take a card from stock"));
+        QCOMPARE(server.window.Status().PaneText(0), QString("You should take a card from stock"));
         QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
     }
 
@@ -432,7 +425,7 @@ class TableMatchTest : public QObject {
         Statistics stats(dir.filePath("data"));
         Side server(world, "10.0.0.1", dir.filePath("server.conf"));
         Side client(world, "10.0.0.2", dir.filePath("client.conf"));
-        server.window.SetStatistics(&stats);
+        server.window.Recorder().SetStatistics(&stats);
         QStringList asked;
         bool leave = false;
         server.window.Prompts().askYesNoDefaultNo = [&](const QString& question) {

@@ -4,12 +4,16 @@
 // policy that chooses a side's clicks.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#if __has_include(<QtTest>)
+#include <QtTest>
+#endif
 
 #include <functional>
 #include <memory>
@@ -56,12 +60,12 @@ inline QString ScreenshotDir() {
 // One side of a game on the simulated network.
 struct Side {
     Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile, QuickStart quick = {},
-         Meeting* meeting = nullptr)
+         Meeting* meeting = nullptr, Background* background = nullptr)
         : endpoint(world, address),
           link(endpoint.platform, NetPorts{8000, 8100}),
           game(GameFlavor::Client, deck),
           settings(settingsFile),
-          window({link, game, deck, world, world, settings, meeting}, quick) {
+          window({link, game, deck, world, world, settings, meeting, background}, quick) {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.playSound = [this](const QString& file) { sounds.push_back(file); };
@@ -103,6 +107,56 @@ struct Side {
     int variationDialogs = 0;
 };
 
+// Puts the table into the middle of a hand without going through the network:
+// a seeded deal, the local player to move.
+inline void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
+    GameState& g = side.game;
+    g.players[0].name = "Anna";
+    g.players[1].name = "Boris";
+    g.nextHandFirst = 0;
+    g.ResetHand();
+    g.ShuffleWithSeed(seed);
+    g.DealHand();
+    side.window.SetPhase(phase);
+    side.window.Redraw();
+}
+
+// Two windows on the simulated network that have connected and dealt.
+inline void Connect(sim::SimWorld& world, Side& server, Side& client) {
+    server.start = StartChoice{"Anna", MODE_SERVE, {}};
+    client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
+    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
+}
+
+#if __has_include(<QtTest>)
+// The mouse on the table view, as real events: a table point as the view
+// shows it at the window's scale; press, a move with the button held (at a
+// point of the view), release.
+inline QPoint ViewPoint(TableWindow& w, QPoint table) {
+    return w.Viewport().FromTable(table) + QPoint(1, 1);
+}
+inline QPoint ViewPoint(TableWindow& w, Point table) {
+    return ViewPoint(w, QPoint(table.x, table.y));
+}
+inline void Press(TableWindow& w, QPoint table) {
+    QTest::mousePress(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, table));
+}
+inline void Press(TableWindow& w, Point table) {
+    Press(w, QPoint(table.x, table.y));
+}
+inline void MoveHeld(TableWindow& w, QPoint viewPoint) {
+    QMouseEvent move(QEvent::MouseMove, viewPoint, w.View()->mapToGlobal(viewPoint), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.View(), &move);
+}
+inline void Release(TableWindow& w, QPoint table) {
+    QTest::mouseRelease(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, table));
+}
+inline void Release(TableWindow& w, Point table) {
+    Release(w, QPoint(table.x, table.y));
+}
+#endif  // QtTest
+
 // The point to click on a hand slot: its visible left strip (the next card
 // covers the rest), or anywhere on the last card.
 inline Point SlotPoint(int slot) {
@@ -113,7 +167,7 @@ inline Point PilePoint(int pile) {
 }
 
 inline void Click(TableWindow& w, Point p) {
-    w.OnLeftButtonDown(p.x, p.y);
+    w.Input().OnLeftButtonDown(p.x, p.y);
 }
 
 // How a policy's click reaches the window: straight to the handler, or (for

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -183,6 +185,33 @@ TEST(LobbyService, ConnectionLimits) {
     while ((answer = l.Get("/health")) != "OK" && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(answer, "OK");
+}
+
+// Each loop accepts on its own, and room is made by the connection that
+// has waited longest on any of them, whichever loop the new one came to.
+TEST(LobbyService, RoomIsMadeByTheOldestOfAllLoops) {
+    Lobby l({"--threads", "4", "--max-connections", "8", "--max-connections-per-address", "100",
+             "--max-connections-per-network", "100"});
+    ASSERT_TRUE(l.ok);
+    auto hold = [&] {
+        int fd = ConnectTcp(l.lobby.httpPort, "127.0.1.1");
+        SendAll(fd, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(ParseReply(ReadResponse(fd)).status, 200);
+        return fd;
+    };
+    std::deque<int> held;
+    for (int i = 0; i < 8; ++i) held.push_back(hold());
+    // Each new one is served in the place of the oldest held, which is
+    // closed; the next oldest stays.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        held.push_back(hold());
+        EXPECT_TRUE(ClosedByPeer(held.front()));
+        ::close(held.front());
+        held.pop_front();
+        EXPECT_FALSE(ClosedByPeer(held.front(), 20));
+    }
+    for (int fd : held) ::close(fd);
 }
 
 TEST(LobbyService, RequestAndIdleDeadlines) {

@@ -38,16 +38,22 @@ RedisServer& SharedRedis() {
     return redis;
 }
 
-std::unique_ptr<PairingStore> MakeStore(const std::string& kind, PairingRules rules = {}) {
+std::string UniquePrefix() {
+    static std::atomic<int> n{0};
+    return "sig" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+}
+
+// A Redis store stands for one lobby; stores of one prefix share one list.
+std::unique_ptr<PairingStore> MakeStore(const std::string& kind, PairingRules rules = {},
+                                        const std::string& prefix = UniquePrefix()) {
     std::unique_ptr<PairingStore> store;
     if (kind == "memory") {
         store = std::make_unique<MemoryStore>(std::chrono::seconds(1800));
     } else {
-        static std::atomic<int> n{0};
         RedisStore::Config config;
         std::string error;
         EXPECT_TRUE(ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
-        config.prefix = "sig" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+        config.prefix = prefix;
         auto redis = std::make_unique<RedisStore>(config);
         EXPECT_TRUE(redis->Open(error)) << error;
         store = std::move(redis);
@@ -297,6 +303,89 @@ TEST_P(Stores, BadInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + Desc());
 }
 
+// Two lobbies on one Redis: a seat held on one is woken when its peer
+// offers or leaves through the other, without waiting for its next poll.
+// (The memory store does not wake: its held polls ask again every 100 ms.)
+TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
+    const std::string prefix = UniquePrefix();
+    auto one = MakeStore("redis", {}, prefix);
+    auto two = MakeStore("redis", {}, prefix);
+    Core a(*one), b(*two);
+    std::string s = TokenOf(a.Start("10.0.0.1", 5000));
+    ASSERT_FALSE(s.empty());
+    ASSERT_EQ(a.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").body, "OK");
+    std::string c = TokenOf(b.Start("10.0.1.1", 5001));
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(b.Get("/ice/peer?token=" + c, "10.0.1.1").body, "Peer desc=" + Desc());
+
+    struct Woken {
+        std::promise<void> promise;
+        std::future<void> future = promise.get_future();
+        std::atomic<int> calls{0};
+        std::function<void()> Wake() {
+            return [this] {
+                if (calls++ == 0) promise.set_value();
+            };
+        }
+        bool Within(int ms) {
+            return future.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+        }
+    };
+    auto since = std::chrono::steady_clock::now();
+    auto until = since + std::chrono::seconds(30);
+    Woken offered, stranger;
+    one->WatchSeat(SeatKey(s), since, until, offered.Wake());
+    one->WatchSeat(SeatKey(NewToken()), since, until, stranger.Wake());
+    // The watches are taken in order with what the store is asked next.
+    EXPECT_EQ(a.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Wait");
+    const std::string clientDesc = Desc("198.51.100.9", "wxyz");
+    ASSERT_EQ(b.Get("/ice/offer?token=" + c + "&desc=" + clientDesc, "10.0.1.1").body, "OK");
+    ASSERT_TRUE(offered.Within(10000)) << "not woken";
+    EXPECT_EQ(a.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + clientDesc);
+    // A watch that comes after the change (its request asked before it) is
+    // woken at once; each is woken once.
+    Woken late;
+    one->WatchSeat(SeatKey(s), since, until, late.Wake());
+    EXPECT_TRUE(late.Within(10000));
+    Woken left;
+    one->WatchSeat(SeatKey(s), std::chrono::steady_clock::now() + std::chrono::seconds(1), until,
+                   left.Wake());
+    EXPECT_EQ(b.Get("/ice/end?token=" + c, "10.0.1.1").body, "OK");
+    ASSERT_TRUE(left.Within(10000)) << "not woken when the peer left";
+    EXPECT_EQ(a.Get("/ice/peer?token=" + s, "10.0.0.1").status, 410);
+    EXPECT_EQ(offered.calls, 1);
+    EXPECT_EQ(stranger.calls, 0);
+}
+
+// Lobbies that share a Redis share the budget of invite codes: an address
+// prefix that spreads its guesses over several lobbies gets no more tries.
+TEST(RedisStores, InviteTriesAreCountedAcrossLobbies) {
+    PairingRules rules;
+    rules.inviteBurst = 10;
+    const std::string prefix = UniquePrefix();
+    auto one = MakeStore("redis", rules, prefix);
+    auto two = MakeStore("redis", rules, prefix);
+    Core a(*one), b(*two);
+    std::string server = a.Start("10.0.0.1", 5000, "&ice=1&invite=new");
+    const std::string code = gin::ParseStartAnswer(server).inviteCode;
+    ASSERT_FALSE(code.empty()) << server;
+    int unknown = 0, limited = 0;
+    for (int i = 0; i < 14; ++i) {
+        Core& core = i % 2 ? b : a;
+        HttpAnswer r = core.Get("/start.asp?type=9&port=6000&mode=WANT_CONNECT&ID=&ice=1&invite=ZZZ-ZZ" +
+                                    std::string(1, "23456789ABCDEF"[i]),
+                                "10.0.3." + std::to_string(1 + i));
+        unknown += r.status == 404 && r.body == "Invite unknown";
+        limited += r.status == 429 && r.body == "Invite limit";
+    }
+    EXPECT_EQ(unknown, 10);  // each lobby saw only seven: its own budget alone would allow them all
+    EXPECT_EQ(limited, 4);
+    // The right code from the same /24 is refused too; another /24 still meets its friend.
+    EXPECT_EQ(b.Start("10.0.3.99", 6001, "&ice=1&invite=" + code), "Invite limit");
+    EXPECT_EQ(gin::ParseStartAnswer(b.Start("10.0.4.1", 6002, "&ice=1&invite=" + code)).plainLine,
+              "Client/10.0.0.1/5000/1");
+}
+
 TEST(InviteCodes, FormAndBudget) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
@@ -456,6 +545,9 @@ std::string Get(uint16_t httpPort, const std::string& target, const std::string&
 std::string StartTarget(uint16_t port, const std::string& extra = "") {
     return "/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=" + extra;
 }
+std::string EndTarget(uint16_t port) {
+    return "/end.asp?port=" + std::to_string(port) + "&mode=Server";
+}
 
 TEST(LobbyProgram, OnlyAServerThatAnswersTheProbeIsOffered) {
     LobbyProcess lobby;
@@ -535,6 +627,98 @@ TEST(LobbyProgram, GuessedInviteCodesAreCutOff) {
     EXPECT_EQ(FirstLine(HttpRequest(lobby.httpPort, "GET", StartTarget(6000, "&ice=1&invite=ZZZ-ZZZ"),
                                     "127.0.4.1")),
               "Invite unknown");
+}
+
+// Two lobby programs on one redis-server of the test's own, as a service
+// behind a load balancer runs them: a player may reach either.
+struct TwoLobbies {
+    RedisServer redis;
+    LobbyProcess one, two;
+    bool Start(std::vector<std::string> options = {}) {
+        if (!redis.Start()) return false;
+        options.insert(options.begin(), {"--redis", redis.Url()});
+        return one.Start(GIN_LOBBY_PROGRAM, options) && two.Start(GIN_LOBBY_PROGRAM, options);
+    }
+};
+
+TEST(LobbiesOnOneRedis, PairAnIceHostAndSeekerAcrossThem) {
+    TwoLobbies lobbies;
+    ASSERT_TRUE(lobbies.Start()) << lobbies.one.process.Output() << lobbies.two.process.Output();
+    const uint16_t one = lobbies.one.httpPort, two = lobbies.two.httpPort;
+    std::string server = Get(one, StartTarget(5000, "&ice=1"), "127.0.0.2");
+    std::string s = TokenOf(server);
+    ASSERT_FALSE(s.empty()) << server;
+    // The server polls on its lobby before anyone is paired with it.
+    auto future =
+        std::async(std::launch::async, [&] { return Get(one, "/ice/peer?token=" + s, "127.0.0.2", 30000); });
+    ASSERT_EQ(Get(one, "/ice/offer?token=" + s + "&desc=" + Desc(), "127.0.0.2"), "OK");
+    // Its offer proved it: a seeker on the other lobby is sent to it.
+    std::string client = Get(two, StartTarget(5001, "&ice=1"), "127.0.1.2");
+    auto joined = gin::ParseStartAnswer(client);
+    EXPECT_EQ(joined.plainLine, "Client/127.0.0.2/5000/1") << client;
+    std::string c = TokenOf(client);
+    ASSERT_FALSE(c.empty()) << client;
+    EXPECT_EQ(Get(two, "/ice/peer?token=" + c, "127.0.1.2"), "Peer desc=" + Desc());
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    const std::string clientDesc = Desc("198.51.100.9", "wxyz");
+    EXPECT_EQ(Get(two, "/ice/offer?token=" + c + "&desc=" + clientDesc, "127.0.1.2"), "OK");
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(future.get(), "Peer desc=" + clientDesc);
+    // The client leaves through its lobby, which answers before the seats
+    // have ended; the server hears it on its own lobby a moment later.
+    EXPECT_EQ(Get(two, "/end.asp?port=5001&mode=Client", "127.0.1.2"), "OK");
+    int status = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         (status = HttpRequest(one, "GET", "/ice/peer?token=" + s, "127.0.0.2", 5000).status) == 200 &&
+         std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status, 410);
+    for (auto* lobby : {&lobbies.one, &lobbies.two}) {
+        EXPECT_EQ(lobby->process.Output().find(s), std::string::npos);
+        EXPECT_EQ(lobby->process.Output().find(c), std::string::npos);
+    }
+}
+
+TEST(LobbiesOnOneRedis, AnInviteCodeMadeOnOneIsUsedOnTheOther) {
+    TwoLobbies lobbies;
+    ASSERT_TRUE(lobbies.Start()) << lobbies.one.process.Output();
+    const uint16_t one = lobbies.one.httpPort, two = lobbies.two.httpPort;
+    auto server = gin::ParseStartAnswer(Get(one, StartTarget(5000, "&ice=1&invite=new"), "127.0.0.2"));
+    ASSERT_FALSE(server.inviteCode.empty());
+    // A stranger on the other lobby never meets it.
+    EXPECT_EQ(Get(two, StartTarget(5005, "&ice=1"), "127.0.5.5").substr(0, 11), "Server/ice/");
+    std::string client = Get(two, StartTarget(5001, "&ice=1&invite=" + server.inviteCode), "127.0.1.2");
+    EXPECT_EQ(gin::ParseStartAnswer(client).plainLine, "Client/127.0.0.2/5000/1") << client;
+    // Used once, on either lobby.
+    EXPECT_EQ(Get(one, StartTarget(5002, "&ice=1&invite=" + server.inviteCode), "127.0.2.2"),
+              "Invite unknown");
+    EXPECT_EQ(Get(two, StartTarget(5003, "&ice=1&invite=" + server.inviteCode), "127.0.3.2"),
+              "Invite unknown");
+}
+
+// The proof is asked of a waiting server by the lobby it came to, and counts
+// on every lobby; the limit of waiting entries per prefix too.
+TEST(LobbiesOnOneRedis, OnlyProvenServersAreOfferedAndEachPrefixHoldsFew) {
+    TwoLobbies lobbies;
+    ASSERT_TRUE(lobbies.Start({"--max-waiting-per-prefix", "2"})) << lobbies.one.process.Output();
+    const uint16_t one = lobbies.one.httpPort, two = lobbies.two.httpPort;
+    // A source that claims a port where nothing receives waits, never offered.
+    EXPECT_EQ(Get(one, StartTarget(FreeUdpPort()), "127.0.0.2"), "Server");
+    EchoServer honest("127.0.0.3");
+    EXPECT_EQ(Get(two, StartTarget(honest.Port()), "127.0.0.3"), "Server");
+    std::string answer = Get(one, StartTarget(FreeUdpPort()), "127.0.1.1");
+    EXPECT_EQ(answer.substr(0, 17 + std::to_string(honest.Port()).size()),
+              "Client/127.0.0.3/" + std::to_string(honest.Port()))
+        << answer;
+    EXPECT_GE(honest.Echoes(), 1);
+    EXPECT_EQ(Get(two, StartTarget(FreeUdpPort()), "127.0.2.1"), "Server");
+    // 127.0.0.0/24 holds the silent server; one more may wait there, on either lobby.
+    EXPECT_EQ(Get(two, StartTarget(7001), "127.0.0.4"), "Server");
+    HttpReply full = HttpRequest(one, "GET", StartTarget(7002), "127.0.0.5");
+    EXPECT_EQ(full.status, 429);
+    EXPECT_EQ(FirstLine(full), "Too Many Requests");
+    EXPECT_EQ(Get(one, EndTarget(7001), "127.0.0.4"), "OK");
+    EXPECT_EQ(Get(one, StartTarget(7002), "127.0.0.5"), "Server");
 }
 
 // A real coturn on loopback accepts the credentials the lobby hands out and

@@ -265,6 +265,116 @@ TEST(RedisStore, ScriptCallIdsRepeatTheirAnswerAndUndoOnce) {
     redisFree(c);
 }
 
+// The script's answer as text: its elements joined by blanks.
+std::string ScriptAnswer(redisContext* c, const std::string& prefix, std::vector<std::string> args) {
+    std::vector<std::string> all{"EVAL", RedisStore::Script(), "0", prefix};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    std::vector<size_t> lengths;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+        lengths.push_back(a.size());
+    }
+    auto* r = static_cast<redisReply*>(redisCommandArgv(c, int(argv.size()), argv.data(), lengths.data()));
+    std::string text = r && r->type == REDIS_REPLY_ERROR ? "error" : "";
+    for (size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+        auto* e = r->element[i];
+        text += (i ? " " : "") +
+                (e->type == REDIS_REPLY_INTEGER ? std::to_string(e->integer) : std::string(e->str, e->len));
+    }
+    freeReplyObject(r);
+    return text;
+}
+
+// An offer's call id: the same call again is taken as done (never "offered
+// already"), and its undo forgets the description, so that the seat may
+// offer again.
+TEST(RedisStore, ScriptOfferCallIdsRepeatTheirAnswerAndUndo) {
+    redisContext* c = redisConnect("127.0.0.1", SharedRedis().Port());
+    ASSERT_TRUE(c && !c->err);
+    const std::string p = UniquePrefix(), server(64, 'a'), client(64, 'b');
+    auto seek = [&](const std::string& port, const std::string& seat, const std::string& call) {
+        return ScriptAnswer(c, p,
+                            {"seek", "10.0.0.1", port, "9", "60", call, "10000", "i", seat, "", "", "0", "",
+                             "120000", "600000", "1000"});
+    };
+    auto run = [&](std::vector<std::string> args) { return ScriptAnswer(c, p, std::move(args)); };
+    ASSERT_EQ(seek("5000", server, "s"), "2 1");
+    ASSERT_EQ(seek("5001", client, "c"), "1 10.0.0.1/5000 1 i");
+    EXPECT_EQ(run({"offer", client, "ZGVzYw", "o1", "10000"}), "0");
+    EXPECT_EQ(run({"offer", client, "ZGVzYw", "o1", "10000"}), "0");  // the same call: done
+    EXPECT_EQ(run({"offer", client, "ZGVzYw", "o2", "10000"}), "2");  // another: offered already
+    EXPECT_EQ(run({"peer", server}), "0 ZGVzYw");
+    EXPECT_EQ(run({"undo", "o1", "10000"}), "1");
+    EXPECT_EQ(run({"peer", server}), "1");  // wait: nothing offered
+    EXPECT_EQ(run({"offer", client, "ZGVzYzI", "o3", "10000"}), "0");
+    EXPECT_EQ(run({"peer", server}), "0 ZGVzYzI");
+    // Seats and descriptions of another form are refused, whoever asks.
+    for (const auto& bad :
+         std::vector<std::vector<std::string>>{{"offer", std::string(65, 'b'), "ZGVzYw", "o4", "10000"},
+                                               {"offer", "B", "ZGVzYw", "o4", "10000"},
+                                               {"offer", client, "ZGV zYw", "o4", "10000"},
+                                               {"offer", client, std::string(8193, 'A'), "o4", "10000"},
+                                               {"offer", client, "ZGVzYw", "o 4", "10000"},
+                                               {"peer", "x"},
+                                               {"seek", "10.0.0.3", "5003", "9", "60", "d", "10000", "i", "",
+                                                "", "", "0", "", "120000", "600000", "1000"},
+                                               {"seek", "10.0.0.3", "5003", "9", "60", "d", "10000", "", "",
+                                                "code", "", "0", "", "120000", "600000", "1000"},
+                                               {"seek", "10.0.0.3", "5003", "9", "60", "d", "10000", "x", "",
+                                                "", "", "0", "", "120000", "600000", "1000"},
+                                               {"verify", "10.0.0.1", "5000", "1 or 1"}})
+        EXPECT_EQ(run(bad), "error") << bad[0] << " " << bad[1];
+    redisFree(c);
+}
+
+// An offer that Redis carries out only after the store's deadline (its
+// client was told 503) is undone, so that the client's retry is taken.
+TEST(RedisStore, AnOfferAnsweredLateIsUndoneSoThatItsRetryIsTaken) {
+    RedisServer redis;
+    ASSERT_TRUE(redis.Start());
+    RedisStore::Config config;
+    std::string error;
+    ASSERT_TRUE(lobby::ParseRedisUrl(redis.Url(), config.address, error));
+    config.timeoutSeconds = 0.5;
+    RedisStore store(config);
+    ASSERT_TRUE(store.Open(error)) << error;
+    auto seek = [&](const std::string& address, uint16_t port, const std::string& seat) {
+        lobby::SeekRequest r;
+        r.address = address;
+        r.port = port;
+        r.type = 9;
+        r.ice = true;
+        r.seat = seat;
+        std::promise<SeekResult> result;
+        store.Seek(r, [&](SeekResult s) { result.set_value(std::move(s)); });
+        return result.get_future().get();
+    };
+    auto offer = [&](const std::string& seat) {
+        std::promise<lobby::SeatStatus> result;
+        store.Offer(seat, "ZGVzYw", [&](lobby::SeatStatus s) { result.set_value(s); });
+        return result.get_future().get();
+    };
+    const std::string server(64, 'a'), client(64, 'b');
+    ASSERT_EQ(seek("10.0.0.1", 5000, server).kind, SeekResult::Serve);
+    ASSERT_EQ(seek("10.0.0.2", 5001, client).kind, SeekResult::Join);
+    {
+        RedisStall stall(redis, "DEBUG SLEEP 3");
+        EXPECT_EQ(offer(client), lobby::SeatStatus::Unavailable);
+        EXPECT_TRUE(stall.StillOn());
+        ASSERT_TRUE(stall.WaitUntilOver());
+    }
+    for (int waited = 0; store.Outstanding() > 0 && waited < 15000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.Outstanding(), 0u);
+    EXPECT_EQ(offer(client), lobby::SeatStatus::Ok);
+    std::promise<lobby::PeerState> peer;
+    store.Peer(server, [&](lobby::PeerState p) { peer.set_value(std::move(p)); });
+    auto p = peer.get_future().get();
+    EXPECT_EQ(p.kind, lobby::PeerState::Desc);
+    EXPECT_EQ(p.desc, "ZGVzYw");
+}
+
 // A Redis that stalls beyond the store's deadline: the call completes as
 // Unavailable while Redis is still stalled, and what Redis does with it when
 // it wakes is undone, so a waiting server is offered again and the seeker
