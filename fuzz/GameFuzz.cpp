@@ -226,7 +226,9 @@ struct Match {
             Check(SameCards(to.game.stock, store.stock) && SameCards(to.game.discardPile, store.discard) &&
                   to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
-        } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
+        } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_MATCH_STATE) {
+            // A game message slipped in, or a request for the server's copy,
+            // whose answer the client did not ask for.
             bent = true;
         }
         to.changed = true;
