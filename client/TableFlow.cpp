@@ -96,9 +96,16 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         if (w_.prompts_.chooseVariation) w_.prompts_.chooseVariation(maxKnock, playTo);
     }
     void ShowScore() override {
-        w_.BeginHandEndView();
+        // The hands grouped into their melds while the dialog is open; a card
+        // still carried goes back first.
+        w_.input_->EndDrag(false);
+        w_.renderer_.BeginHandEnd(w_.game_);
+        w_.Redraw();
         if (w_.prompts_.showScore) w_.prompts_.showScore();
-        w_.EndHandEndView();
+        if (w_.renderer_.HandEndShown()) {
+            w_.renderer_.EndHandEnd();
+            w_.Redraw();
+        }
     }
     bool AskNewMatch(std::uint8_t winner) override {
         w_.matchUnderway_ = false;

@@ -64,14 +64,14 @@ void TableWindow::ShowHint() {
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    if (!PlayersDecision(phase) || handEndView_ || Busy()) return;
+    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) return;
     const PlayerView view = MakePlayerView(game_, 0);
     const std::uint64_t position = HintPosition();
     // The search runs away from the event loop; its move counts only while
     // the position is the one it was asked for.
     hintSearch_.Start(
         view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
-            if (position != HintPosition() || handEndView_) return;
+            if (position != HintPosition() || renderer_.HandEndShown()) return;
             // The search knows the rules; the flow has the last word.
             if (flow_->Check(move) != LocalRefusal::None) return;
             hint_ = GivenHint{move, position};
@@ -101,13 +101,14 @@ void TableWindow::ShowHint() {
 void TableWindow::PaintHint(QPainter& p) {
     if (!hint_) return;
     // Gone with the next move.
-    if (hint_->position != HintPosition() || handEndView_) {
+    if (hint_->position != HintPosition() || renderer_.HandEndShown()) {
         hint_.reset();
         return;
     }
     std::vector<QRect> marks;
     auto onTable = [this](const Rect& r) {
-        return QRect(FromTable(QPoint(r.left, r.top)), FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
+        return QRect(Viewport().FromTable(QPoint(r.left, r.top)),
+                     Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
     };
     const Move& m = hint_->move;
     switch (m.kind) {
@@ -136,7 +137,7 @@ void TableWindow::PaintHint(QPainter& p) {
         }
     }
     // A dashed ring just outside the place, so that the card stays readable.
-    const int band = FocusBandWidth();
+    const int band = TableRenderer::FocusBandWidth(scale_);
     QPen pen(kHintColor, band, Qt::DashLine);
     pen.setJoinStyle(Qt::MiterJoin);
     p.save();

@@ -6,6 +6,7 @@
 #include "client/CardImages.h"
 #include "client/Mnemonics.h"
 #include "client/TableAccessible.h"
+#include "client/TableRenderer.h"
 
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
@@ -37,18 +38,6 @@
 namespace gin {
 
 namespace {
-
-const QColor kTableGreen(0, 130, 0);
-const QColor kTurnYellow(255, 255, 0);
-
-// The table's text font, a plain variable-width sans serif of the size the
-// status bar uses.
-QFont TableFont() {
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(12);
-    return f;
-}
 
 // Status-bar prompts of the menu commands.
 const QHash<int, const char*>& MenuPrompts() {
@@ -100,17 +89,6 @@ const QHash<int, const char*>& MenuPrompts() {
         {CMD_EXIT, QT_TRANSLATE_NOOP("gin", "Exit Crestwell")},
     };
     return prompts;
-}
-
-// A card picture as the table keeps it: laid on the white of the card once,
-// in the table image's own format, so that drawing it is a plain copy.
-QImage OpaqueCard(const QPixmap& picture, qreal dpr) {
-    QImage image(QSize(69, 92) * dpr, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.drawPixmap(QRect(0, 0, 69, 92), picture);
-    return image;
 }
 
 }  // namespace
@@ -186,9 +164,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
         settings_.SetZoom(screen ? LargestFittingZoom(screen->availableGeometry().size()) : 100);
     }
     scale_ = settings_.Zoom() / 100.0;
-    image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
-    image_.setDevicePixelRatio(RenderRatio());
-    image_.fill(kTableGreen);
+    renderer_.NewImage(RenderRatio());
 
     // The window opens with the table at least at its own size; the chosen
     // table size makes it larger, and the player may resize it freely, once
@@ -252,7 +228,7 @@ void TableWindow::CreateInput() {
         cancelButton_->click();
         return true;
     };
-    hooks.sortAllowed = [this] { return !handEndView_; };
+    hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return animDelay_; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
 }
@@ -338,16 +314,7 @@ bool TableWindow::PassVisible() const {
 // Card pictures and drawing
 
 void TableWindow::LoadCardImages() {
-    if (!prompts_.cardPicture) return;
-    for (int code = 1; code <= kCardCount; ++code)
-        pictures_[code] = OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio());
-    SetBackImage(back_);
-}
-
-void TableWindow::SetBackImage(int resource) {
-    back_ = resource >= 53 && resource <= 58 ? resource : 53;
-    if (prompts_.cardPicture)
-        pictures_[kNoCard] = OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio());
+    if (prompts_.cardPicture) renderer_.LoadPictures(prompts_.cardPicture);
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -362,99 +329,7 @@ void TableWindow::changeEvent(QEvent* event) {
 }
 
 void TableWindow::Redraw() {
-    drawn_ = true;
-    const qreal ratio = RenderRatio();
-    QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, kTableWidth, kImageHeight), kTableGreen);
-    static const QFont font = TableFont();
-    p.setFont(font);
-    const QFontMetrics metrics(font);
-
-    // The white card with its black rounded outline is the same for every
-    // card: it is drawn once per pixel ratio and copied from then on.
-    if (cardFrame_.isNull() || cardFrame_.devicePixelRatio() != ratio) {
-        cardFrame_ = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
-        cardFrame_.setDevicePixelRatio(ratio);
-        cardFrame_.fill(Qt::transparent);
-        QPainter f(&cardFrame_);
-        f.setPen(Qt::black);
-        f.setBrush(Qt::white);
-        f.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-    }
-    auto drawCard = [&](int x, int y, const QImage* picture, bool raised) {
-        p.drawImage(QPoint(x, y), cardFrame_);
-        if (picture && !picture->isNull()) p.drawImage(QPoint(x + 1, y + 2), *picture);
-        if (raised) {
-            p.setCompositionMode(QPainter::RasterOp_NotDestination);
-            p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-    };
-
-    // A hand's card shows its back while the hand is face down.
-    auto handPicture = [this](int player, int slot) {
-        const PlayerRecord& pl = game_.players[player];
-        return PictureOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
-    };
-    for (int player = 0; player < 2; ++player) {
-        const PlayerRecord& pl = game_.players[player];
-        if (handEndView_) {
-            // The end of a hand: the cards grouped into their melds (TableHandEnd.cpp).
-            for (const HandEndCard& c : handEnd_[player].cards)
-                drawCard(c.x, SlotRect(player, c.slot).top, handPicture(player, c.slot), false);
-        }
-        for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
-            const HandSlot& s = pl.slots[j];
-            // A card carried by the pointer is drawn above the table instead.
-            if (s.present != FLAG_YES || input_->LiftedSlot(player, j)) continue;
-            drawCard(SlotRect(player, j).left, SlotRect(player, j).top, handPicture(player, j),
-                     s.raised == FLAG_YES);
-        }
-        p.setPen(pl.turnMark == FLAG_YES ? kTurnYellow : QColor(Qt::black));
-        const Point name = NameOrigin(player);
-        p.drawText(QRect(name.x, name.y, kTableWidth - name.x, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
-    }
-
-    static const char* const labels[3] = {QT_TRANSLATE_NOOP("gin", "Knock"),
-                                          QT_TRANSLATE_NOOP("gin", "Stock"),
-                                          QT_TRANSLATE_NOOP("gin", "UpCard")};
-    if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != ratio) {
-        // An empty pile: the black rounded outline on green with the label
-        // centred in it, each division truncated toward zero.
-        for (int pile = 0; pile < 3; ++pile) {
-            QImage& box = emptyPiles_[pile];
-            box = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_RGB32);
-            box.setDevicePixelRatio(ratio);
-            box.fill(kTableGreen);
-            QPainter b(&box);
-            b.setFont(p.font());
-            b.setPen(Qt::black);
-            b.setBrush(kTableGreen);
-            b.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-            const QString label = QCoreApplication::translate("gin", labels[pile]);
-            const int w = metrics.horizontalAdvance(label);
-            const int h = metrics.height();
-            b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop,
-                       label);
-        }
-    }
-    for (int pile = 0; pile < 3; ++pile) {
-        const HandSlot& s = game_.piles[pile];
-        const Rect at = PileRect(pile);
-        // The box's corners outside the outline are table green either way.
-        p.drawImage(QPoint(at.left, at.top), emptyPiles_[pile]);
-        if (pile == PILE_UPCARD && input_->UpcardLifted()) {
-            // The upcard is carried: the card beneath it shows.
-            const std::size_t n = game_.discardPile.size();
-            if (n >= 2) drawCard(at.left, at.top, PictureOf(game_.discardPile[n - 2]), false);
-            continue;
-        }
-        if (s.present == FLAG_YES) drawCard(at.left, at.top, PictureOf(s.card), s.raised == FLAG_YES);
-    }
-    if (handEndView_) PaintHandEndMarks(p);
-    p.end();
+    renderer_.Render(game_, *input_);
     view_->update();
     NotifyTableAccessibility(view_);
 }
@@ -473,7 +348,7 @@ void TableWindow::LoadSettings() {
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     autocheck_ = settings_.TimeOut();
     sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
-    SetBackImage(settings_.Rub());
+    renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
     faces_ = settings_.Faces();
     ApplyFaces();
 }
@@ -483,7 +358,7 @@ void TableWindow::SetFaces(const QString& faces) {
     settings_.SetFaces(faces);
     ApplyFaces();
     LoadCardImages();
-    if (drawn_) Redraw();
+    if (renderer_.Drawn()) Redraw();
 }
 
 void TableWindow::ApplyFaces() {
@@ -763,10 +638,10 @@ void TableWindow::RunCommand(int command) {
             settings_.SetSound(sound_);
             break;
         case CMD_CARD_BACKS: {
-            const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
+            const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(renderer_.Back()) : 0;
             if (chosen > 52 && chosen <= 58) {
                 settings_.SetRub(chosen);
-                SetBackImage(chosen);
+                renderer_.SetBack(chosen, prompts_.cardPicture);
                 if (connected_ == FLAG_YES) Redraw();
             }
             break;

@@ -28,6 +28,8 @@
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
+#include "client/TableRenderer.h"
+#include "client/TableViewport.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/Background.h"
@@ -126,9 +128,6 @@ enum Command : int {
     CMD_EXIT = 57665,
 };
 
-inline constexpr int kTableWidth = 600;
-inline constexpr int kTableHeight = 377;  // the part of the image that reaches the screen
-inline constexpr int kImageHeight = 460;
 inline constexpr int kStatusPanes = 5;
 inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
 
@@ -141,11 +140,10 @@ class TableWindow : public QMainWindow {
     // The dialogs and sounds the window uses; set before the start-up timer fires.
     TablePrompts& Prompts() { return prompts_; }
 
-    // ---- drawing ----
+    // ---- drawing (client/TableRenderer.h) ----
+    // The table image drawn anew from the game record.
     void Redraw();
-    // The off-screen table image: 600 x 460 logical pixels at the window's
-    // pixel ratio times the table's scale.
-    const QImage& TableImage() const { return image_; }
+    const TableRenderer& Renderer() const { return renderer_; }
 
     // ---- scale (TableScale.cpp) ----
     // The table keeps its layout in 600 x 377 logical units and is drawn
@@ -165,11 +163,8 @@ class TableWindow : public QMainWindow {
     // painter does not scale positions for a ratio below 1); a table shown
     // smaller than that is scaled down when it is painted.
     qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
-    // Where the table lies in the view, in the view's logical pixels.
-    QRect TableRect() const;
-    // A point of the view in table units; points in the margin lie outside the table.
-    QPoint ToTable(QPointF viewPoint) const;
-    QPoint FromTable(QPoint tablePoint) const;
+    // Where the table lies in the view, and the conversions to and from table units.
+    TableViewport Viewport() const;
     // The Table size commands: the window is resized to show the table at
     // that size, and the choice is stored as `Zoom`.
     void ApplyZoom(int percent);
@@ -177,7 +172,6 @@ class TableWindow : public QMainWindow {
     void FitTableToView();
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
-    void SetBackImage(int resource);
     // The card faces, as the Card faces menu chooses them: the id of a KDE
     // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
     // installed (or cannot be read) gives the default deck, and without that
@@ -204,11 +198,6 @@ class TableWindow : public QMainWindow {
     // ---- the player's input (client/TableInput.h) ----
     TableInput& Input() { return *input_; }
     const TableInput& Input() const { return *input_; }
-    // The focus mark: a black band around the visible part of the card and
-    // a yellow one inside it, each this many of the view's pixels wide (at
-    // least 3 at every table size).
-    int FocusBandWidth() const;
-    static constexpr QRgb kFocusYellow = 0xffffff00;
     // How long a refusal stays in the status bar.
     static constexpr int kRefusalMs = 3000;
 
@@ -291,7 +280,6 @@ class TableWindow : public QMainWindow {
     bool SoundOn() const { return sound_ == FLAG_YES; }
     int StartNotice() const { return startNotice_; }
     int MessageNotice() const { return messageNotice_; }
-    int Back() const { return back_; }
     const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
     NetLink& Link() { return link_; }
@@ -305,22 +293,6 @@ class TableWindow : public QMainWindow {
     // The last hand's outcome and the records of hands and matches.
     MatchRecorder& Recorder() { return recorder_; }
     const MatchRecorder& Recorder() const { return recorder_; }
-    // While the end-of-hand Score dialog is open the table shows both hands
-    // grouped into their kept melds, the unmatched cards after a gap and
-    // framed, and each player's unmatched points under the name.
-    void BeginHandEndView();
-    void EndHandEndView();
-    bool HandEndViewShown() const { return handEndView_; }
-    struct HandEndCard {
-        int slot;
-        int x;
-    };
-    struct HandEndLayout {
-        std::vector<HandEndCard> cards;  // left to right
-        QRect unmatched;                 // the frame around the unmatched cards; empty when none
-        int points = 0;
-    };
-    const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
     // Where the hands lie on the screen, for placing the Score dialog beside them.
     QRect HandsOnScreen(int player) const;
     // Where both hands and the piles lie on the screen: what a window opened
@@ -345,10 +317,8 @@ class TableWindow : public QMainWindow {
 
     void BuildMenus();
     void SetTableScale(qreal scale);
-    void PaintHandEndMarks(QPainter& p);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
-    void PaintOverlay(QPainter& p);
     void PaintHint(QPainter& p);
     // What the hint was given for: the phase and the cards of the position.
     std::uint64_t HintPosition() const;
@@ -387,10 +357,6 @@ class TableWindow : public QMainWindow {
     Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
-    // The card pictures at the current pixel ratio, by card code; entry 0 is
-    // the chosen card back. Empty until loaded (plain faces are drawn then).
-    std::array<QImage, kCardCount + 1> pictures_;
-    const QImage* PictureOf(CardCode code) const { return code <= kCardCount ? &pictures_[code] : nullptr; }
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;
@@ -410,7 +376,6 @@ class TableWindow : public QMainWindow {
     int animDelay_ = 200;
     int level_ = 0;
     int autocheck_ = 0;
-    int back_ = 53;
     QString faces_;
     QString faceDeckInUse_;
     // The decks the Card faces menu offers, in its order.
@@ -433,12 +398,9 @@ class TableWindow : public QMainWindow {
     TimerId timer3_ = kNoTimer;
 
     // Drawing.
-    QImage image_;
-    QImage cardFrame_;
-    QImage emptyPiles_[3];
+    TableRenderer renderer_;
     qreal dpr_ = 1.0;
     qreal scale_ = 1.0;
-    bool drawn_ = false;
     QWidget* statusRow_ = nullptr;
 
     std::unique_ptr<TableInput> input_;
@@ -457,8 +419,6 @@ class TableWindow : public QMainWindow {
     QString statusNotice_;
 
     MatchRecorder recorder_;
-    bool handEndView_ = false;
-    HandEndLayout handEnd_[2];
 
     // Menus.
     QMenu* gameMenu_ = nullptr;

@@ -1149,5 +1149,13 @@ Bitte starten Sie das Programm neu.</translation>
         <source>The language changes at the next start of the game.</source>
         <translation>Die Sprache wechselt beim nächsten Start des Spiels.</translation>
     </message>
+    <message>
+        <source>Support: %1</source>
+        <translation>Unterstützung: %1</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
 </context>
 </TS>

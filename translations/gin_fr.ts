@@ -1149,5 +1149,13 @@ Veuillez relancer le programme.</translation>
         <source>The language changes at the next start of the game.</source>
         <translation>La langue change au prochain démarrage du jeu.</translation>
     </message>
+    <message>
+        <source>Support: %1</source>
+        <translation>Assistance : %1</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistiques</translation>
+    </message>
 </context>
 </TS>

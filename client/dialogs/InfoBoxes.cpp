@@ -50,7 +50,9 @@ AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
     icon->setGeometry(du.X(10), du.Y(20), 32, 32);
 
     // The text column starts right of the icon and is as wide as its widest line.
-    const QString lines[4] = {Tr(TEXT_ABOUT_TITLE), Tr(TEXT_ABOUT_NOTICE), Tr(TEXT_ABOUT_SUPPORT), homePage};
+    const QString lines[4] = {
+        Tr(TEXT_ABOUT_TITLE), Tr(TEXT_ABOUT_NOTICE),
+        QCoreApplication::translate("gin", "Support: %1").arg(QLatin1String(GIN_SUPPORT_MAIL)), homePage};
     const char* names[4] = {"title", "notice", "support", "homepage"};
     const int y[4] = {5, 20, 35, 50};
     const int x = std::max(du.X(40), icon->geometry().right() + 1 + du.X(6));

@@ -71,7 +71,7 @@ QString Opponent(const QString& name, bool computer, const QString& level) {
 StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
                                    std::function<bool()> confirmReset)
     : QDialog(parent), statistics_(statistics), confirmReset_(std::move(confirmReset)) {
-    setWindowTitle(QStringLiteral("Statistics"));
+    setWindowTitle(QCoreApplication::translate("gin", "Statistics"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* column = new QVBoxLayout(this);
 

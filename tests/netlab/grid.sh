@@ -280,7 +280,7 @@ lobby_up() {
     # filters (nothing opened the mapping towards the lobby), so such servers
     # would never be offered; with ICE the signalling seat stands for it.
     if "$bin/lobby" --help 2>/dev/null | grep -q -e '--no-probe'; then set -- --no-probe "$@"; fi
-    on lobby "$bin/lobby" --listen 0.0.0.0 --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
+    on lobby "$bin/lobby" --listen "${lobby_listen:-0.0.0.0}" --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
         while IFS= read -r line; do echo "$(date +%s%3N) $line"; done >"$work/lobby-$name.log" &
     local end=$(($(date +%s) + 10))
     while [ "$(date +%s)" -lt "$end" ]; do
@@ -309,7 +309,7 @@ meet() {
     local name=$1 lobby=$2 s=$3 c=$4
     shift 4
     local ls=$work/cell-$name-server.log lc=$work/cell-$name-client.log out=$work/cell-$name
-    local ll=$work/lobby-$lobby.log url="http://$lobby_ip:${lobby_port[$lobby]}"
+    local ll=$work/lobby-$lobby.log url=${lobby_url:-"http://$lobby_ip:${lobby_port[$lobby]}"}
     local limit=${meet_seconds:-100} waiting
     waiting=$(grep -c 'waits as server' "$ll")
     route_counters "$c" "$s"
@@ -320,6 +320,8 @@ meet() {
         echo "failed: the server did not reach the lobby: $(grep -m1 ' message ' "$ls" | cut -d' ' -f3-)" >"$out"
         return 1
     fi
+    # A server that waits long before anyone comes (the wait is the case).
+    [ -n "${meet_wait:-}" ] && sleep "$meet_wait"
     table "$c" "$lc" --lookup "$url" --name Bert --play-to 1 --limit "$limit" "$@"
     local cpid=$!
     if [ -n "${meet_until_dealt:-}" ]; then
@@ -373,6 +375,18 @@ set_up_grid() {
     home cdhsr hard cdhs && home cdhcr hard cdhc || return 1
     home cdesr easy cdes && home cdecr easy cdec || return 1
     home nssr easy nss && home nscr easy nsc || return 1
+    home lweasr easy lwes && home lweacr easy lwec || return 1
+    home lwhasr hard lwhs && home lwhacr hard lwhc || return 1
+    # Two public hosts that also have IPv6 addresses, as has the lobby
+    # host; to them the lobby's name and the server's have only an IPv6
+    # address (AAAA only).
+    home - public a6s && home - public a6c || return 1
+    local h
+    for h in lobby a6s a6c; do ip -n "${run}-$h" addr add "${six[$h]}/64" dev eth0 nodad || return 1; done
+    for h in a6s a6c; do
+        mkdir -p "/etc/netns/${run}-$h"
+        printf '127.0.0.1 localhost\n%s lobby6\n%s server6\n' "${six[lobby]}" "${six[a6s]}" >"/etc/netns/${run}-$h/hosts"
+    done
     home ivsr easy ivs && home iv1r easy iv1 && home iv2r hard iv2 || return 1
 }
 
@@ -489,6 +503,53 @@ grid_coturn_down() {
     wait $p
 }
 
+# A server waits for a client longer than its router keeps an idle UDP
+# mapping (the routers' timeouts shortened to 30 s, read back from the
+# kernel): what it offered when it began to wait, its reflexive address and
+# its relay, must still take the client when one comes. Two easy NATs meet
+# directly, two hard ones through the relay.
+grid_long_wait() {
+    local r timeout
+    for r in lweasr lweacr lwhasr lwhacr; do
+        on "$r" sysctl -qw net.netfilter.nf_conntrack_udp_timeout=30 net.netfilter.nf_conntrack_udp_timeout_stream=30
+    done
+    timeout=$(on lwhasr sysctl -n net.netfilter.nf_conntrack_udp_timeout_stream)
+    lobby_up longwait-easy 8198 && lobby_up longwait-hard 8199 ||
+        { echo "failed: the lobby did not start" | tee "$work/cell-lwe" >"$work/cell-lwh"; return 1; }
+    local wait=$((timeout + 15))
+    echo "UDP mapping timeout $timeout s, the server waited $wait s" >"$work/cell-lwe.note"
+    meet_seconds=$((wait + 100)) meet_wait=$wait meet lwe longwait-easy lwes lwec &
+    local p=$!
+    meet_seconds=$((wait + 100)) meet_wait=$wait meet lwh longwait-hard lwhs lwhc
+    local status=$?
+    wait $p && return $status
+}
+
+# Names with an IPv6 address only: two tables meet through a lobby known by
+# such a name (it listens on both families), and a table joins a server
+# by such a name directly, without a lobby.
+declare -A six=([lobby]=2001:db8:113::2 [a6s]=2001:db8:113::10 [a6c]=2001:db8:113::11)
+grid_aaaa() {
+    lobby_listen=:: lobby_up aaaa 8189 || { echo "failed: the lobby did not start" >"$work/cell-aaaa"; return 1; }
+    lobby_url="http://lobby6:8189" meet aaaa aaaa a6s a6c || return 1
+    local ls=$work/cell-aaaa-join-server.log lc=$work/cell-aaaa-join-client.log
+    table a6s "$ls" --serve --name Anna --play-to 1 --limit 60
+    local spid=$!
+    wait_line "$ls" ' serving ' 30 || { echo "failed: the table on a6s did not serve" >"$work/cell-aaaa-join"; return 1; }
+    table a6c "$lc" --join server6 --name Bert --play-to 1 --limit 60
+    local cpid=$!
+    wait_exit $cpid 70
+    local cs=$?
+    wait_exit $spid 20
+    local ss=$?
+    if [ $cs -ne 0 ] || [ $ss -ne 0 ] || ! grep -q ' match ' "$lc" || ! grep -q " connected client ${six[a6s]}:" "$lc"; then
+        echo "failed: the join by name: status $ss/$cs, $(grep -m1 -E ' connected | message ' "$lc" | cut -d' ' -f2-)" \
+            >"$work/cell-aaaa-join"
+        return 1
+    fi
+    echo "ok host 0 $(grep -m1 ' connected ' "$lc" | cut -d' ' -f2-)" >"$work/cell-aaaa-join"
+}
+
 # STUN down: the lobby names a STUN server where nothing listens (TURN
 # works). Two easy NATs meet all the same, or the box names STUN.
 grid_stun_down() {
@@ -599,7 +660,7 @@ scenario_grid() {
     pids+=($!)
     if [ "$ice_ready" = 1 ]; then
         local case
-        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite}; do
+        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite long_wait aaaa}; do
             "grid_$case" &
             pids+=($!)
         done
@@ -654,6 +715,16 @@ scenario_grid() {
         [ "$(cut -d' ' -f2 "$work/cell-ns" 2>/dev/null)" = none ] && stun_route=none
         cell_text ns $stun_route 0 || { failed=1; problems+=("STUN down: $cell_problem"); }
         echo "grid: STUN down: easy against easy: $cell $(cut -d' ' -f4- "$work/cell-ns")"
+        local note
+        note=$(cat "$work/cell-lwe.note" 2>/dev/null)
+        cell_text lwe srflx 0 || { failed=1; problems+=("a long wait, easy against easy: $cell_problem"); }
+        echo "grid: a server waiting past its mapping's timeout ($note): easy against easy: $cell"
+        cell_text lwh relay 0 || { failed=1; problems+=("a long wait, hard against hard: $cell_problem"); }
+        echo "grid: a server waiting past its mapping's timeout ($note): hard against hard: $cell"
+        cell_text aaaa host 0 || { failed=1; problems+=("a lobby's name with an IPv6 address only: $cell_problem"); }
+        echo "grid: public hosts meet through a lobby's name with an IPv6 address only: $cell"
+        cell_text aaaa-join host 0 || { failed=1; problems+=("a direct join by a name with an IPv6 address only: $cell_problem"); }
+        echo "grid: a direct join by a server's name with an IPv6 address only: $cell ($(cut -d' ' -f4- "$work/cell-aaaa-join"))"
         cell_text inv srflx 0 || { failed=1; problems+=("invite code used twice: $cell_problem"); }
         echo "grid: invite code: the friend played ($cell); the second use: $(cut -d' ' -f4- "$work/cell-inv")"
     else

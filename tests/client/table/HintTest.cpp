@@ -9,6 +9,7 @@
 #include <random>
 
 #include "TableTestSupport.h"
+#include "client/Languages.h"
 #include "client/TableWindow.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -51,7 +52,8 @@ struct Match {
     bool ToServersDecision() {
         for (int step = 0; step < 200; ++step) {
             world.RunUntil([&] { return !server.window.Busy() && !client->window.Busy(); }, 5000);
-            if (server.window.HandEndViewShown() || client->window.HandEndViewShown()) return false;
+            if (server.window.Renderer().HandEndShown() || client->window.Renderer().HandEndShown())
+                return false;
             if (IsDecision(server.game.GetPhase())) return true;
             if (!IsDecision(client->game.GetPhase()) || !PlayOneAction(client->window, chance))
                 world.RunFor(50);
@@ -134,7 +136,7 @@ class HintTest : public QObject {
             g.stock = stock;
 
             // The move: the policy's, whatever the hint said.
-            while (IsDecision(g.GetPhase()) && !w.HandEndViewShown()) {
+            while (IsDecision(g.GetPhase()) && !w.Renderer().HandEndShown()) {
                 const std::uint8_t phase = g.GetPhase();
                 if (!PlayOneAction(w, m.chance)) break;
                 m.world.RunUntil([&] { return !w.Busy(); }, 5000);
@@ -162,6 +164,30 @@ class HintTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(w.PaneText(0).startsWith("Hint: "), 20000);
         QVERIFY(HintPixels(w) > 0);
         QVERIFY(before != w.PaneText(0));
+    }
+
+    // A translation names the card as the table's reader says it, not in
+    // the lower case English uses within the sentence.
+    void hintNamesTheCardInTheChosenLanguage() {
+        QVERIFY(InstallTranslations(QStringLiteral("de")));
+        QTemporaryDir dir;
+        Match m(true, dir);
+        if (m.server.launched.empty()) QSKIP("autoplayer is not built beside the tests");
+        TableWindow& w = m.server.window;
+        QString hint;
+        for (int decisions = 0; decisions < 12 && m.ToServersDecision(); ++decisions) {
+            if (m.server.game.GetPhase() == PhaseDiscard) {
+                w.RunCommand(CMD_HINT);
+                hint = w.PaneText(0);
+                break;
+            }
+            PlayOneAction(w, m.chance);
+        }
+        InstallTranslations(QStringLiteral("en"));
+        static const QRegularExpression german(QStringLiteral(
+            "^Tipp: (mit )?(Pik|Kreuz|Karo|Herz)-[A-Z\\x{00C4}-\\x{00DC}][a-z\\x{00E4}-\\x{00FC}]+ "
+            "(abwerfen|klopfen)$"));
+        QVERIFY2(german.match(hint).hasMatch(), qPrintable(hint));
     }
 
     // Between two people H gives nothing away.

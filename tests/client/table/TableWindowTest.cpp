@@ -27,7 +27,7 @@ namespace {
 const QRgb kGreen = qRgb(0, 130, 0);
 
 QRgb PixelAt(const TableWindow& w, int x, int y) {
-    const QImage& image = w.TableImage();
+    const QImage& image = w.Renderer().Image();
     const qreal dpr = image.devicePixelRatio();
     return image.pixel(int(x * dpr), int(y * dpr));
 }
@@ -105,8 +105,8 @@ class TableWindowTest : public QObject {
         QCOMPARE(w.windowTitle(), QString("Crestwell"));
         // The table image has the screen's pixel density; positions stay logical.
         const qreal dpr = w.devicePixelRatioF();
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
-        QCOMPARE(w.TableImage().devicePixelRatio(), dpr);
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * dpr);
+        QCOMPARE(w.Renderer().Image().devicePixelRatio(), dpr);
         QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
@@ -194,8 +194,8 @@ class TableWindowTest : public QObject {
         DealSeeded(*side_, 3, PhaseDraw);
         const QImage shot = w.View()->grab().toImage();
         const Rect last = SlotRect(0, 9);
-        const QPoint inside = w.FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
-        const QPoint beyond = w.FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
+        const QPoint inside = w.Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
+        const QPoint beyond = w.Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
         const qreal r = shot.devicePixelRatio();
         QVERIFY(shot.pixel(inside * r) != kGreen);
         QCOMPARE(shot.pixel(beyond * r), kGreen);
@@ -578,7 +578,7 @@ class TableWindowTest : public QObject {
         };
         side.window.RunCommand(CMD_CARD_BACKS);
         QCOMPARE(offered, 53);
-        QCOMPARE(side.window.Back(), 56);
+        QCOMPARE(side.window.Renderer().Back(), 56);
         QCOMPARE(side.settings.Rub(), 56);
         side.window.Prompts().chooseCardBack = [](int) { return 0; };  // cancelled: nothing changes
         side.window.RunCommand(CMD_CARD_BACKS);
@@ -640,7 +640,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.link.ResendInterval(), 20000u);
         QCOMPARE(side.window.Autocheck(), 15000);
         QVERIFY(!side.window.SoundOn());
-        QCOMPARE(side.window.Back(), 55);
+        QCOMPARE(side.window.Renderer().Back(), 55);
         QCOMPARE(side.window.StartNotice(), 1);
         QCOMPARE(side.window.MessageNotice(), 1);
         // The start-up ended unsuccessfully: the window closed, nothing connected.
