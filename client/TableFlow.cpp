@@ -144,6 +144,7 @@ TableWindow::~TableWindow() {
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
     link_.SetSuspendHook({});
+    link_.SetResumedHook({});
     for (TimerId* t : {&timer1_, &timer2_, &timer3_, &countdownTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;

@@ -63,6 +63,11 @@ void TableWindow::InstallResume() {
     connect(giveUpButton_, &QPushButton::clicked, this, [this] { GiveUpWaiting(); });
     PlaceGiveUpButton();
     link_.SetSuspendHook([this](bool suspended) { OnLinkSuspended(suspended); });
+    // Back as the client: the server's copy of the match is asked for and
+    // checked against this one (and taken where they differ).
+    link_.SetResumedHook([this] {
+        if (flow_ && link_.GetRole() == ROLE_CLIENT) flow_->RequestResumeState();
+    });
 }
 
 void TableWindow::PlaceGiveUpButton() {

@@ -6,7 +6,7 @@
 gin=$1
 reader=$2
 launcher=/usr/libexec/at-spi-bus-launcher
-for need in xvfb-run dbus-run-session openbox; do
+for need in Xvfb dbus-run-session openbox; do
     command -v $need >/dev/null 2>&1 || { echo "SKIP: $need is missing"; exit 0; }
 done
 [ -x $launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 0; }
@@ -44,4 +44,4 @@ kill \$wm_pid \$launcher_pid 2>/dev/null
 [ \$rc = 0 ] || cat "$work/gin.log" >&2
 exit \$rc
 INNER
-exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- sh "$work/run.sh"
+exec sh "$(dirname "$0")/../../XvfbRun.sh" 1280x1024x24 dbus-run-session -- sh "$work/run.sh"

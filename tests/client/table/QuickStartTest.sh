@@ -11,7 +11,7 @@ port=$(( 20000 + $$ % 20000 ))
 # The time limit is on gin itself, inside the virtual screen, so that gin
 # (which closes normally on SIGTERM) has ended before the folder is removed.
 XDG_CONFIG_HOME=$home XDG_DATA_HOME=$home/data GIN_GAME_PORT=$port QT_QPA_PLATFORM=xcb \
-  xvfb-run -a timeout -k 5 8 "$gin" --serve --name Zed >/dev/null 2>&1 || true
+  sh "$(dirname "$0")/../../XvfbRun.sh" 1024x768x24 timeout -k 5 8 "$gin" --serve --name Zed >/dev/null 2>&1 || true
 conf=$home/Velmora/gin.conf
 grep -qx 'Player=Zed' "$conf" || { echo "name not stored:"; cat "$conf" 2>/dev/null; exit 1; }
 grep -qx 'Mode=0' "$conf" || { echo "mode not stored"; exit 1; }

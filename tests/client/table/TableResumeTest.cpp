@@ -249,6 +249,9 @@ class TableResumeTest : public QObject {
         QVERIFY(!t.server.window.GiveUpButton()->isVisible());
         QVERIFY(!t.client.window.GiveUpButton()->isVisible());
         Screenshot(t.server.window, "back-from-waiting");
+        // The client asked for the server's copy and found it its own.
+        QVERIFY(t.world.RunUntil([&] { return t.client.window.Flow().StateChecks().agreed > 0; }, 30000));
+        QCOMPARE(t.client.window.Flow().StateChecks().differed, std::uint64_t(0));
 
         QVERIFY(t.PlayOut());
         // No box but, at the end, the other's No to another match.

@@ -172,8 +172,9 @@ class TranslationsTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::newRow("Chinese name") << QString::fromUtf8("李雷");
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x8E\x89\xF0\x9F\x98\x80");
-        QTest::newRow("mixed chat line")
-            << QString::fromUtf8("你好, Anna! \xF0\x9F\x83\x8F Gr\xC3\xBC\xC3\x9Fe");
+        QTest::newRow("mixed chat line") << QString::fromUtf8(
+            "你好, Anna! \xF0\x9F\x83\x8F Gr\xC3\xBC\xC3\x9F"
+            "e");
     }
     void chineseAndEmojiHaveGlyphs() {
         QFETCH(QString, text);
