@@ -132,6 +132,40 @@ class TranslationsTest : public QObject {
         QCOMPARE(ChooseLanguage(setting, system), chosen);
     }
 
+    // Every menu item and its prompt is a text of the translation files
+    // (which the test above holds finished), but the card decks' names and
+    // the languages' own names.
+    void menusAndPromptsAreTranslatable() {
+        QSet<QString> sources;
+        for (const Entry& e : ReadTs(QStringLiteral(GIN_SOURCE_DIR "/translations/gin_de.ts")))
+            sources << e.source;
+        QTemporaryDir dir;
+        sim::SimWorld world;
+        Side side(world, "10.0.0.1", dir.filePath("gin.conf"));
+        TableWindow& w = side.window;
+        QStringList missing;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            const bool ownNames = menu->actions().contains(w.ActionFor(CMD_FACES_PLAIN)) ||
+                                  menu->actions().contains(w.ActionFor(CMD_LANGUAGE_EN));
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                const int command = a->data().isValid() ? a->data().toInt() : 0;
+                const bool named = ownNames && command != CMD_FACES_PLAIN && command != CMD_LANGUAGE_SYSTEM;
+                if (!named && !sources.contains(a->text())) missing << a->text();
+                Q_EMIT menu->hovered(a);
+                const QString prompt = w.PaneText(0);
+                if (!prompt.isEmpty() && !sources.contains(prompt) && !(named && a->menu() == nullptr))
+                    missing << prompt;
+                if (a->menu()) walk(a->menu());
+            }
+        };
+        for (QAction* top : w.menuBar()->actions()) {
+            if (!sources.contains(top->text())) missing << top->text();
+            walk(top->menu());
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+    }
+
     // Names and chat lines in Chinese and with emoji have every glyph in
     // the fonts the program finds (through fallback), none drawn as a box.
     void chineseAndEmojiHaveGlyphs_data() {
