@@ -53,26 +53,27 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void Status(MatchStatus status) override {
         switch (status) {
             case MatchStatus::DealOfCards:
-                w_.SetPane(0, QCoreApplication::translate("gin", "Deal of cards"));
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Deal of cards"));
                 break;
             case MatchStatus::HandResults:
-                w_.SetPane(0, QCoreApplication::translate("gin", "Results of the hands"));
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Results of the hands"));
                 break;
             case MatchStatus::Won:
-                w_.SetPane(0, QCoreApplication::translate("gin", "Congratulations, you win this game!"));
+                w_.status_->SetPane(
+                    0, QCoreApplication::translate("gin", "Congratulations, you win this game!"));
                 break;
             case MatchStatus::Lost:
-                w_.SetPane(0, QCoreApplication::translate("gin", "Sorry, you lose this game"));
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Sorry, you lose this game"));
                 break;
             case MatchStatus::Waiting:
-                w_.SetPane(0, Tr(kWaitText));
+                w_.status_->SetPane(0, Tr(kWaitText));
                 break;
         }
     }
     void MatchInfo() override { w_.ShowMatchInfo(); }
     void Unmatched(int points) override {
         if (points < 0)
-            w_.SetPane(3, QString());
+            w_.status_->SetPane(3, QString());
         else
             w_.ShowUnmatched(points);
     }
@@ -176,26 +177,26 @@ void TableWindow::ShowPhaseText(std::uint8_t phase) {
     const QString opponent = NameOf(game_.players[1]);
     switch (phase) {
         case PhaseOpponent:
-            SetPane(0, QCoreApplication::translate("gin", "%1's play").arg(opponent));
+            status_->SetPane(0, QCoreApplication::translate("gin", "%1's play").arg(opponent));
             break;
         case PhaseDiscard:
-            SetPane(0, QCoreApplication::translate("gin", "Please knock or discard a card"));
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please knock or discard a card"));
             break;
         case PhaseUpcardFirst:
-            SetPane(0, QCoreApplication::translate("gin", "Please take the upcard or pass"));
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please take the upcard or pass"));
             break;
         case PhaseUpcardSecond:
-            SetPane(0,
-                    QCoreApplication::translate("gin", "%1 passes: take the upcard or pass").arg(opponent));
+            status_->SetPane(
+                0, QCoreApplication::translate("gin", "%1 passes: take the upcard or pass").arg(opponent));
             break;
         case PhaseStockOnly:
-            SetPane(0, QCoreApplication::translate("gin", "You should take a card from stock"));
+            status_->SetPane(0, QCoreApplication::translate("gin", "You should take a card from stock"));
             break;
         case PhaseDraw:
-            SetPane(0, QCoreApplication::translate("gin", "Please take a new card"));
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please take a new card"));
             break;
         case PhaseMoving:
-            SetPane(0, QCoreApplication::translate("gin", "Please wait for card moving"));
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please wait for card moving"));
             break;
         default:
             break;
@@ -207,16 +208,17 @@ void TableWindow::SetPhase(std::uint8_t phase) {
 }
 
 void TableWindow::ShowMatchInfo() {
-    SetPane(1, QCoreApplication::translate("gin", "Play to: %1").arg(game_.playTo));
-    SetPane(2, QCoreApplication::translate("gin", "Max. knock score: %1").arg(game_.maxKnock));
+    status_->SetPane(1, QCoreApplication::translate("gin", "Play to: %1").arg(game_.playTo));
+    status_->SetPane(2, QCoreApplication::translate("gin", "Max. knock score: %1").arg(game_.maxKnock));
 }
 
 void TableWindow::ShowUnmatched(int points) {
-    SetPane(3, QString::number(points));
+    status_->SetPane(3, QString::number(points));
 }
 
 void TableWindow::ShowGamesWon() {
-    SetPane(4, QStringLiteral("%1:%2").arg(game_.players[0].gamesWon).arg(game_.players[1].gamesWon));
+    status_->SetPane(4,
+                     QStringLiteral("%1:%2").arg(game_.players[0].gamesWon).arg(game_.players[1].gamesWon));
 }
 
 void TableWindow::PlaySound(const char* file, bool condition) {
@@ -357,7 +359,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     link_.Close();
     connectStarted_ = FLAG_NO;
     computerPending_ = false;
-    SetPane(0, Tr(kWaitText));
+    status_->SetPane(0, Tr(kWaitText));
     if (!errorText.isEmpty() && prompts_.message) prompts_.message(errorText, MessageIcon::Error);
     // The dialogs stored what was used as if it had been entered, and show
     // it again; the command line's answers no longer skip them.
@@ -380,7 +382,7 @@ void TableWindow::OnOpponentSilent(bool waiting) {
     const std::string& name = game_.players[1].name;
     const QString who =
         name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name);
-    SetStatusNotice(waiting ? QCoreApplication::translate("gin", kWaitingForAnswer).arg(who) : QString());
+    status_->SetNotice(waiting ? QCoreApplication::translate("gin", kWaitingForAnswer).arg(who) : QString());
 }
 
 QString TableWindow::WaitingText() const {
@@ -414,7 +416,7 @@ bool TableWindow::RunStartup() {
             ReturnToStart(NetworkErrorText());
             return true;
         }
-        if (connected_ != FLAG_YES) SetPane(0, WaitingText());
+        if (connected_ != FLAG_YES) status_->SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
         if (meeting_) meeting_->SetInvite({});
@@ -441,8 +443,9 @@ bool TableWindow::RunStartup() {
             setWindowTitle(
                 QCoreApplication::translate("gin", "%1 - Crestwell - invite code %2").arg(playerName_, code));
             if (connected_ != FLAG_YES) {
-                SetPane(0, QCoreApplication::translate("gin", "Your invite code: %1 - give it to your friend")
-                               .arg(code));
+                status_->SetPane(
+                    0, QCoreApplication::translate("gin", "Your invite code: %1 - give it to your friend")
+                           .arg(code));
                 inviteLabel_->setText(
                     QCoreApplication::translate(
                         "gin",

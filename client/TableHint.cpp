@@ -60,11 +60,17 @@ std::uint64_t TableWindow::HintPosition() const {
 
 void TableWindow::ShowHint() {
     if (!recorder_.ComputerLaunched()) {
-        SetPane(0, QCoreApplication::translate("gin", "Hints are given in games against the computer only"));
+        status_->SetPane(
+            0, QCoreApplication::translate("gin", "Hints are given in games against the computer only"));
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) return;
+    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) {
+        // Said for a moment; the game's own line comes back.
+        if (phase != PhaseIdle && !renderer_.HandEndShown())
+            ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
+        return;
+    }
     const PlayerView view = MakePlayerView(game_, 0);
     const std::uint64_t position = HintPosition();
     // The search runs away from the event loop; its move counts only while
@@ -77,21 +83,22 @@ void TableWindow::ShowHint() {
             hint_ = GivenHint{move, position};
             switch (move.kind) {
                 case MoveKind::TakeStock:
-                    SetPane(0, QCoreApplication::translate("gin", "Hint: take a card from the stock"));
+                    status_->SetPane(0,
+                                     QCoreApplication::translate("gin", "Hint: take a card from the stock"));
                     break;
                 case MoveKind::TakeUpcard:
-                    SetPane(0, QCoreApplication::translate("gin", "Hint: take the upcard"));
+                    status_->SetPane(0, QCoreApplication::translate("gin", "Hint: take the upcard"));
                     break;
                 case MoveKind::Pass:
-                    SetPane(0, QCoreApplication::translate("gin", "Hint: pass"));
+                    status_->SetPane(0, QCoreApplication::translate("gin", "Hint: pass"));
                     break;
                 case MoveKind::Discard:
-                    SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: discard the %1"),
-                                          game_.players[0].slots[move.slot].card));
+                    status_->SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: discard the %1"),
+                                                   game_.players[0].slots[move.slot].card));
                     break;
                 case MoveKind::Knock:
-                    SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: knock with the %1"),
-                                          game_.players[0].slots[move.slot].card));
+                    status_->SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: knock with the %1"),
+                                                   game_.players[0].slots[move.slot].card));
                     break;
             }
             view_->update();

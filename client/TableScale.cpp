@@ -116,7 +116,9 @@ void TableWindow::ApplyZoom(int percent) {
     // status bar's height may still be pending).
     if (QWidget* central = centralWidget(); central && central->layout()) central->layout()->activate();
     const QSize chrome = size() - view_->size();
-    QWidget* bar = statusRow_ ? statusRow_->parentWidget() : nullptr;
+    // The bar the window was built with; it lives in the central column, so
+    // QMainWindow::statusBar() would make another one.
+    QWidget* bar = status_ ? status_->Bar() : nullptr;
     const int barBefore = bar ? bar->height() : 0;
     SetTableScale(percent / 100.0);
     LayoutChrome();
@@ -157,22 +159,7 @@ void TableWindow::LayoutChrome() {
     QFont inviteFont = inviteLabel_->font();
     inviteFont.setPixelSize(scaled(15));
     inviteLabel_->setFont(inviteFont);
-    if (!statusRow_) return;
-    // The bar the window was built with; it lives in the central column, so
-    // QMainWindow::statusBar() would make another one.
-    QWidget* bar = statusRow_->parentWidget();
-    bar->setFixedHeight(scaled(21));
-    // The row takes the bar's width; its panes stand under the table.
-    statusRow_->setMinimumSize(0, scaled(20));
-    statusRow_->setMaximumSize(QWIDGETSIZE_MAX, scaled(20));
-    int left = 0;
-    for (int i = 0; i < kStatusPanes; ++i) {
-        QFont font = panes_[i]->font();
-        font.setPixelSize(scaled(paneFontPx_));
-        panes_[i]->setFont(font);
-        panes_[i]->setGeometry(table.x() + scaled(left), 1, scaled(kPaneRight[i]) - scaled(left), scaled(19));
-        left = kPaneRight[i];
-    }
+    if (status_) status_->Layout(table.x(), scale_);
 }
 
 QCursor TableWindow::ScaledCursor(const QCursor& cursor) const {

@@ -152,8 +152,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     inviteLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     inviteLabel_->hide();
 
-    BuildStatusBar();
-    column->addWidget(statusBar());
+    status_ = std::make_unique<TableStatusBar>(*this, timers_);
+    column->addWidget(status_->Bar());
     BuildMenus();
     hintSearch_.SetBackground(services.background);
 
@@ -180,7 +180,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     const QByteArray kept = settings_.Window();
     if (!kept.isEmpty()) restoreGeometry(kept);
 
-    SetPane(0, QCoreApplication::translate("gin", "Please wait for connection..."));
+    status_->SetPane(0, QCoreApplication::translate("gin", "Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
     // NetLink's own notice when it gives up resending, before NOTIFY_CLOSED.
     link_.SetLostLinkHook([this] {
@@ -212,7 +212,7 @@ void TableWindow::CreateInput() {
     TableInput::Hooks hooks;
     hooks.redraw = [this] { Redraw(); };
     hooks.update = [this] { view_->update(); };
-    hooks.refusal = [this](const QString& text) { ShowRefusal(text); };
+    hooks.refusal = [this](const QString& text) { status_->ShowRefusal(text); };
     hooks.cardSound = [this] { PlaySound("card.wav", sound_ == FLAG_YES); };
     hooks.cursor = [this](bool down) {
         view_->setCursor(
@@ -231,79 +231,6 @@ void TableWindow::CreateInput() {
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return animDelay_; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
-}
-
-void TableWindow::BuildStatusBar() {
-    auto* bar = new QStatusBar(this);
-    bar->setSizeGripEnabled(false);
-    auto* row = new QWidget(bar);
-    statusRow_ = row;
-    // As wide as the bar; the panes keep their places under the table (LayoutChrome).
-    row->setMinimumSize(0, 20);
-    row->setMaximumHeight(20);
-    // The panes are as narrow as the texts they were made for; the font is
-    // made small enough for the widest of them to fit.
-    QFont font = bar->font();
-    for (int px = 12; px >= 8; --px) {
-        font.setPixelSize(px);
-        const QFontMetrics m(font);
-        if (m.horizontalAdvance(QCoreApplication::translate("gin", "Max. knock score: 10")) <=
-                kPaneRight[2] - kPaneRight[1] - 6 &&
-            m.horizontalAdvance(QCoreApplication::translate("gin", "Play to: 500")) <=
-                kPaneRight[1] - kPaneRight[0] - 6)
-            break;
-    }
-    int left = 0;
-    for (int i = 0; i < kStatusPanes; ++i) {
-        panes_[i] = new QLabel(row);
-        panes_[i]->setFont(font);
-        paneFontPx_ = font.pixelSize();
-        panes_[i]->setMargin(0);
-        panes_[i]->setIndent(2);
-        panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panes_[i]->setGeometry(left, 1, kPaneRight[i] - left, 19);
-        panes_[i]->setAlignment(i == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-        left = kPaneRight[i];
-    }
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->layout()->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(row, 1);
-    bar->setFixedHeight(21);
-    setStatusBar(bar);
-}
-
-void TableWindow::SetPane(int pane, const QString& text) {
-    if (pane < 0 || pane >= kStatusPanes) return;
-    if (pane == 0) {
-        pane0Base_ = text;
-        if (!statusNotice_.isEmpty()) return;
-    }
-    panes_[pane]->setText(text);
-}
-
-void TableWindow::SetStatusNotice(const QString& text) {
-    statusNotice_ = text;
-    panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
-}
-
-void TableWindow::ShowRefusal(const QString& text) {
-    // The text the refusal covers comes back after it, unless something
-    // else has been written meanwhile.
-    if (refusalTimer_ != kNoTimer) {
-        timers_.Kill(refusalTimer_);
-    } else {
-        refusalSaved_ = pane0Base_;
-    }
-    refusalText_ = text;
-    SetPane(0, text);
-    refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
-        refusalTimer_ = kNoTimer;
-        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
-    });
-}
-
-QString TableWindow::PaneText(int pane) const {
-    return pane >= 0 && pane < kStatusPanes ? panes_[pane]->text() : QString();
 }
 
 bool TableWindow::PassVisible() const {
@@ -394,7 +321,7 @@ void TableWindow::BuildMenus() {
     auto watch = [this](QMenu* menu) {
         connect(menu, &QMenu::hovered, this, &TableWindow::MenuHovered);
         connect(menu, &QMenu::aboutToShow, this, &TableWindow::MenuShown);
-        connect(menu, &QMenu::aboutToHide, this, &TableWindow::MenuHidden);
+        connect(menu, &QMenu::aboutToHide, this, [this] { status_->MenuClosed(); });
     };
 
     gameMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Game"));
@@ -553,26 +480,15 @@ void TableWindow::UpdateCommandStates() {
 
 void TableWindow::MenuShown() {
     UpdateCommandStates();
-    if (openMenus_++ == 0) promptSaved_ = false;
-}
-
-void TableWindow::MenuHidden() {
-    if (openMenus_ > 0 && --openMenus_ == 0 && promptSaved_) {
-        SetPane(0, savedPrompt_);
-        promptSaved_ = false;
-    }
+    status_->MenuOpened();
 }
 
 void TableWindow::MenuHovered(QAction* action) {
-    if (!promptSaved_) {
-        savedPrompt_ = pane0Base_;
-        promptSaved_ = true;
-    }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
     const char* prompt = MenuPrompts().value(command, nullptr);
-    SetPane(0, prompt   ? QCoreApplication::translate("gin", prompt)
-               : action ? action->statusTip()
-                        : QString());
+    status_->MenuPrompt(prompt   ? QCoreApplication::translate("gin", prompt)
+                        : action ? action->statusTip()
+                                 : QString());
 }
 
 void TableWindow::RunCommand(int command) {
@@ -697,7 +613,7 @@ void TableWindow::RunCommand(int command) {
             settings_.SetLevel(level_);
             // The one already started keeps the level it was started with.
             if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
-                ShowRefusal(
+                status_->ShowRefusal(
                     level_ == LEVEL_EXPERT
                         ? QCoreApplication::translate(
                               "gin", "The expert level applies to the next computer opponent (F2).")
@@ -712,7 +628,7 @@ void TableWindow::RunCommand(int command) {
             const QString chosen = QLatin1String(codes[command - CMD_LANGUAGE_SYSTEM]);
             if (chosen != settings_.Language()) {
                 settings_.SetLanguage(chosen);
-                ShowRefusal(QCoreApplication::translate(
+                status_->ShowRefusal(QCoreApplication::translate(
                     "gin", "The language changes at the next start of the game."));
             }
             break;

@@ -29,6 +29,7 @@
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
+#include "client/TableStatusBar.h"
 #include "client/TableViewport.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
@@ -128,9 +129,6 @@ enum Command : int {
     CMD_EXIT = 57665,
 };
 
-inline constexpr int kStatusPanes = 5;
-inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
-
 class TableWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -198,8 +196,6 @@ class TableWindow : public QMainWindow {
     // ---- the player's input (client/TableInput.h) ----
     TableInput& Input() { return *input_; }
     const TableInput& Input() const { return *input_; }
-    // How long a refusal stays in the status bar.
-    static constexpr int kRefusalMs = 3000;
 
     // ---- menus ----
     void RunCommand(int command);
@@ -246,11 +242,9 @@ class TableWindow : public QMainWindow {
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
 
-    // A notice shown in the status bar's first pane instead of what the
-    // game writes there (which is kept and comes back when the notice is
-    // cleared with an empty text): the waiting status of a silent link.
-    void SetStatusNotice(const QString& text);
-    const QString& StatusNotice() const { return statusNotice_; }
+    // The status bar under the table (client/TableStatusBar.h).
+    TableStatusBar& Status() { return *status_; }
+    const TableStatusBar& Status() const { return *status_; }
 
     // ---- hints (TableHint.cpp) ----
     // Marks on the table the move the expert would make from this player's
@@ -258,8 +252,6 @@ class TableWindow : public QMainWindow {
     void ShowHint();
 
     // ---- inspection (tests) ----
-    // What the pane shows.
-    QString PaneText(int pane) const;
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
@@ -322,11 +314,8 @@ class TableWindow : public QMainWindow {
     void PaintHint(QPainter& p);
     // What the hint was given for: the phase and the cards of the position.
     std::uint64_t HintPosition() const;
-    void ShowRefusal(const QString& text);
     void RebuildForRatio();
     void LayoutChrome();
-    void BuildStatusBar();
-    void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
     void ShowPhaseText(std::uint8_t phase);
@@ -347,7 +336,6 @@ class TableWindow : public QMainWindow {
     void LoadSettings();
     void MenuHovered(QAction* action);
     void MenuShown();
-    void MenuHidden();
     QString WaitingText() const;
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
@@ -401,22 +389,14 @@ class TableWindow : public QMainWindow {
     TableRenderer renderer_;
     qreal dpr_ = 1.0;
     qreal scale_ = 1.0;
-    QWidget* statusRow_ = nullptr;
+    std::unique_ptr<TableStatusBar> status_;
 
     std::unique_ptr<TableInput> input_;
-    TimerId refusalTimer_ = kNoTimer;
-    QString refusalText_;
-    QString refusalSaved_;
-    int paneFontPx_ = 12;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
-    QLabel* panes_[kStatusPanes] = {};
-    // What the game last wrote into the first pane, and the notice over it.
-    QString pane0Base_;
-    QString statusNotice_;
 
     MatchRecorder recorder_;
 
@@ -424,9 +404,6 @@ class TableWindow : public QMainWindow {
     QMenu* gameMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
-    int openMenus_ = 0;
-    bool promptSaved_ = false;
-    QString savedPrompt_;
     struct GivenHint {
         Move move;
         std::uint64_t position = 0;

@@ -1157,5 +1157,9 @@ Bitte starten Sie das Programm neu.</translation>
         <source>Statistics</source>
         <translation>Statistik</translation>
     </message>
+    <message>
+        <source>A hint is given when it is your move.</source>
+        <translation>Einen Tipp gibt es, wenn Sie am Zug sind.</translation>
+    </message>
 </context>
 </TS>

@@ -1157,5 +1157,9 @@ Veuillez relancer le programme.</translation>
         <source>Statistics</source>
         <translation>Statistiques</translation>
     </message>
+    <message>
+        <source>A hint is given when it is your move.</source>
+        <translation>Un indice est donné quand c’est à vous de jouer.</translation>
+    </message>
 </context>
 </TS>

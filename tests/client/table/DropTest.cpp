@@ -130,7 +130,7 @@ class DropTest : public QObject {
         Release(w, corner + grab);
         QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.players[0].slots[2].present, FLAG_YES);
-        if (onPile) QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        if (onPile) QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
         if (pause == 0) {
             QVERIFY(!w.Input().SlidingBack());
             return;

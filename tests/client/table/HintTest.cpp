@@ -98,7 +98,7 @@ class HintTest : public QObject {
         QCOMPARE(hint->text(), QString("&Hint"));
         QCOMPARE(hint->shortcut(), QKeySequence(Qt::Key_H));
         side.window.GameMenu()->hovered(hint);
-        QCOMPARE(side.window.PaneText(0),
+        QCOMPARE(side.window.Status().PaneText(0),
                  QString("Show the move the expert computer opponent would make in your place"));
     }
 
@@ -119,7 +119,7 @@ class HintTest : public QObject {
             ++decisions;
             QCOMPARE(HintPixels(w), 0);
             QTest::keyClick(w.View(), Qt::Key_H);
-            const QString hint = w.PaneText(0);
+            const QString hint = w.Status().PaneText(0);
             QVERIFY2(hint.startsWith("Hint: "), qPrintable(hint));
             seen << hint;
             QVERIFY(HintPixels(w) > 0);
@@ -130,7 +130,7 @@ class HintTest : public QObject {
             for (int redeal = 0; redeal < 2; ++redeal) {
                 RedealHidden(g, rng);
                 w.RunCommand(CMD_HINT);
-                QCOMPARE(w.PaneText(0), hint);
+                QCOMPARE(w.Status().PaneText(0), hint);
             }
             std::copy(opponent.begin(), opponent.end(), std::begin(g.players[1].slots));
             g.stock = stock;
@@ -144,6 +144,12 @@ class HintTest : public QObject {
             }
             m.world.RunUntil([&] { return !w.Busy(); }, 5000);
             QCOMPARE(HintPixels(w), 0);
+            // On the opponent's move H only says when hints come.
+            if (g.GetPhase() == PhaseOpponent) {
+                w.RunCommand(CMD_HINT);
+                QCOMPARE(w.PaneText(0), QString("A hint is given when it is your move."));
+                QCOMPARE(HintPixels(w), 0);
+            }
         }
         QVERIFY2(decisions >= 3, qPrintable(seen.join('\n')));
     }
@@ -159,11 +165,11 @@ class HintTest : public QObject {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(m.ToServersDecision());
-        const QString before = w.PaneText(0);
+        const QString before = w.Status().PaneText(0);
         QTest::keyClick(w.View(), Qt::Key_H);
-        QTRY_VERIFY_WITH_TIMEOUT(w.PaneText(0).startsWith("Hint: "), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Status().PaneText(0).startsWith("Hint: "), 20000);
         QVERIFY(HintPixels(w) > 0);
-        QVERIFY(before != w.PaneText(0));
+        QVERIFY(before != w.Status().PaneText(0));
     }
 
     // A translation names the card as the table's reader says it, not in
@@ -178,7 +184,7 @@ class HintTest : public QObject {
         for (int decisions = 0; decisions < 12 && m.ToServersDecision(); ++decisions) {
             if (m.server.game.GetPhase() == PhaseDiscard) {
                 w.RunCommand(CMD_HINT);
-                hint = w.PaneText(0);
+                hint = w.Status().PaneText(0);
                 break;
             }
             PlayOneAction(w, m.chance);
@@ -199,7 +205,7 @@ class HintTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(m.ToServersDecision());
         QTest::keyClick(w.View(), Qt::Key_H);
-        QCOMPARE(w.PaneText(0), QString("Hints are given in games against the computer only"));
+        QCOMPARE(w.Status().PaneText(0), QString("Hints are given in games against the computer only"));
         QCOMPARE(HintPixels(w), 0);
         QTest::keyClick(m.client->window.View(), Qt::Key_H);
         QCOMPARE(HintPixels(m.client->window), 0);

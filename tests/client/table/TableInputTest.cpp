@@ -218,7 +218,7 @@ class TableInputTest : public QObject {
         QCOMPARE(g.players[0].slots[2].card, card);
         QCOMPARE(g.players[0].slots[10].present, FLAG_NO);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
-        QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
     }
 
     // The upcard just taken cannot be discarded: the drag puts it back and
@@ -236,9 +236,9 @@ class TableInputTest : public QObject {
         QCOMPARE(g.players[0].slots[10].present, FLAG_YES);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
-        QCOMPARE(w.PaneText(0), QString("You cannot discard the upcard you have just taken."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You cannot discard the upcard you have just taken."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
     }
 
     // The refusals of the click rules, by mouse and by key.
@@ -249,7 +249,7 @@ class TableInputTest : public QObject {
         Click(w, PilePoint(PILE_STOCK));
         // A knock without a selected card.
         w.Input().ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
-        QCOMPARE(w.PaneText(0), QString("Select the card to knock with first."));
+        QCOMPARE(w.Status().PaneText(0), QString("Select the card to knock with first."));
         // A knock above the maximum.
         g.maxKnock = 10;
         int slot = -1;
@@ -259,17 +259,17 @@ class TableInputTest : public QObject {
         const int points = g.EvaluateHand(0, std::uint8_t(slot));
         Click(w, SlotPoint(slot));
         Key(w, Qt::Key_K);
-        QCOMPARE(w.PaneText(0),
+        QCOMPARE(w.Status().PaneText(0),
                  QString("Knocking needs 10 or fewer unmatched points; you have %1.").arg(points));
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         // The stock clicked out of turn.
         Key(w, Qt::Key_S);
-        QCOMPARE(w.PaneText(0), QString("You have taken your card; please knock or discard."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You have taken your card; please knock or discard."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
         w.SetPhase(PhaseOpponent);
         w.Input().ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
-        QCOMPARE(w.PaneText(0), QString("It is Boris's turn; please wait."));
+        QCOMPARE(w.Status().PaneText(0), QString("It is Boris's turn; please wait."));
     }
 
     void dragWithinTheHandRearranges() {

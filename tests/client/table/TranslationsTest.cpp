@@ -207,7 +207,7 @@ class TranslationsTest : public QObject {
             TableWindow& w = side.window;
             const QStringList texts = MenuTexts(w);
             Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_EXIT));
-            const QString exitPrompt = w.PaneText(0);
+            const QString exitPrompt = w.Status().PaneText(0);
             if (QLatin1String(language) == QLatin1String("en")) {
                 QCOMPARE(texts, english);
                 QCOMPARE(exitPrompt, QString("Exit Crestwell"));
