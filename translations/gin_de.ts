@@ -1161,5 +1161,13 @@ Bitte starten Sie das Programm neu.</translation>
         <source>A hint is given when it is your move.</source>
         <translation>Einen Tipp gibt es, wenn Sie am Zug sind.</translation>
     </message>
+    <message>
+        <source>Expert</source>
+        <translation>Experte</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
 </context>
 </TS>

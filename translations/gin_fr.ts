@@ -1161,5 +1161,13 @@ Veuillez relancer le programme.</translation>
         <source>A hint is given when it is your move.</source>
         <translation>Un indice est donné quand c’est à vous de jouer.</translation>
     </message>
+    <message>
+        <source>Expert</source>
+        <translation>Expert</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>Standard</translation>
+    </message>
 </context>
 </TS>

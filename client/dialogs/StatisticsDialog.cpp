@@ -63,7 +63,12 @@ QString Variation(int maxKnock, int playTo) {
 QString Opponent(const QString& name, bool computer, const QString& level) {
     if (!computer) return name;
     if (level.isEmpty()) return name + QCoreApplication::translate("gin", " (computer)");
-    return QCoreApplication::translate("gin", "%1 (%2)").arg(name, level.left(1).toUpper() + level.mid(1));
+    // The two levels by their names in the menu; another word as stored.
+    const QString shown = level == QLatin1String("expert") ? QCoreApplication::translate("gin", "Expert")
+                          : level == QLatin1String("standard")
+                              ? QCoreApplication::translate("gin", "Standard")
+                              : level.left(1).toUpper() + level.mid(1);
+    return QCoreApplication::translate("gin", "%1 (%2)").arg(name, shown);
 }
 
 }  // namespace
