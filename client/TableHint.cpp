@@ -68,7 +68,7 @@ void TableWindow::ShowHint() {
     if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) {
         // Said for a moment; the game's own line comes back.
         if (phase != PhaseIdle && !renderer_.HandEndShown())
-            ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
+            status_->ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
         return;
     }
     const PlayerView view = MakePlayerView(game_, 0);

@@ -147,7 +147,7 @@ class HintTest : public QObject {
             // On the opponent's move H only says when hints come.
             if (g.GetPhase() == PhaseOpponent) {
                 w.RunCommand(CMD_HINT);
-                QCOMPARE(w.PaneText(0), QString("A hint is given when it is your move."));
+                QCOMPARE(w.Status().PaneText(0), QString("A hint is given when it is your move."));
                 QCOMPARE(HintPixels(w), 0);
             }
         }

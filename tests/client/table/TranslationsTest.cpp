@@ -153,7 +153,7 @@ class TranslationsTest : public QObject {
                 const bool named = ownNames && command != CMD_FACES_PLAIN && command != CMD_LANGUAGE_SYSTEM;
                 if (!named && !sources.contains(a->text())) missing << a->text();
                 Q_EMIT menu->hovered(a);
-                const QString prompt = w.PaneText(0);
+                const QString prompt = w.Status().PaneText(0);
                 if (!prompt.isEmpty() && !sources.contains(prompt) && !(named && a->menu() == nullptr))
                     missing << prompt;
                 if (a->menu()) walk(a->menu());
