@@ -143,7 +143,8 @@ TableWindow::~TableWindow() {
     link_.SetLostLinkHook({});
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
+    link_.SetSuspendHook({});
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &countdownTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -276,6 +277,7 @@ void TableWindow::EndMatch(int winner) {
 }
 
 void TableWindow::OnPass() {
+    if (WaitingForReturn()) return;
     flow_->Pass();
 }
 
@@ -379,6 +381,8 @@ void TableWindow::OnTimer3() {
 }
 
 void TableWindow::OnOpponentSilent(bool waiting) {
+    // The countdown of a lost link says more.
+    if (WaitingForReturn()) return;
     const std::string& name = game_.players[1].name;
     const QString who =
         name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name);

@@ -198,6 +198,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     // minute, a keep-alive asks whether it is still there, whatever the
     // online autocheck: a vanished opponent is then found by the attempts.
     link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
+    clock_ = services.clock;
+    InstallResume();
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -224,10 +226,17 @@ void TableWindow::CreateInput() {
         if (PassVisible()) RunCommand(CMD_PASS);
     };
     hooks.cancelWait = [this] {
-        if (cancelButton_->isHidden()) return false;
-        cancelButton_->click();
-        return true;
+        // The Cancel of a client's wait, or Stop waiting for a lost
+        // opponent; neither takes the keyboard focus.
+        for (QPushButton* b : {cancelButton_, giveUpButton_}) {
+            if (!b || b->isHidden()) continue;
+            b->click();
+            return true;
+        }
+        return false;
     };
+    // Nothing is played while a lost opponent is waited for.
+    hooks.paused = [this] { return WaitingForReturn(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return animDelay_; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
@@ -273,6 +282,7 @@ void TableWindow::LoadSettings() {
     level_ = quick_.level >= 0 ? quick_.level : settings_.Level();
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
+    link_.SetResumeGrace(static_cast<uint32_t>(settings_.ResumeGrace()));
     autocheck_ = settings_.TimeOut();
     sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
     renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
@@ -411,6 +421,7 @@ void TableWindow::BuildMenus() {
     add(autocheck, QCoreApplication::translate("gin", "&30 second"), CMD_AUTOCHECK_30, {}, true);
     add(autocheck, QCoreApplication::translate("gin", "&60 second"), CMD_AUTOCHECK_60, {}, true);
     watch(autocheck);
+    BuildGraceMenu(internet);
     watch(optionsMenu_);
 
     helpMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Help"));
@@ -465,6 +476,7 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_AUTOCHECK_15, autocheck_ == 15000);
     check(CMD_AUTOCHECK_30, autocheck_ == 30000);
     check(CMD_AUTOCHECK_60, autocheck_ == 60000);
+    UpdateGraceCommandStates();
     check(CMD_FACES_PLAIN, faceDeckInUse_.isEmpty());
     for (int i = 0; i < faceDecks_.size(); ++i)
         check(CMD_FACES_FIRST + i, !faceDeckInUse_.isEmpty() && faceDeckPaths_[i] == faceDeckInUse_);
@@ -656,6 +668,7 @@ void TableWindow::RunCommand(int command) {
             SetFaces(QString::fromLatin1(FACES_PLAIN));
             break;
         default:
+            if (RunGraceCommand(command)) break;
             if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
                 SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;

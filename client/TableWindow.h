@@ -34,6 +34,7 @@
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/Background.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -65,6 +66,9 @@ struct TableServices {
     // Where the hints' searches run; inside the call without one (the
     // simulated platform, where runs must repeat).
     Background* background = nullptr;
+    // The clock NetLink runs on, for the countdown while a lost opponent is
+    // waited for; without it the window counts the seconds itself.
+    const Clock* clock = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -122,6 +126,11 @@ enum Command : int {
     CMD_LANGUAGE_EN = 32862,
     CMD_LANGUAGE_DE = 32863,
     CMD_LANGUAGE_FR = 32864,
+    // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
+    CMD_GRACE_NONE = 32870,
+    CMD_GRACE_1 = 32871,
+    CMD_GRACE_3 = 32872,
+    CMD_GRACE_10 = 32873,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -250,6 +259,17 @@ class TableWindow : public QMainWindow {
     // Marks on the table the move the expert would make from this player's
     // own view, until the next move; in games against the computer only.
     void ShowHint();
+    // ---- a lost link the opponent may come back to (TableResume.cpp) ----
+    // While NetLink holds the match for a lost opponent, the status bar
+    // counts the time down, moves are ignored, and the Stop waiting button
+    // (or Escape) gives the wait up: the lost link then ends the match as
+    // it always did.
+    bool WaitingForReturn() const;
+    QPushButton* GiveUpButton() const { return giveUpButton_; }
+    void GiveUpWaiting();
+    // "Connection lost: waiting for NAME to come back (2:41)", the time
+    // left in whole seconds rounded up.
+    static QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs);
 
     // ---- inspection (tests) ----
     bool PassVisible() const;
@@ -340,6 +360,15 @@ class TableWindow : public QMainWindow {
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
     void OnOpponentSilent(bool waiting);
+    // TableResume.cpp.
+    void InstallResume();
+    void OnLinkSuspended(bool suspended);
+    void ShowReturnCountdown();
+    void StopReturnCountdown();
+    void PlaceGiveUpButton();
+    void BuildGraceMenu(QMenu* internet);
+    bool RunGraceCommand(int command);
+    void UpdateGraceCommandStates();
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -397,6 +426,12 @@ class TableWindow : public QMainWindow {
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
+    // The wait for a lost opponent (TableResume.cpp).
+    const Clock* clock_ = nullptr;
+    QPushButton* giveUpButton_ = nullptr;
+    TimerId countdownTimer_ = kNoTimer;
+    // Where the countdown stands when the window counts by itself.
+    std::uint64_t countdownLeftMs_ = 0;
 
     MatchRecorder recorder_;
 
