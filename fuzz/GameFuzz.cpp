@@ -206,7 +206,11 @@ struct Match {
             Check(to.game.stock == store.stock && to.game.discardPile == store.discard &&
                   to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
-        } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
+        } else if ((f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) ||
+                   f.Kind() == MSG_STATE_REQUEST) {
+            // An accepted message of the game's own kinds has bent the
+            // match; so has a state request the server answered, since the
+            // client never asked for that answer and refuses it.
             bent = true;
         }
         to.changed = true;
