@@ -86,11 +86,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     }
     void Redraw() override { w_.Redraw(); }
     void Step(bool withSound) override { w_.Step(withSound); }
-    void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.animDelay_)); }
+    void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.options_.animDelay)); }
     void ShowPause(std::uint32_t ms) override { w_.loop_.PumpWait(ms); }
     void Sound(MatchSound sound) override {
         static const char* const files[] = {"score.wav", "win.wav", "lose.wav"};
-        w_.PlaySound(files[static_cast<int>(sound)], w_.sound_ == FLAG_YES);
+        w_.PlaySound(files[static_cast<int>(sound)], w_.options_.SoundOn());
     }
 
     void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
@@ -123,7 +123,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         Q_EMIT w_.HandScored();
     }
     void ChatReceived(const std::string& text) override {
-        w_.PlaySound("message.wav", w_.messageNotice_ == 0);
+        w_.PlaySound("message.wav", w_.options_.messageNotice == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
         if (w_.prompts_.showIncomingChat)
             w_.prompts_.showIncomingChat(w_.playerName_);
@@ -254,8 +254,8 @@ void TableWindow::SendBare(std::uint8_t kind) {
 
 void TableWindow::Step(bool withSound) {
     Redraw();
-    PlaySound("card.wav", withSound && sound_ == FLAG_YES);
-    loop_.PumpWait(static_cast<uint32_t>(animDelay_));
+    PlaySound("card.wav", withSound && options_.SoundOn());
+    loop_.PumpWait(static_cast<uint32_t>(options_.animDelay));
 }
 
 // ---------------------------------------------------------------------------
@@ -298,7 +298,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             cancelButton_->hide();
             connected_ = FLAG_YES;
             setWindowTitle(caption);
-            PlaySound("start.wav", startNotice_ == 0);
+            PlaySound("start.wav", options_.startNotice == 0);
             ComposePlayerName(link_.Outgoing(), playerName_.toStdString());
             link_.SendReliable(OpponentSlot());
             StartTimer3();
@@ -314,7 +314,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
         case NOTIFY_CLIENT_JOINED:
             connected_ = FLAG_YES;
             inviteLabel_->hide();
-            if (startNotice_ == 0) {
+            if (options_.startNotice == 0) {
                 PlaySound("start.wav", true);
                 DrawAttention();
             }
@@ -336,8 +336,9 @@ void TableWindow::OnNetNotify(NotifyCode code) {
 void TableWindow::StartTimer3() {
     if (timer3_ != kNoTimer) timers_.Kill(timer3_);
     timer3_ = kNoTimer;
-    if (autocheck_ != 0)
-        timer3_ = timers_.Start(static_cast<uint32_t>(autocheck_), false, [this](TimerId) { OnTimer3(); });
+    if (options_.autocheck != 0)
+        timer3_ =
+            timers_.Start(static_cast<uint32_t>(options_.autocheck), false, [this](TimerId) { OnTimer3(); });
 }
 
 void TableWindow::OnTimer1() {
@@ -510,14 +511,15 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
-    recorder_.ComputerStarted(level_);
+    recorder_.ComputerStarted(options_.level);
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");
     // The level goes as a fourth part, and only when it is not the standard
     // one: the standard line is the one every computer opponent understands.
     QString line = "/" + host + "/GameServer";
-    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/") + QLatin1String(BotLevelName(BotLevel::Expert));
+    if (options_.level == LEVEL_EXPERT)
+        line += QStringLiteral("/") + QLatin1String(BotLevelName(BotLevel::Expert));
     if (prompts_.startProgram) prompts_.startProgram(program, {line});
 }
 

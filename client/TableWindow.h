@@ -27,6 +27,7 @@
 #include "client/MatchRecorder.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
+#include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
 #include "client/TableStatusBar.h"
@@ -184,9 +185,9 @@ class TableWindow : public QMainWindow {
     // installed (or cannot be read) gives the default deck, and without that
     // the drawn faces.
     void SetFaces(const QString& faces);
-    const QString& Faces() const { return faces_; }
-    // The deck file the faces come from now; empty for the drawn faces.
-    const QString& FaceDeckInUse() const { return faceDeckInUse_; }
+    // The Options menu's choices as this run uses them.
+    const TableOptions& Options() const { return options_; }
+    TableOptions& Options() { return options_; }
 
     // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
@@ -282,16 +283,7 @@ class TableWindow : public QMainWindow {
     // A match has been dealt and is not over: closing the window asks first
     // and records the match as abandoned.
     bool MatchInProgress() const;
-    int AnimDelay() const { return animDelay_; }
-    void SetAnimDelay(int ms) { animDelay_ = ms; }
-    // The computer opponent's level F2 and --computer start it with
-    // (LEVEL_STANDARD or LEVEL_EXPERT).
-    int ComputerLevel() const { return level_; }
-    int Autocheck() const { return autocheck_; }
     bool AutocheckRunning() const { return timer3_ != kNoTimer; }
-    bool SoundOn() const { return sound_ == FLAG_YES; }
-    int StartNotice() const { return startNotice_; }
-    int MessageNotice() const { return messageNotice_; }
     const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
     NetLink& Link() { return link_; }
@@ -387,14 +379,7 @@ class TableWindow : public QMainWindow {
     std::uint8_t connected_ = FLAG_NO;
     int opponentLeft_ = 0;
     std::uint8_t connectStarted_ = FLAG_NO;
-    int startNotice_ = 1;
-    int messageNotice_ = 1;
-    std::uint8_t sound_ = FLAG_YES;
-    int animDelay_ = 200;
-    int level_ = 0;
-    int autocheck_ = 0;
-    QString faces_;
-    QString faceDeckInUse_;
+    TableOptions options_;
     // The decks the Card faces menu offers, in its order.
     QStringList faceDecks_;
     QStringList faceDeckPaths_;

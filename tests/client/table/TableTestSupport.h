@@ -85,7 +85,7 @@ struct Side {
             launched.push_back(program + " " + arguments.join(' '));
             return true;
         };
-        window.SetAnimDelay(0);
+        window.Options().animDelay = 0;
     }
 
     sim::SimEndpoint endpoint;
