@@ -105,9 +105,13 @@ void TableWindow::ShowReturnCountdown() {
         left = end > now ? end - now : 0;
     }
     const std::string& name = game_.players[1].name;
-    status_->SetNotice(ReturnCountdownText(
-        name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name),
-        left));
+    const QString who =
+        name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name);
+    // A long name is cut with an ellipsis, so that the time left stays in view.
+    QString text = ReturnCountdownText(who, left);
+    for (qsizetype keep = who.size() - 1; keep > 0 && !status_->Fits(0, text); --keep)
+        text = ReturnCountdownText(who.left(keep) + QChar(0x2026), left);
+    status_->SetNotice(text);
     if (left == 0) return;  // NetLink ends the wait now
     // The next change of the shown second.
     const std::uint64_t step = left % 1000 == 0 ? 1000 : left % 1000;

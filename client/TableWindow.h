@@ -269,7 +269,8 @@ class TableWindow : public QMainWindow {
     QPushButton* GiveUpButton() const { return giveUpButton_; }
     void GiveUpWaiting();
     // "Connection lost: waiting for NAME to come back (2:41)", the time
-    // left in whole seconds rounded up.
+    // left in whole seconds rounded up (the window cuts a name too long
+    // for the pane).
     static QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs);
 
     // ---- inspection (tests) ----

@@ -5,6 +5,7 @@
 // client comes back and the match goes on, both copies alike and one match
 // in the statistics; giving up (the button, Escape, the grace time running
 // out) ends it as a lost link always did.
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -167,6 +168,27 @@ class TableResumeTest : public QObject {
         QFETCH(QString, shown);
         QCOMPARE(TableWindow::ReturnCountdownText("Anna", ms),
                  "Connection lost: waiting for Anna to come back (" + shown + ")");
+    }
+    // A name too long for the pane is cut with an ellipsis, so that the
+    // time left stays in view; a short one is shown whole.
+    void longNameKeepsTheTimeInView_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short") << "Anna" << true;
+        QTest::newRow("wide letters") << QString(30, QChar('W')) << false;
+    }
+    void longNameKeepsTheTimeInView() {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        Table t(3);
+        t.client.start = StartChoice{name, MODE_JOIN, "10.0.0.1"};
+        QVERIFY(t.PlayInto(3));
+        t.Cut(true);
+        QVERIFY(t.world.RunUntil([&] { return t.server.window.WaitingForReturn(); }, 60000));
+        const QString text = t.server.window.Status().PaneText(0);
+        QVERIFY2(text.endsWith(" to come back (3:00)"), qPrintable(text));
+        QCOMPARE(text.contains(name), whole);
+        QVERIFY2(t.server.window.Status().Fits(0, text), qPrintable(text));
     }
 
     // Cut mid-hand and healed: the countdown on both sides, moves ignored,
