@@ -349,7 +349,8 @@ void TableWindow::OnTimer1() {
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
     cancelButton_->hide();
-    if (link_.GetRole() == ROLE_NONE) ReturnToStart(NetworkErrorText(kConnectWatchMs / 1000));
+    if (link_.GetRole() == ROLE_NONE)
+        ReturnToStart(NetworkErrorText(link_, meeting_, kConnectWatchMs / 1000));
 }
 
 void TableWindow::ReturnToStart(const QString& errorText) {
@@ -418,7 +419,7 @@ bool TableWindow::RunStartup() {
     if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         if (connected_ != FLAG_YES) status_->SetPane(0, WaitingText());
@@ -427,7 +428,7 @@ bool TableWindow::RunStartup() {
         if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
@@ -440,7 +441,7 @@ bool TableWindow::RunStartup() {
         if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
         if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
         if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         if (choice.mode == MODE_HOST) {

@@ -25,6 +25,7 @@
 #include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
+#include "client/NetworkErrors.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TableOptions.h"
@@ -218,10 +219,6 @@ class TableWindow : public QMainWindow {
     // expects: the task bar entry flashes, and a window that is on screen is
     // raised and activated. A window the player minimised stays minimised.
     void DrawAttention();
-    // "Network error." and, on a second line, what failed, in plain words
-    // with the host and port, from NetLink's report; `waitedSeconds` is how
-    // long a client waited for an answer (0: it did not wait).
-    QString NetworkErrorText(int waitedSeconds = 0) const;
     // How many times DrawAttention asked the desktop for attention (tests).
     int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;
@@ -342,8 +339,6 @@ class TableWindow : public QMainWindow {
     void OnTimer2();
     // A meeting through the lobby failed while this side waited.
     void OnMeetingFailed();
-    // Why the meeting failed, as the error box's second line; empty when it did not.
-    QString MeetingFailureText() const;
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
