@@ -141,7 +141,13 @@ class Search {
             return true;
         }
         const HandMask h = s.hand[p] | Bit(card);
-        return FinishTurn(s, p, h, BestDiscard(h, 0, meter_));
+        // The opponent plays the standard level's way: its discard is one of
+        // the ten cards it held, never the card it just drew. In gin only the
+        // hands run long enough for that habit to decide what comes to the
+        // pile and how soon it goes gin; with a knock allowed the search keeps
+        // the plain policy, whose strength was measured with it.
+        const HandMask kept = p == 1 && v_.maxKnock == 0 ? Bit(card) : 0;
+        return FinishTurn(s, p, h, BestDiscard(h, kept, meter_));
     }
 
     // Plays the hand out with the fast policy for both players.
