@@ -92,6 +92,39 @@ Discard BestDiscard(HandMask h, HandMask keep, Meter& meter) {
     return best;
 }
 
+// The deciding player's own discard in the play-outs of gin only, where
+// only gin ends a hand: fewest unmatched points as in BestDiscard, but a
+// card that stands beside another (of its rank, or one or two ranks away in
+// its suit) costs kBreakPenalty points more to throw, so that the pairs and
+// near runs that make gin are kept before low loose cards. A discard that
+// makes gin comes first.
+constexpr int kBreakPenalty = 8;
+Discard GinDiscard(HandMask h, Meter& meter) {
+    Discard best{-1, 1000};
+    int bestKey = 1 << 20;
+    int bestPoints = -1;
+    for (HandMask m = h; m; m &= m - 1) {
+        const int b = std::countr_zero(m);
+        const HandMask rest = h & ~Bit(b);
+        const int c = meter.Count(rest);
+        const int rank = RankOfBit(b), lane = LaneOfBit(b);
+        bool partner = false;
+        for (int other = 0; other < 4 && !partner; ++other)
+            partner = other != lane && (rest & Bit(16 * other + rank)) != 0;
+        // Bits beside a lane's ranks 1..13 are never set: no partner across lanes.
+        for (int d : {-2, -1, 1, 2})
+            if (b + d >= 0 && b + d < 64 && (rest & Bit(b + d))) partner = true;
+        const int key = c == 0 ? -1 : c + (partner ? kBreakPenalty : 0);
+        const int pts = static_cast<int>(PointsOfMask(Bit(b)));
+        if (key < bestKey || (key == bestKey && pts >= bestPoints)) {
+            best = {b, c};
+            bestKey = key;
+            bestPoints = pts;
+        }
+    }
+    return best;
+}
+
 // Points of a knocked hand for the deciding player (negative: for the
 // opponent), with the worth of ending the match.
 int ScoreKnock(int knocker, int knockCount, int defenderCount, const PlayerView& v) {
@@ -141,13 +174,14 @@ class Search {
             return true;
         }
         const HandMask h = s.hand[p] | Bit(card);
-        // The opponent plays the standard level's way: its discard is one of
-        // the ten cards it held, never the card it just drew. In gin only the
-        // hands run long enough for that habit to decide what comes to the
-        // pile and how soon it goes gin; with a knock allowed the search keeps
-        // the plain policy, whose strength was measured with it.
-        const HandMask kept = p == 1 && v_.maxKnock == 0 ? Bit(card) : 0;
-        return FinishTurn(s, p, h, BestDiscard(h, kept, meter_));
+        // In gin only the hands run long, and how each side throws decides
+        // them: the opponent plays the standard level's way (its discard is
+        // one of the ten cards it held, never the card it just drew), the
+        // deciding player keeps what makes gin (GinDiscard). With a knock
+        // allowed both keep the plain policy, whose strength was measured.
+        const bool ginOnly = v_.maxKnock == 0;
+        if (ginOnly && p == 0) return FinishTurn(s, p, h, GinDiscard(h, meter_));
+        return FinishTurn(s, p, h, BestDiscard(h, ginOnly && p == 1 ? Bit(card) : 0, meter_));
     }
 
     // Plays the hand out with the fast policy for both players.
