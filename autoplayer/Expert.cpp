@@ -100,21 +100,19 @@ Discard BestDiscard(HandMask h, HandMask keep, Meter& meter) {
 // makes gin comes first.
 constexpr int kBreakPenalty = 8;
 Discard GinDiscard(HandMask h, Meter& meter) {
+    // The cards with a partner: the same rank in another suit (the lanes
+    // turned round), or one or two ranks away in the suit (the bits beside a
+    // lane's ranks 1..13 are never set, so nothing crosses into the next lane).
+    const HandMask sameRank = std::rotl(h, 16) | std::rotl(h, 32) | std::rotl(h, 48);
+    const HandMask near = (h << 1) | (h >> 1) | (h << 2) | (h >> 2);
+    const HandMask partnered = h & (sameRank | near);
     Discard best{-1, 1000};
     int bestKey = 1 << 20;
     int bestPoints = -1;
     for (HandMask m = h; m; m &= m - 1) {
         const int b = std::countr_zero(m);
-        const HandMask rest = h & ~Bit(b);
-        const int c = meter.Count(rest);
-        const int rank = RankOfBit(b), lane = LaneOfBit(b);
-        bool partner = false;
-        for (int other = 0; other < 4 && !partner; ++other)
-            partner = other != lane && (rest & Bit(16 * other + rank)) != 0;
-        // Bits beside a lane's ranks 1..13 are never set: no partner across lanes.
-        for (int d : {-2, -1, 1, 2})
-            if (b + d >= 0 && b + d < 64 && (rest & Bit(b + d))) partner = true;
-        const int key = c == 0 ? -1 : c + (partner ? kBreakPenalty : 0);
+        const int c = meter.Count(h & ~Bit(b));
+        const int key = c == 0 ? -1 : c + ((partnered & Bit(b)) ? kBreakPenalty : 0);
         const int pts = static_cast<int>(PointsOfMask(Bit(b)));
         if (key < bestKey || (key == bestKey && pts >= bestPoints)) {
             best = {b, c};
