@@ -2,6 +2,7 @@
 
 #include "ClientResources.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -11,16 +12,16 @@
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     InitClientResources();
-    setWindowTitle(QStringLiteral("Crestwell Help"));
+    setWindowTitle(QCoreApplication::translate("gin", "Crestwell Help"));
     setWindowIcon(QIcon(QString::fromLatin1(ICON_RESOURCE_PATH)));
 
     auto* contents = new QToolButton(this);
-    contents->setText(QStringLiteral("Contents"));
+    contents->setText(QCoreApplication::translate("gin", "Contents"));
     back_ = new QToolButton(this);
-    back_->setText(QStringLiteral("Back"));
+    back_->setText(QCoreApplication::translate("gin", "Back"));
     back_->setEnabled(false);
     forward_ = new QToolButton(this);
-    forward_->setText(QStringLiteral("Forward"));
+    forward_->setText(QCoreApplication::translate("gin", "Forward"));
     forward_->setEnabled(false);
 
     browser_ = new QTextBrowser(this);
@@ -41,7 +42,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(contents, &QToolButton::clicked, this, [this] { ShowPage(QStringLiteral("index.html")); });
     connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = browser_->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Crestwell Help")
+        setWindowTitle(title.isEmpty() ? QCoreApplication::translate("gin", "Crestwell Help")
                                        : title + QStringLiteral(" - Crestwell Help"));
     });
 

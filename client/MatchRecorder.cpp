@@ -1,6 +1,7 @@
 // MatchRecorder: the last hand's outcome and the statistics' records.
 #include "client/MatchRecorder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
@@ -25,33 +26,40 @@ QString NameOf(const PlayerRecord& p) {
 QString DescribeOutcome(const HandOutcome& o, const QString names[2]) {
     const QString& knocker = names[o.knocker];
     const QString& winner = names[o.winner];
-    QString text = o.gin ? QStringLiteral("%1 went gin").arg(knocker)
-                         : QStringLiteral("%1 knocked with %2").arg(knocker).arg(o.unmatched[o.knocker]);
-    if (o.undercut) text += QStringLiteral(", %1 undercut with %2").arg(winner).arg(o.unmatched[o.winner]);
+    QString text = o.gin ? QCoreApplication::translate("gin", "%1 went gin").arg(knocker)
+                         : QCoreApplication::translate("gin", "%1 knocked with %2")
+                               .arg(knocker)
+                               .arg(o.unmatched[o.knocker]);
+    if (o.undercut)
+        text += QCoreApplication::translate("gin", ", %1 undercut with %2")
+                    .arg(winner)
+                    .arg(o.unmatched[o.winner]);
     if (o.points == 0) {
-        text += QStringLiteral(": no points.");
+        text += QCoreApplication::translate("gin", ": no points.");
     } else {
         const int difference = std::abs(o.unmatched[0] - o.unmatched[1]);
         const int ginBonus = o.unmatched[o.winner] == 0 ? kGinBonus : 0;
         const int undercutBonus = o.points - difference - ginBonus;
         QStringList parts;
         if (difference > 0) parts << QString::number(difference);
-        if (ginBonus > 0) parts << QStringLiteral("%1 gin bonus").arg(ginBonus);
-        if (undercutBonus > 0) parts << QStringLiteral("%1 undercut bonus").arg(undercutBonus);
-        text += QStringLiteral(": %1 scores %2").arg(winner).arg(o.points);
+        if (ginBonus > 0) parts << QCoreApplication::translate("gin", "%1 gin bonus").arg(ginBonus);
+        if (undercutBonus > 0)
+            parts << QCoreApplication::translate("gin", "%1 undercut bonus").arg(undercutBonus);
+        text += QCoreApplication::translate("gin", ": %1 scores %2").arg(winner).arg(o.points);
         if (parts.size() > 1 || ginBonus > 0 || undercutBonus > 0)
             text += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(" + ")));
         text += QLatin1Char('.');
     }
     if (o.matchWinner >= 0) {
-        text += QStringLiteral(" Match to %1: %2 match bonus; %3 per hand won: %4 %5, %6 %7.")
-                    .arg(names[o.matchWinner])
-                    .arg(o.matchBonus)
-                    .arg(kHandBonus)
-                    .arg(names[0])
-                    .arg(o.handBonus[0])
-                    .arg(names[1])
-                    .arg(o.handBonus[1]);
+        text +=
+            QCoreApplication::translate("gin", " Match to %1: %2 match bonus; %3 per hand won: %4 %5, %6 %7.")
+                .arg(names[o.matchWinner])
+                .arg(o.matchBonus)
+                .arg(kHandBonus)
+                .arg(names[0])
+                .arg(o.handBonus[0])
+                .arg(names[1])
+                .arg(o.handBonus[1]);
     }
     return text;
 }

@@ -53,7 +53,7 @@ void InstallStandardPrompts(TableWindow& window) {
         // The last hand's line while its match goes on.
         const bool inMatch = w->Recorder().HasLastOutcome() && !w->Game().players[0].history.empty();
         ScoreDialog dialog(w->Game(), w, inMatch ? w->Recorder().LastOutcomeText() : QString());
-        if (w->HandEndViewShown()) {
+        if (w->Renderer().HandEndShown()) {
             // Beside the table, where it covers neither hand.
             const QScreen* screen = w->screen();
             const QRect hands[2] = {w->HandsOnScreen(0), w->HandsOnScreen(1)};

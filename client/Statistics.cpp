@@ -1,5 +1,6 @@
 #include "client/Statistics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,13 +183,14 @@ bool Statistics::SetAside(const char* why) {
 bool Statistics::Open() {
     if (open_) return true;
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        Fail(
-            QStringLiteral("Your statistics cannot be kept: the SQLite driver of Qt "
-                           "(package libqt6sql6-sqlite) is not installed. The game goes on."));
+        Fail(QCoreApplication::translate("gin",
+                                         "Your statistics cannot be kept: the SQLite driver of Qt "
+                                         "(package libqt6sql6-sqlite) is not installed. The game goes on."));
         return false;
     }
     if (!QDir().mkpath(folder_)) {
-        Fail(QStringLiteral("Your statistics cannot be kept: the folder %1 cannot be made. The game goes on.")
+        Fail(QCoreApplication::translate(
+                 "gin", "Your statistics cannot be kept: the folder %1 cannot be made. The game goes on.")
                  .arg(QDir::toNativeSeparators(folder_)));
         return false;
     }
@@ -239,32 +241,43 @@ bool Statistics::Open() {
             case Check::Damaged:
                 // Not a database, or a damaged one: kept aside, and a new file started.
                 if (attempt == 0 && SetAside("damaged")) {
-                    Fail(QStringLiteral("Your statistics file was damaged. It was kept as %1 and a new one "
-                                        "was started.")
+                    Fail(QCoreApplication::translate(
+                             "gin",
+                             "Your statistics file was damaged. It was kept as %1 and a new one "
+                             "was started.")
                              .arg(QDir::toNativeSeparators(setAside_)));
                     continue;
                 }
-                Fail(QStringLiteral("Your statistics file %1 is damaged and cannot be replaced. The game "
-                                    "goes on without statistics.")
+                Fail(QCoreApplication::translate(
+                         "gin",
+                         "Your statistics file %1 is damaged and cannot be replaced. The game "
+                         "goes on without statistics.")
                          .arg(QDir::toNativeSeparators(FilePath())));
                 return false;
             case Check::Foreign:
                 // Whatever it leads to is left untouched: the name is moved aside.
                 if (attempt == 0 && SetAside("not-own")) {
-                    Fail(QStringLiteral("Your statistics file was a link or not a file of your own. It was "
-                                        "kept as %1, left unchanged, and a new one was started.")
+                    Fail(QCoreApplication::translate(
+                             "gin",
+                             "Your statistics file was a link or not a file of your own. It was "
+                             "kept as %1, left unchanged, and a new one was started.")
                              .arg(QDir::toNativeSeparators(setAside_)));
                     continue;
                 }
-                Fail(QStringLiteral("Your statistics file %1 is a link or not a file of your own and cannot "
-                                    "be replaced. The game goes on without statistics.")
+                Fail(QCoreApplication::translate(
+                         "gin",
+                         "Your statistics file %1 is a link or not a file of your own and cannot "
+                         "be replaced. The game goes on without statistics.")
                          .arg(QDir::toNativeSeparators(FilePath())));
                 return false;
             case Check::Unreadable:
-                Fail(QStringLiteral("Your statistics cannot be read (%1). The game goes on.").arg(text));
+                Fail(QCoreApplication::translate("gin",
+                                                 "Your statistics cannot be read (%1). The game goes on.")
+                         .arg(text));
                 return false;
             default:
-                Fail(QStringLiteral("Your statistics file %1 cannot be opened (%2). The game goes on.")
+                Fail(QCoreApplication::translate(
+                         "gin", "Your statistics file %1 cannot be opened (%2). The game goes on.")
                          .arg(QDir::toNativeSeparators(FilePath()), text));
                 return false;
         }
@@ -277,7 +290,7 @@ Statistics::Migration Statistics::Migrate() {
     // The queries end before the caller may close the connection.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
-        Fail(QStringLiteral("Your statistics cannot be read (%1). The game goes on.")
+        Fail(QCoreApplication::translate("gin", "Your statistics cannot be read (%1). The game goes on.")
                  .arg(q.lastError().text()));
         return Migration::Failed;
     }
@@ -286,9 +299,10 @@ Statistics::Migration Statistics::Migrate() {
     // The game never writes a version below 0.
     if (version < 0) return Migration::Damaged;
     if (version > kSchemaVersion) {
-        Fail(
-            QStringLiteral("Your statistics file was written by a newer version of the game and is left "
-                           "alone. The game goes on."));
+        Fail(QCoreApplication::translate(
+            "gin",
+            "Your statistics file was written by a newer version of the game and is left "
+            "alone. The game goes on."));
         return Migration::Failed;
     }
     // Write-ahead logging makes a commit cheap and lets a reader in meanwhile.
@@ -298,7 +312,8 @@ Statistics::Migration Statistics::Migrate() {
     q.finish();
     auto failed = [&](const QString& text) {
         db.rollback();
-        Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.").arg(text));
+        Fail(QCoreApplication::translate("gin", "Your statistics cannot be saved (%1). The game goes on.")
+                 .arg(text));
         return Migration::Failed;
     };
     auto errorText = [&] { return q.lastError().isValid() ? q.lastError().text() : db.lastError().text(); };
@@ -357,7 +372,8 @@ bool Statistics::Flush() {
     if (!Open()) return false;
     QSqlError error;
     if (WriteQueued(error)) return true;
-    Fail(QStringLiteral("Your statistics cannot be saved (%1). The game goes on.").arg(error.text()));
+    Fail(QCoreApplication::translate("gin", "Your statistics cannot be saved (%1). The game goes on.")
+             .arg(error.text()));
     if (IsDamage(error)) Close();  // checked again on the next opening
     return false;
 }
@@ -538,7 +554,7 @@ bool Statistics::Reset() {
         !q.exec(QStringLiteral("DELETE FROM matches")) || !db.commit()) {
         const QString text = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
         db.rollback();
-        Fail(QStringLiteral("Your statistics cannot be reset (%1).").arg(text));
+        Fail(QCoreApplication::translate("gin", "Your statistics cannot be reset (%1).").arg(text));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <array>
@@ -13,9 +14,22 @@ namespace gin {
 
 namespace {
 
-const char* const kRankWords[14] = {"",      "Ace",   "Two",  "Three", "Four", "Five",  "Six",
-                                    "Seven", "Eight", "Nine", "Ten",   "Jack", "Queen", "King"};
-const char* const kSuitWords[4] = {"spades", "clubs", "diamonds", "hearts"};
+const char* const kRankWords[14] = {"",
+                                    QT_TRANSLATE_NOOP("gin", "Ace"),
+                                    QT_TRANSLATE_NOOP("gin", "Two"),
+                                    QT_TRANSLATE_NOOP("gin", "Three"),
+                                    QT_TRANSLATE_NOOP("gin", "Four"),
+                                    QT_TRANSLATE_NOOP("gin", "Five"),
+                                    QT_TRANSLATE_NOOP("gin", "Six"),
+                                    QT_TRANSLATE_NOOP("gin", "Seven"),
+                                    QT_TRANSLATE_NOOP("gin", "Eight"),
+                                    QT_TRANSLATE_NOOP("gin", "Nine"),
+                                    QT_TRANSLATE_NOOP("gin", "Ten"),
+                                    QT_TRANSLATE_NOOP("gin", "Jack"),
+                                    QT_TRANSLATE_NOOP("gin", "Queen"),
+                                    QT_TRANSLATE_NOOP("gin", "King")};
+const char* const kSuitWords[4] = {QT_TRANSLATE_NOOP("gin", "spades"), QT_TRANSLATE_NOOP("gin", "clubs"),
+                                   QT_TRANSLATE_NOOP("gin", "diamonds"), QT_TRANSLATE_NOOP("gin", "hearts")};
 
 int RankOfCode(CardCode card) {
     return card >= 49 ? 1 : (card - 1) / 4 + 2;
@@ -119,13 +133,16 @@ class TableViewAccessible : public QAccessibleWidget {
             const bool card = s.present == FLAG_YES;
             switch (place.index) {
                 case PILE_KNOCK:
-                    return card ? QStringLiteral("Knock pile, %1").arg(SpokenCardName(s.card))
-                                : QStringLiteral("Knock pile, empty");
+                    return card ? QCoreApplication::translate("gin", "Knock pile, %1")
+                                      .arg(SpokenCardName(s.card))
+                                : QCoreApplication::translate("gin", "Knock pile, empty");
                 case PILE_STOCK:
-                    return card ? QStringLiteral("Stock") : QStringLiteral("Stock, empty");
+                    return card ? QCoreApplication::translate("gin", "Stock")
+                                : QCoreApplication::translate("gin", "Stock, empty");
                 default:
-                    return card ? QStringLiteral("Discard pile, %1").arg(SpokenCardName(s.card))
-                                : QStringLiteral("Discard pile, empty");
+                    return card ? QCoreApplication::translate("gin", "Discard pile, %1")
+                                      .arg(SpokenCardName(s.card))
+                                : QCoreApplication::translate("gin", "Discard pile, empty");
             }
         }
         const PlayerRecord& pl = g.players[place.player];
@@ -140,16 +157,17 @@ class TableViewAccessible : public QAccessibleWidget {
         if (place.kind == Place::Kind::Pile) {
             switch (place.index) {
                 case PILE_KNOCK:
-                    return QStringLiteral("K knocks with the selected card");
+                    return QCoreApplication::translate("gin", "K knocks with the selected card");
                 case PILE_STOCK:
-                    return QStringLiteral("S takes the top card of the stock");
+                    return QCoreApplication::translate("gin", "S takes the top card of the stock");
                 default:
-                    return QStringLiteral("U takes the upcard, D discards the selected card");
+                    return QCoreApplication::translate("gin",
+                                                       "U takes the upcard, D discards the selected card");
             }
         }
-        return place.player == 0
-                   ? QStringLiteral("Your card; Space selects it or moves the selected card here")
-                   : QStringLiteral("Your opponent's card");
+        return place.player == 0 ? QCoreApplication::translate(
+                                       "gin", "Your card; Space selects it or moves the selected card here")
+                                 : QCoreApplication::translate("gin", "Your opponent's card");
     }
 
     // The part of the place's card that shows, on the screen.
@@ -166,8 +184,8 @@ class TableViewAccessible : public QAccessibleWidget {
                     break;
                 }
         }
-        const QPoint topLeft = w->FromTable(QPoint(r.left, r.top));
-        const QPoint bottomRight = w->FromTable(QPoint(r.right, r.bottom));
+        const QPoint topLeft = w->Viewport().FromTable(QPoint(r.left, r.top));
+        const QPoint bottomRight = w->Viewport().FromTable(QPoint(r.right, r.bottom));
         return QRect(widget()->mapToGlobal(topLeft), widget()->mapToGlobal(bottomRight - QPoint(1, 1)));
     }
 
@@ -190,10 +208,11 @@ class TableViewAccessible : public QAccessibleWidget {
     // ---- QAccessibleInterface ----
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
-            return widget()->accessibleName().isEmpty() ? QStringLiteral("Card table")
+            return widget()->accessibleName().isEmpty() ? QCoreApplication::translate("gin", "Card table")
                                                         : widget()->accessibleName();
         if (t == QAccessible::Description)
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "gin",
                 "Your hand below, your opponent's above, the knock pile, the stock and the discard "
                 "pile between. Left and Right move the focus in your hand, Space selects, S takes "
                 "from the stock, U takes the upcard, P passes, D discards, K knocks.");
@@ -328,9 +347,10 @@ QAccessibleInterface* TableFactory(const QString& className, QObject* object) {
 }  // namespace
 
 QString SpokenCardName(CardCode card) {
-    if (card == kNoCard || card > kCardCount) return QStringLiteral("Face-down card");
-    return QStringLiteral("%1 of %2")
-        .arg(QLatin1String(kRankWords[RankOfCode(card)]), QLatin1String(kSuitWords[SuitPositionOf(card)]));
+    if (card == kNoCard || card > kCardCount) return QCoreApplication::translate("gin", "Face-down card");
+    return QCoreApplication::translate("gin", "%1 of %2")
+        .arg(QCoreApplication::translate("gin", kRankWords[RankOfCode(card)]),
+             QCoreApplication::translate("gin", kSuitWords[SuitPositionOf(card)]));
 }
 
 void InstallTableAccessibility() {

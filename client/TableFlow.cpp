@@ -24,7 +24,7 @@ constexpr const char* kWaitText = TEXT_WAIT_CONNECTION;
 constexpr const char* kWaitTextF2 = TEXT_WAIT_CONNECTION_F2;
 // How long a client waits for its server before it gives up (timer 2).
 constexpr std::uint32_t kConnectWatchMs = 30000;
-constexpr const char* kWaitingForAnswer = "Waiting for %1's answer...";
+constexpr const char* kWaitingForAnswer = QT_TRANSLATE_NOOP("gin", "Waiting for %1's answer...");
 
 QString NameOf(const PlayerRecord& p) {
     return QString::fromStdString(p.name);
@@ -53,26 +53,27 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void Status(MatchStatus status) override {
         switch (status) {
             case MatchStatus::DealOfCards:
-                w_.SetPane(0, "Deal of cards");
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Deal of cards"));
                 break;
             case MatchStatus::HandResults:
-                w_.SetPane(0, "Results of the hands");
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Results of the hands"));
                 break;
             case MatchStatus::Won:
-                w_.SetPane(0, "Congratulations, you win this game!");
+                w_.status_->SetPane(
+                    0, QCoreApplication::translate("gin", "Congratulations, you win this game!"));
                 break;
             case MatchStatus::Lost:
-                w_.SetPane(0, "Sorry, you lose this game");
+                w_.status_->SetPane(0, QCoreApplication::translate("gin", "Sorry, you lose this game"));
                 break;
             case MatchStatus::Waiting:
-                w_.SetPane(0, kWaitText);
+                w_.status_->SetPane(0, Tr(kWaitText));
                 break;
         }
     }
     void MatchInfo() override { w_.ShowMatchInfo(); }
     void Unmatched(int points) override {
         if (points < 0)
-            w_.SetPane(3, QString());
+            w_.status_->SetPane(3, QString());
         else
             w_.ShowUnmatched(points);
     }
@@ -96,15 +97,24 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         if (w_.prompts_.chooseVariation) w_.prompts_.chooseVariation(maxKnock, playTo);
     }
     void ShowScore() override {
-        w_.BeginHandEndView();
+        // The hands grouped into their melds while the dialog is open; a card
+        // still carried goes back first.
+        w_.input_->EndDrag(false);
+        w_.renderer_.BeginHandEnd(w_.game_);
+        w_.Redraw();
         if (w_.prompts_.showScore) w_.prompts_.showScore();
-        w_.EndHandEndView();
+        if (w_.renderer_.HandEndShown()) {
+            w_.renderer_.EndHandEnd();
+            w_.Redraw();
+        }
     }
     bool AskNewMatch(std::uint8_t winner) override {
         w_.matchUnderway_ = false;
-        const QString question = winner == 0
-                                     ? "Congratulations, you win this game!\n Do you wish to play new game?"
-                                     : "Sorry, you lose this game.\n Do you wish to play new game?";
+        const QString question =
+            winner == 0 ? QCoreApplication::translate(
+                              "gin", "Congratulations, you win this game!\n Do you wish to play new game?")
+                        : QCoreApplication::translate(
+                              "gin", "Sorry, you lose this game.\n Do you wish to play new game?");
         return w_.prompts_.askYesNo ? w_.prompts_.askYesNo(question) : false;
     }
     void Quit() override { w_.close(); }
@@ -167,25 +177,26 @@ void TableWindow::ShowPhaseText(std::uint8_t phase) {
     const QString opponent = NameOf(game_.players[1]);
     switch (phase) {
         case PhaseOpponent:
-            SetPane(0, opponent + "'s play");
+            status_->SetPane(0, QCoreApplication::translate("gin", "%1's play").arg(opponent));
             break;
         case PhaseDiscard:
-            SetPane(0, "Please knock or discard a card");
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please knock or discard a card"));
             break;
         case PhaseUpcardFirst:
-            SetPane(0, "Please take the upcard or pass");
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please take the upcard or pass"));
             break;
         case PhaseUpcardSecond:
-            SetPane(0, opponent + " passes: take the upcard or pass");
+            status_->SetPane(
+                0, QCoreApplication::translate("gin", "%1 passes: take the upcard or pass").arg(opponent));
             break;
         case PhaseStockOnly:
-            SetPane(0, "You should take a card from stock");
+            status_->SetPane(0, QCoreApplication::translate("gin", "You should take a card from stock"));
             break;
         case PhaseDraw:
-            SetPane(0, "Please take a new card");
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please take a new card"));
             break;
         case PhaseMoving:
-            SetPane(0, "Please wait for card moving");
+            status_->SetPane(0, QCoreApplication::translate("gin", "Please wait for card moving"));
             break;
         default:
             break;
@@ -197,16 +208,17 @@ void TableWindow::SetPhase(std::uint8_t phase) {
 }
 
 void TableWindow::ShowMatchInfo() {
-    SetPane(1, QStringLiteral("Play to: %1").arg(game_.playTo));
-    SetPane(2, QStringLiteral("Max. knock score: %1").arg(game_.maxKnock));
+    status_->SetPane(1, QCoreApplication::translate("gin", "Play to: %1").arg(game_.playTo));
+    status_->SetPane(2, QCoreApplication::translate("gin", "Max. knock score: %1").arg(game_.maxKnock));
 }
 
 void TableWindow::ShowUnmatched(int points) {
-    SetPane(3, QString::number(points));
+    status_->SetPane(3, QString::number(points));
 }
 
 void TableWindow::ShowGamesWon() {
-    SetPane(4, QStringLiteral("%1:%2").arg(game_.players[0].gamesWon).arg(game_.players[1].gamesWon));
+    status_->SetPane(4,
+                     QStringLiteral("%1:%2").arg(game_.players[0].gamesWon).arg(game_.players[1].gamesWon));
 }
 
 void TableWindow::PlaySound(const char* file, bool condition) {
@@ -294,7 +306,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             // A lost link has had its own box (the lost-link hook); this one
             // is for the opponent's quit.
             if (!link_.LinkLost() && prompts_.message)
-                prompts_.message(TEXT_OPPONENT_QUIT, MessageIcon::Error);
+                prompts_.message(Tr(TEXT_OPPONENT_QUIT), MessageIcon::Error);
             close();
             break;
         case NOTIFY_CLIENT_JOINED:
@@ -347,7 +359,7 @@ void TableWindow::ReturnToStart(const QString& errorText) {
     link_.Close();
     connectStarted_ = FLAG_NO;
     computerPending_ = false;
-    SetPane(0, kWaitText);
+    status_->SetPane(0, Tr(kWaitText));
     if (!errorText.isEmpty() && prompts_.message) prompts_.message(errorText, MessageIcon::Error);
     // The dialogs stored what was used as if it had been entered, and show
     // it again; the command line's answers no longer skip them.
@@ -368,12 +380,13 @@ void TableWindow::OnTimer3() {
 
 void TableWindow::OnOpponentSilent(bool waiting) {
     const std::string& name = game_.players[1].name;
-    const QString who = name.empty() ? QStringLiteral("your opponent") : QString::fromStdString(name);
-    SetStatusNotice(waiting ? QString(kWaitingForAnswer).arg(who) : QString());
+    const QString who =
+        name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name);
+    status_->SetNotice(waiting ? QCoreApplication::translate("gin", kWaitingForAnswer).arg(who) : QString());
 }
 
 QString TableWindow::WaitingText() const {
-    return ComputerOpponentPath().isEmpty() ? QString(kWaitText) : QString(kWaitTextF2);
+    return ComputerOpponentPath().isEmpty() ? Tr(kWaitText) : Tr(kWaitTextF2);
 }
 
 bool TableWindow::RunStartup() {
@@ -403,7 +416,7 @@ bool TableWindow::RunStartup() {
             ReturnToStart(NetworkErrorText());
             return true;
         }
-        if (connected_ != FLAG_YES) SetPane(0, WaitingText());
+        if (connected_ != FLAG_YES) status_->SetPane(0, WaitingText());
         if (computerPending_) LaunchComputerOpponent();
     } else if (choice.mode == MODE_JOIN || choice.mode == MODE_LOOKUP) {
         if (meeting_) meeting_->SetInvite({});
@@ -427,11 +440,15 @@ bool TableWindow::RunStartup() {
         }
         if (choice.mode == MODE_HOST) {
             const QString code = QString::fromStdString(meeting_->InviteCode());
-            setWindowTitle(playerName_ + QStringLiteral(" - Crestwell - invite code ") + code);
+            setWindowTitle(
+                QCoreApplication::translate("gin", "%1 - Crestwell - invite code %2").arg(playerName_, code));
             if (connected_ != FLAG_YES) {
-                SetPane(0, QStringLiteral("Your invite code: %1 - give it to your friend").arg(code));
+                status_->SetPane(
+                    0, QCoreApplication::translate("gin", "Your invite code: %1 - give it to your friend")
+                           .arg(code));
                 inviteLabel_->setText(
-                    QStringLiteral(
+                    QCoreApplication::translate(
+                        "gin",
                         "Your invite code<br><span style=\"font-size: xx-large; font-weight: bold\">%1"
                         "</span><br><br>Give it to your friend: they choose &quot;Join a friend's "
                         "game&quot; and type it.")
@@ -460,7 +477,8 @@ void TableWindow::closeEvent(QCloseEvent* event) {
         // The player is asked, No being the default; a request from outside
         // (a quit signal, a log-out) is not.
         if (!quitRequested_ && prompts_.askYesNoDefaultNo &&
-            !prompts_.askYesNoDefaultNo(QStringLiteral("The match is not over yet. Leave it?"))) {
+            !prompts_.askYesNoDefaultNo(
+                QCoreApplication::translate("gin", "The match is not over yet. Leave it?"))) {
             event->ignore();
             return;
         }

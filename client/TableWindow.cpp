@@ -6,6 +6,7 @@
 #include "client/CardImages.h"
 #include "client/Mnemonics.h"
 #include "client/TableAccessible.h"
+#include "client/TableRenderer.h"
 
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
@@ -14,6 +15,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -37,70 +39,56 @@ namespace gin {
 
 namespace {
 
-const QColor kTableGreen(0, 130, 0);
-const QColor kTurnYellow(255, 255, 0);
-
-// The table's text font, a plain variable-width sans serif of the size the
-// status bar uses.
-QFont TableFont() {
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(12);
-    return f;
-}
-
 // Status-bar prompts of the menu commands.
-const QHash<int, QString>& MenuPrompts() {
-    static const QHash<int, QString> prompts = {
-        {CMD_SCORE, "Results of the hands"},
-        {CMD_STATISTICS, "Show your statistics"},
-        {CMD_SORT_MELDS, "Arrange your hand: the melds first, then the other cards by suit and rank"},
-        {CMD_SORT_RANK, "Arrange your hand by rank"},
-        {CMD_CONTENTS, "Display the table of contents"},
-        {CMD_WEB, "Open the Velmora home page"},
-        {CMD_CHAT, "Display the chat dialog"},
-        {CMD_START_NOTICE, "Enable or disable start sound notice"},
-        {CMD_MESSAGE_NOTICE, "Enable or disable income message sound notice"},
-        {CMD_COMPUTER, "Run the intellectual computer opponent"},
-        {CMD_ANIM_SLOW, "Slow animation"},
-        {CMD_ANIM_NORMAL, "Normal animation"},
-        {CMD_ANIM_FAST, "Fast animation"},
-        {CMD_SOUND, "Enable or disable the sound effects"},
-        {CMD_CARD_BACKS, "Choose card back"},
-        {CMD_ATTEMPTS_2, "Two repeated attempts of the sending"},
-        {CMD_ATTEMPTS_5, "Five repeated attempts of the sending"},
-        {CMD_ATTEMPTS_10, "Ten repeated attempts of the sending"},
-        {CMD_INTERVAL_5, "Five second between attempts"},
-        {CMD_INTERVAL_10, "Ten second between attempts"},
-        {CMD_INTERVAL_20, "Twenty second between attempts"},
-        {CMD_INTERVAL_30, "Thirty second between attempts"},
-        {CMD_AUTOCHECK_NONE, "None autochecks"},
-        {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
-        {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
-        {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+const QHash<int, const char*>& MenuPrompts() {
+    static const QHash<int, const char*> prompts = {
+        {CMD_SCORE, QT_TRANSLATE_NOOP("gin", "Results of the hands")},
+        {CMD_STATISTICS, QT_TRANSLATE_NOOP("gin", "Show your statistics")},
+        {CMD_SORT_MELDS,
+         QT_TRANSLATE_NOOP("gin",
+                           "Arrange your hand: the melds first, then the other cards by suit and rank")},
+        {CMD_SORT_RANK, QT_TRANSLATE_NOOP("gin", "Arrange your hand by rank")},
+        {CMD_HINT,
+         QT_TRANSLATE_NOOP("gin", "Show the move the expert computer opponent would make in your place")},
+        {CMD_CONTENTS, QT_TRANSLATE_NOOP("gin", "Display the table of contents")},
+        {CMD_WEB, QT_TRANSLATE_NOOP("gin", "Open the Velmora home page")},
+        {CMD_CHAT, QT_TRANSLATE_NOOP("gin", "Display the chat dialog")},
+        {CMD_START_NOTICE, QT_TRANSLATE_NOOP("gin", "Enable or disable start sound notice")},
+        {CMD_MESSAGE_NOTICE, QT_TRANSLATE_NOOP("gin", "Enable or disable income message sound notice")},
+        {CMD_COMPUTER, QT_TRANSLATE_NOOP("gin", "Run the intellectual computer opponent")},
+        {CMD_ANIM_SLOW, QT_TRANSLATE_NOOP("gin", "Slow animation")},
+        {CMD_ANIM_NORMAL, QT_TRANSLATE_NOOP("gin", "Normal animation")},
+        {CMD_ANIM_FAST, QT_TRANSLATE_NOOP("gin", "Fast animation")},
+        {CMD_SOUND, QT_TRANSLATE_NOOP("gin", "Enable or disable the sound effects")},
+        {CMD_CARD_BACKS, QT_TRANSLATE_NOOP("gin", "Choose card back")},
+        {CMD_ATTEMPTS_2, QT_TRANSLATE_NOOP("gin", "Two repeated attempts of the sending")},
+        {CMD_ATTEMPTS_5, QT_TRANSLATE_NOOP("gin", "Five repeated attempts of the sending")},
+        {CMD_ATTEMPTS_10, QT_TRANSLATE_NOOP("gin", "Ten repeated attempts of the sending")},
+        {CMD_INTERVAL_5, QT_TRANSLATE_NOOP("gin", "Five second between attempts")},
+        {CMD_INTERVAL_10, QT_TRANSLATE_NOOP("gin", "Ten second between attempts")},
+        {CMD_INTERVAL_20, QT_TRANSLATE_NOOP("gin", "Twenty second between attempts")},
+        {CMD_INTERVAL_30, QT_TRANSLATE_NOOP("gin", "Thirty second between attempts")},
+        {CMD_AUTOCHECK_NONE, QT_TRANSLATE_NOOP("gin", "None autochecks")},
+        {CMD_AUTOCHECK_15, QT_TRANSLATE_NOOP("gin", "Fifteen second between autochecks")},
+        {CMD_AUTOCHECK_30, QT_TRANSLATE_NOOP("gin", "Thirty second between autochecks")},
+        {CMD_AUTOCHECK_60, QT_TRANSLATE_NOOP("gin", "Sixty second between autochecks")},
         // The level goes on the computer opponent's command line: a change
         // reaches the next one started.
-        {CMD_LEVEL_STANDARD, "The standard computer opponent, from the next F2"},
-        {CMD_LEVEL_EXPERT, "The expert computer opponent, from the next F2"},
-        {CMD_ZOOM_100, "Draw the table at its own size"},
-        {CMD_ZOOM_125, "Draw the table at 125%"},
-        {CMD_ZOOM_150, "Draw the table at 150%"},
-        {CMD_ZOOM_200, "Draw the table at twice its size"},
-        {CMD_ABOUT, "Display the program information and copyright"},
-        {CMD_EXIT, "Exit Crestwell"},
+        {CMD_LEVEL_STANDARD, QT_TRANSLATE_NOOP("gin", "The standard computer opponent, from the next F2")},
+        {CMD_LEVEL_EXPERT, QT_TRANSLATE_NOOP("gin", "The expert computer opponent, from the next F2")},
+        {CMD_ZOOM_100, QT_TRANSLATE_NOOP("gin", "Draw the table at its own size")},
+        {CMD_ZOOM_125, QT_TRANSLATE_NOOP("gin", "Draw the table at 125%")},
+        {CMD_ZOOM_150, QT_TRANSLATE_NOOP("gin", "Draw the table at 150%")},
+        {CMD_ZOOM_200, QT_TRANSLATE_NOOP("gin", "Draw the table at twice its size")},
+        {CMD_LANGUAGE_SYSTEM,
+         QT_TRANSLATE_NOOP("gin", "Use the language of the system, from the next start")},
+        {CMD_LANGUAGE_EN, QT_TRANSLATE_NOOP("gin", "Show the game in English, from the next start")},
+        {CMD_LANGUAGE_DE, QT_TRANSLATE_NOOP("gin", "Show the game in German, from the next start")},
+        {CMD_LANGUAGE_FR, QT_TRANSLATE_NOOP("gin", "Show the game in French, from the next start")},
+        {CMD_ABOUT, QT_TRANSLATE_NOOP("gin", "Display the program information and copyright")},
+        {CMD_EXIT, QT_TRANSLATE_NOOP("gin", "Exit Crestwell")},
     };
     return prompts;
-}
-
-// A card picture as the table keeps it: laid on the white of the card once,
-// in the table image's own format, so that drawing it is a plain copy.
-QImage OpaqueCard(const QPixmap& picture, qreal dpr) {
-    QImage image(QSize(69, 92) * dpr, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.drawPixmap(QRect(0, 0, 69, 92), picture);
-    return image;
 }
 
 }  // namespace
@@ -136,19 +124,21 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     setCentralWidget(central);
     view_->setFocus();
 
-    passButton_ = new QPushButton(QStringLiteral("Pass"), view_);
+    passButton_ = new QPushButton(QCoreApplication::translate("gin", "Pass"), view_);
     passButton_->setFont(TableFont());
     passButton_->setGeometry(kPassButtonRect.left, kPassButtonRect.top,
                              kPassButtonRect.right - kPassButtonRect.left,
                              kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
-    passButton_->setAccessibleDescription(QStringLiteral("Refuse the upcard offered (P)"));
+    passButton_->setAccessibleDescription(
+        QCoreApplication::translate("gin", "Refuse the upcard offered (P)"));
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), view_);
+    cancelButton_ = new QPushButton(QCoreApplication::translate("gin", "Cancel"), view_);
     cancelButton_->setFont(TableFont());
     cancelButton_->setFocusPolicy(Qt::NoFocus);
-    cancelButton_->setAccessibleDescription(QStringLiteral("Stop waiting and go back to the start (Escape)"));
+    cancelButton_->setAccessibleDescription(
+        QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
     connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
@@ -162,9 +152,10 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     inviteLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     inviteLabel_->hide();
 
-    BuildStatusBar();
-    column->addWidget(statusBar());
+    status_ = std::make_unique<TableStatusBar>(*this, timers_);
+    column->addWidget(status_->Bar());
     BuildMenus();
+    hintSearch_.SetBackground(services.background);
 
     dpr_ = devicePixelRatioF();
     // The first start takes the largest table size that fits the screen.
@@ -173,9 +164,7 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
         settings_.SetZoom(screen ? LargestFittingZoom(screen->availableGeometry().size()) : 100);
     }
     scale_ = settings_.Zoom() / 100.0;
-    image_ = QImage(QSize(kTableWidth, kImageHeight) * RenderRatio(), QImage::Format_RGB32);
-    image_.setDevicePixelRatio(RenderRatio());
-    image_.fill(kTableGreen);
+    renderer_.NewImage(RenderRatio());
 
     // The window opens with the table at least at its own size; the chosen
     // table size makes it larger, and the player may resize it freely, once
@@ -191,12 +180,13 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     const QByteArray kept = settings_.Window();
     if (!kept.isEmpty()) restoreGeometry(kept);
 
-    SetPane(0, QStringLiteral("Please wait for connection..."));
+    status_->SetPane(0, QCoreApplication::translate("gin", "Please wait for connection..."));
     link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
     // NetLink's own notice when it gives up resending, before NOTIFY_CLOSED.
     link_.SetLostLinkHook([this] {
         if (prompts_.message)
-            prompts_.message(QStringLiteral("Connection has lost.\nPlease run new session of the program."),
+            prompts_.message(QCoreApplication::translate(
+                                 "gin", "Connection has lost.\nPlease run new session of the program."),
                              MessageIcon::Error);
     });
     if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
@@ -222,7 +212,7 @@ void TableWindow::CreateInput() {
     TableInput::Hooks hooks;
     hooks.redraw = [this] { Redraw(); };
     hooks.update = [this] { view_->update(); };
-    hooks.refusal = [this](const QString& text) { ShowRefusal(text); };
+    hooks.refusal = [this](const QString& text) { status_->ShowRefusal(text); };
     hooks.cardSound = [this] { PlaySound("card.wav", sound_ == FLAG_YES); };
     hooks.cursor = [this](bool down) {
         view_->setCursor(
@@ -238,81 +228,9 @@ void TableWindow::CreateInput() {
         cancelButton_->click();
         return true;
     };
-    hooks.sortAllowed = [this] { return !handEndView_; };
+    hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return animDelay_; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
-}
-
-void TableWindow::BuildStatusBar() {
-    auto* bar = new QStatusBar(this);
-    bar->setSizeGripEnabled(false);
-    auto* row = new QWidget(bar);
-    statusRow_ = row;
-    // As wide as the bar; the panes keep their places under the table (LayoutChrome).
-    row->setMinimumSize(0, 20);
-    row->setMaximumHeight(20);
-    // The panes are as narrow as the texts they were made for; the font is
-    // made small enough for the widest of them to fit.
-    QFont font = bar->font();
-    for (int px = 12; px >= 8; --px) {
-        font.setPixelSize(px);
-        const QFontMetrics m(font);
-        if (m.horizontalAdvance(QStringLiteral("Max. knock score: 10")) <=
-                kPaneRight[2] - kPaneRight[1] - 6 &&
-            m.horizontalAdvance(QStringLiteral("Play to: 500")) <= kPaneRight[1] - kPaneRight[0] - 6)
-            break;
-    }
-    int left = 0;
-    for (int i = 0; i < kStatusPanes; ++i) {
-        panes_[i] = new QLabel(row);
-        panes_[i]->setFont(font);
-        paneFontPx_ = font.pixelSize();
-        panes_[i]->setMargin(0);
-        panes_[i]->setIndent(2);
-        panes_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panes_[i]->setGeometry(left, 1, kPaneRight[i] - left, 19);
-        panes_[i]->setAlignment(i == 0 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-        left = kPaneRight[i];
-    }
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->layout()->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(row, 1);
-    bar->setFixedHeight(21);
-    setStatusBar(bar);
-}
-
-void TableWindow::SetPane(int pane, const QString& text) {
-    if (pane < 0 || pane >= kStatusPanes) return;
-    if (pane == 0) {
-        pane0Base_ = text;
-        if (!statusNotice_.isEmpty()) return;
-    }
-    panes_[pane]->setText(text);
-}
-
-void TableWindow::SetStatusNotice(const QString& text) {
-    statusNotice_ = text;
-    panes_[0]->setText(text.isEmpty() ? pane0Base_ : text);
-}
-
-void TableWindow::ShowRefusal(const QString& text) {
-    // The text the refusal covers comes back after it, unless something
-    // else has been written meanwhile.
-    if (refusalTimer_ != kNoTimer) {
-        timers_.Kill(refusalTimer_);
-    } else {
-        refusalSaved_ = pane0Base_;
-    }
-    refusalText_ = text;
-    SetPane(0, text);
-    refusalTimer_ = timers_.Start(kRefusalMs, false, [this](TimerId) {
-        refusalTimer_ = kNoTimer;
-        if (pane0Base_ == refusalText_) SetPane(0, refusalSaved_);
-    });
-}
-
-QString TableWindow::PaneText(int pane) const {
-    return pane >= 0 && pane < kStatusPanes ? panes_[pane]->text() : QString();
 }
 
 bool TableWindow::PassVisible() const {
@@ -323,16 +241,7 @@ bool TableWindow::PassVisible() const {
 // Card pictures and drawing
 
 void TableWindow::LoadCardImages() {
-    if (!prompts_.cardPicture) return;
-    for (int code = 1; code <= kCardCount; ++code)
-        pictures_[code] = OpaqueCard(prompts_.cardPicture(code, RenderRatio()), RenderRatio());
-    SetBackImage(back_);
-}
-
-void TableWindow::SetBackImage(int resource) {
-    back_ = resource >= 53 && resource <= 58 ? resource : 53;
-    if (prompts_.cardPicture)
-        pictures_[kNoCard] = OpaqueCard(prompts_.cardPicture(back_, RenderRatio()), RenderRatio());
+    if (prompts_.cardPicture) renderer_.LoadPictures(prompts_.cardPicture);
 }
 
 void TableWindow::changeEvent(QEvent* event) {
@@ -347,97 +256,7 @@ void TableWindow::changeEvent(QEvent* event) {
 }
 
 void TableWindow::Redraw() {
-    drawn_ = true;
-    const qreal ratio = RenderRatio();
-    QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, kTableWidth, kImageHeight), kTableGreen);
-    static const QFont font = TableFont();
-    p.setFont(font);
-    const QFontMetrics metrics(font);
-
-    // The white card with its black rounded outline is the same for every
-    // card: it is drawn once per pixel ratio and copied from then on.
-    if (cardFrame_.isNull() || cardFrame_.devicePixelRatio() != ratio) {
-        cardFrame_ = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
-        cardFrame_.setDevicePixelRatio(ratio);
-        cardFrame_.fill(Qt::transparent);
-        QPainter f(&cardFrame_);
-        f.setPen(Qt::black);
-        f.setBrush(Qt::white);
-        f.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-    }
-    auto drawCard = [&](int x, int y, const QImage* picture, bool raised) {
-        p.drawImage(QPoint(x, y), cardFrame_);
-        if (picture && !picture->isNull()) p.drawImage(QPoint(x + 1, y + 2), *picture);
-        if (raised) {
-            p.setCompositionMode(QPainter::RasterOp_NotDestination);
-            p.fillRect(QRect(x, y, kCardWidth, kCardHeight), Qt::black);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-    };
-
-    // A hand's card shows its back while the hand is face down.
-    auto handPicture = [this](int player, int slot) {
-        const PlayerRecord& pl = game_.players[player];
-        return PictureOf(pl.faceUp == FLAG_NO ? kNoCard : pl.slots[slot].card);
-    };
-    for (int player = 0; player < 2; ++player) {
-        const PlayerRecord& pl = game_.players[player];
-        if (handEndView_) {
-            // The end of a hand: the cards grouped into their melds (TableHandEnd.cpp).
-            for (const HandEndCard& c : handEnd_[player].cards)
-                drawCard(c.x, SlotRect(player, c.slot).top, handPicture(player, c.slot), false);
-        }
-        for (int j = 0; j < kHandSlots && !handEndView_; ++j) {
-            const HandSlot& s = pl.slots[j];
-            // A card carried by the pointer is drawn above the table instead.
-            if (s.present != FLAG_YES || input_->LiftedSlot(player, j)) continue;
-            drawCard(SlotRect(player, j).left, SlotRect(player, j).top, handPicture(player, j),
-                     s.raised == FLAG_YES);
-        }
-        p.setPen(pl.turnMark == FLAG_YES ? kTurnYellow : QColor(Qt::black));
-        const Point name = NameOrigin(player);
-        p.drawText(QRect(name.x, name.y, kTableWidth - name.x, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(pl.name));
-    }
-
-    static const char* const labels[3] = {"Knock", "Stock", "UpCard"};
-    if (emptyPiles_[0].isNull() || emptyPiles_[0].devicePixelRatio() != ratio) {
-        // An empty pile: the black rounded outline on green with the label
-        // centred in it, each division truncated toward zero.
-        for (int pile = 0; pile < 3; ++pile) {
-            QImage& box = emptyPiles_[pile];
-            box = QImage(QSize(kCardWidth, kCardHeight) * ratio, QImage::Format_RGB32);
-            box.setDevicePixelRatio(ratio);
-            box.fill(kTableGreen);
-            QPainter b(&box);
-            b.setFont(p.font());
-            b.setPen(Qt::black);
-            b.setBrush(kTableGreen);
-            b.drawRoundedRect(QRectF(0.5, 0.5, kCardWidth - 1, kCardHeight - 1), 3.5, 3.5);
-            const QString label = QString::fromLatin1(labels[pile]);
-            const int w = metrics.horizontalAdvance(label);
-            const int h = metrics.height();
-            b.drawText(QRect((kCardWidth - w) / 2, (kCardHeight - h) / 2, w, h), Qt::AlignLeft | Qt::AlignTop,
-                       label);
-        }
-    }
-    for (int pile = 0; pile < 3; ++pile) {
-        const HandSlot& s = game_.piles[pile];
-        const Rect at = PileRect(pile);
-        // The box's corners outside the outline are table green either way.
-        p.drawImage(QPoint(at.left, at.top), emptyPiles_[pile]);
-        if (pile == PILE_UPCARD && input_->UpcardLifted()) {
-            // The upcard is carried: the card beneath it shows.
-            const std::size_t n = game_.discardPile.size();
-            if (n >= 2) drawCard(at.left, at.top, PictureOf(game_.discardPile[n - 2]), false);
-            continue;
-        }
-        if (s.present == FLAG_YES) drawCard(at.left, at.top, PictureOf(s.card), s.raised == FLAG_YES);
-    }
-    if (handEndView_) PaintHandEndMarks(p);
-    p.end();
+    renderer_.Render(game_, *input_);
     view_->update();
     NotifyTableAccessibility(view_);
 }
@@ -456,7 +275,7 @@ void TableWindow::LoadSettings() {
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     autocheck_ = settings_.TimeOut();
     sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
-    SetBackImage(settings_.Rub());
+    renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
     faces_ = settings_.Faces();
     ApplyFaces();
 }
@@ -466,7 +285,7 @@ void TableWindow::SetFaces(const QString& faces) {
     settings_.SetFaces(faces);
     ApplyFaces();
     LoadCardImages();
-    if (drawn_) Redraw();
+    if (renderer_.Drawn()) Redraw();
 }
 
 void TableWindow::ApplyFaces() {
@@ -502,42 +321,44 @@ void TableWindow::BuildMenus() {
     auto watch = [this](QMenu* menu) {
         connect(menu, &QMenu::hovered, this, &TableWindow::MenuHovered);
         connect(menu, &QMenu::aboutToShow, this, &TableWindow::MenuShown);
-        connect(menu, &QMenu::aboutToHide, this, &TableWindow::MenuHidden);
+        connect(menu, &QMenu::aboutToHide, this, [this] { status_->MenuClosed(); });
     };
 
-    gameMenu_ = menuBar()->addMenu(QStringLiteral("&Game"));
-    add(gameMenu_, "&Computer opponent", CMD_COMPUTER, Qt::Key_F2);
-    add(gameMenu_, "&Score", CMD_SCORE, Qt::Key_F9);
-    add(gameMenu_, "S&tatistics...", CMD_STATISTICS);
+    gameMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Game"));
+    add(gameMenu_, QCoreApplication::translate("gin", "&Computer opponent"), CMD_COMPUTER, Qt::Key_F2);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Score"), CMD_SCORE, Qt::Key_F9);
+    add(gameMenu_, QCoreApplication::translate("gin", "S&tatistics..."), CMD_STATISTICS);
     gameMenu_->addSeparator();
-    add(gameMenu_, "Sort by &melds", CMD_SORT_MELDS, Qt::Key_M);
-    add(gameMenu_, "Sort by &rank", CMD_SORT_RANK, Qt::Key_R);
+    add(gameMenu_, QCoreApplication::translate("gin", "Sort by &melds"), CMD_SORT_MELDS, Qt::Key_M);
+    add(gameMenu_, QCoreApplication::translate("gin", "Sort by &rank"), CMD_SORT_RANK, Qt::Key_R);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Hint"), CMD_HINT, Qt::Key_H);
     gameMenu_->addSeparator();
-    add(gameMenu_, "&Exit", CMD_EXIT);
+    add(gameMenu_, QCoreApplication::translate("gin", "&Exit"), CMD_EXIT);
     watch(gameMenu_);
 
-    optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
-    add(optionsMenu_, "&Chat", CMD_CHAT, Qt::Key_F5);
+    optionsMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Options"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Chat"), CMD_CHAT, Qt::Key_F5);
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "&Start notice", CMD_START_NOTICE, {}, true);
-    add(optionsMenu_, "&Message notice", CMD_MESSAGE_NOTICE, {}, true);
-    QMenu* anim = optionsMenu_->addMenu(QStringLiteral("&Animation"));
-    add(anim, "&Slow", CMD_ANIM_SLOW, {}, true);
-    add(anim, "&Normal", CMD_ANIM_NORMAL, {}, true);
-    add(anim, "&Fast", CMD_ANIM_FAST, {}, true);
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Start notice"), CMD_START_NOTICE, {}, true);
+    add(optionsMenu_, QCoreApplication::translate("gin", "&Message notice"), CMD_MESSAGE_NOTICE, {}, true);
+    QMenu* anim = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Animation"));
+    add(anim, QCoreApplication::translate("gin", "&Slow"), CMD_ANIM_SLOW, {}, true);
+    add(anim, QCoreApplication::translate("gin", "&Normal"), CMD_ANIM_NORMAL, {}, true);
+    add(anim, QCoreApplication::translate("gin", "&Fast"), CMD_ANIM_FAST, {}, true);
     watch(anim);
-    add(optionsMenu_, "Sound &effects", CMD_SOUND, {}, true);
-    QMenu* level = optionsMenu_->addMenu(QStringLiteral("C&omputer opponent"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "Sound &effects"), CMD_SOUND, {}, true);
+    QMenu* level = optionsMenu_->addMenu(QCoreApplication::translate("gin", "C&omputer opponent"));
     auto* levels = new QActionGroup(level);
-    levels->addAction(add(level, "&Standard", CMD_LEVEL_STANDARD, {}, true));
-    levels->addAction(add(level, "&Expert", CMD_LEVEL_EXPERT, {}, true));
+    levels->addAction(
+        add(level, QCoreApplication::translate("gin", "&Standard"), CMD_LEVEL_STANDARD, {}, true));
+    levels->addAction(add(level, QCoreApplication::translate("gin", "&Expert"), CMD_LEVEL_EXPERT, {}, true));
     watch(level);
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "Card &backs", CMD_CARD_BACKS);
-    QMenu* faces = optionsMenu_->addMenu(QStringLiteral("Card &faces"));
+    add(optionsMenu_, QCoreApplication::translate("gin", "Card &backs"), CMD_CARD_BACKS);
+    QMenu* faces = optionsMenu_->addMenu(QCoreApplication::translate("gin", "Card &faces"));
     auto* faceGroup = new QActionGroup(faces);
-    QAction* plain = add(faces, "&Plain", CMD_FACES_PLAIN, {}, true);
-    plain->setStatusTip(QStringLiteral("Draw plain card faces"));
+    QAction* plain = add(faces, QCoreApplication::translate("gin", "&Plain"), CMD_FACES_PLAIN, {}, true);
+    plain->setStatusTip(QCoreApplication::translate("gin", "Draw plain card faces"));
     faceGroup->addAction(plain);
     faces->addSeparator();
     faceDecks_.clear();
@@ -549,43 +370,54 @@ void TableWindow::BuildMenus() {
         faceDecks_.append(deck.id);
         faceDeckPaths_.append(deck.path);
         QAction* a = add(faces, WithFreeMnemonic(deck.name, faceKeys), command, {}, true);
-        a->setStatusTip(QStringLiteral("Draw the card faces of the %1 deck").arg(deck.name));
+        a->setStatusTip(
+            QCoreApplication::translate("gin", "Draw the card faces of the %1 deck").arg(deck.name));
         faceGroup->addAction(a);
     }
     watch(faces);
-    QMenu* size = optionsMenu_->addMenu(QStringLiteral("&Table size"));
-    add(size, "&100%", CMD_ZOOM_100, {}, true);
-    add(size, "12&5%", CMD_ZOOM_125, {}, true);
-    add(size, "15&0%", CMD_ZOOM_150, {}, true);
-    add(size, "&200%", CMD_ZOOM_200, {}, true);
+    QMenu* size = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Table size"));
+    add(size, QCoreApplication::translate("gin", "&100%"), CMD_ZOOM_100, {}, true);
+    add(size, QCoreApplication::translate("gin", "12&5%"), CMD_ZOOM_125, {}, true);
+    add(size, QCoreApplication::translate("gin", "15&0%"), CMD_ZOOM_150, {}, true);
+    add(size, QCoreApplication::translate("gin", "&200%"), CMD_ZOOM_200, {}, true);
     watch(size);
+    // The languages by their own names; read at the next start.
+    QMenu* language = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Language"));
+    auto* languages = new QActionGroup(language);
+    languages->addAction(
+        add(language, QCoreApplication::translate("gin", "&System language"), CMD_LANGUAGE_SYSTEM, {}, true));
+    language->addSeparator();
+    languages->addAction(add(language, QStringLiteral("&English"), CMD_LANGUAGE_EN, {}, true));
+    languages->addAction(add(language, QStringLiteral("&Deutsch"), CMD_LANGUAGE_DE, {}, true));
+    languages->addAction(add(language, QStringLiteral("&Fran\u00e7ais"), CMD_LANGUAGE_FR, {}, true));
+    watch(language);
     optionsMenu_->addSeparator();
-    QMenu* internet = optionsMenu_->addMenu(QStringLiteral("&Internet play"));
+    QMenu* internet = optionsMenu_->addMenu(QCoreApplication::translate("gin", "&Internet play"));
     watch(internet);
-    QMenu* attempts = internet->addMenu(QStringLiteral("&Repeated attempts"));
-    add(attempts, "&2", CMD_ATTEMPTS_2, {}, true);
-    add(attempts, "&5", CMD_ATTEMPTS_5, {}, true);
-    add(attempts, "&10", CMD_ATTEMPTS_10, {}, true);
+    QMenu* attempts = internet->addMenu(QCoreApplication::translate("gin", "&Repeated attempts"));
+    add(attempts, QCoreApplication::translate("gin", "&2"), CMD_ATTEMPTS_2, {}, true);
+    add(attempts, QCoreApplication::translate("gin", "&5"), CMD_ATTEMPTS_5, {}, true);
+    add(attempts, QCoreApplication::translate("gin", "&10"), CMD_ATTEMPTS_10, {}, true);
     watch(attempts);
-    QMenu* interval = internet->addMenu(QStringLiteral("&Time between attempts"));
-    add(interval, "&5 second", CMD_INTERVAL_5, {}, true);
-    add(interval, "&10 second", CMD_INTERVAL_10, {}, true);
-    add(interval, "&20 second", CMD_INTERVAL_20, {}, true);
-    add(interval, "&30 second", CMD_INTERVAL_30, {}, true);
+    QMenu* interval = internet->addMenu(QCoreApplication::translate("gin", "&Time between attempts"));
+    add(interval, QCoreApplication::translate("gin", "&5 second"), CMD_INTERVAL_5, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&10 second"), CMD_INTERVAL_10, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&20 second"), CMD_INTERVAL_20, {}, true);
+    add(interval, QCoreApplication::translate("gin", "&30 second"), CMD_INTERVAL_30, {}, true);
     watch(interval);
-    QMenu* autocheck = internet->addMenu(QStringLiteral("&Online autocheck time"));
-    add(autocheck, "&None", CMD_AUTOCHECK_NONE, {}, true);
-    add(autocheck, "&15 second", CMD_AUTOCHECK_15, {}, true);
-    add(autocheck, "&30 second", CMD_AUTOCHECK_30, {}, true);
-    add(autocheck, "&60 second", CMD_AUTOCHECK_60, {}, true);
+    QMenu* autocheck = internet->addMenu(QCoreApplication::translate("gin", "&Online autocheck time"));
+    add(autocheck, QCoreApplication::translate("gin", "&None"), CMD_AUTOCHECK_NONE, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&15 second"), CMD_AUTOCHECK_15, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&30 second"), CMD_AUTOCHECK_30, {}, true);
+    add(autocheck, QCoreApplication::translate("gin", "&60 second"), CMD_AUTOCHECK_60, {}, true);
     watch(autocheck);
     watch(optionsMenu_);
 
-    helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    add(helpMenu_, "&Contents", CMD_CONTENTS, Qt::Key_F1);
+    helpMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Help"));
+    add(helpMenu_, QCoreApplication::translate("gin", "&Contents"), CMD_CONTENTS, Qt::Key_F1);
     helpMenu_->addSeparator();
-    add(helpMenu_, "&Velmora on the Web", CMD_WEB);
-    add(helpMenu_, "&About...", CMD_ABOUT);
+    add(helpMenu_, QCoreApplication::translate("gin", "&Velmora on the Web"), CMD_WEB);
+    add(helpMenu_, QCoreApplication::translate("gin", "&About..."), CMD_ABOUT);
     watch(helpMenu_);
 
     // The credits box has an accelerator and no menu item.
@@ -615,6 +447,11 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_SOUND, sound_ == FLAG_YES);
     check(CMD_LEVEL_STANDARD, level_ == LEVEL_STANDARD);
     check(CMD_LEVEL_EXPERT, level_ == LEVEL_EXPERT);
+    const QString language = settings_.Language();
+    check(CMD_LANGUAGE_SYSTEM, language.isEmpty());
+    check(CMD_LANGUAGE_EN, language == QLatin1String("en"));
+    check(CMD_LANGUAGE_DE, language == QLatin1String("de"));
+    check(CMD_LANGUAGE_FR, language == QLatin1String("fr"));
     const uint32_t limit = link_.AttemptLimit();
     check(CMD_ATTEMPTS_2, limit == 2);
     check(CMD_ATTEMPTS_5, limit == 5);
@@ -643,23 +480,15 @@ void TableWindow::UpdateCommandStates() {
 
 void TableWindow::MenuShown() {
     UpdateCommandStates();
-    if (openMenus_++ == 0) promptSaved_ = false;
-}
-
-void TableWindow::MenuHidden() {
-    if (openMenus_ > 0 && --openMenus_ == 0 && promptSaved_) {
-        SetPane(0, savedPrompt_);
-        promptSaved_ = false;
-    }
+    status_->MenuOpened();
 }
 
 void TableWindow::MenuHovered(QAction* action) {
-    if (!promptSaved_) {
-        savedPrompt_ = pane0Base_;
-        promptSaved_ = true;
-    }
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
-    SetPane(0, MenuPrompts().value(command, action ? action->statusTip() : QString()));
+    const char* prompt = MenuPrompts().value(command, nullptr);
+    status_->MenuPrompt(prompt   ? QCoreApplication::translate("gin", prompt)
+                        : action ? action->statusTip()
+                                 : QString());
 }
 
 void TableWindow::RunCommand(int command) {
@@ -725,10 +554,10 @@ void TableWindow::RunCommand(int command) {
             settings_.SetSound(sound_);
             break;
         case CMD_CARD_BACKS: {
-            const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(back_) : 0;
+            const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(renderer_.Back()) : 0;
             if (chosen > 52 && chosen <= 58) {
                 settings_.SetRub(chosen);
-                SetBackImage(chosen);
+                renderer_.SetBack(chosen, prompts_.cardPicture);
                 if (connected_ == FLAG_YES) Redraw();
             }
             break;
@@ -784,11 +613,26 @@ void TableWindow::RunCommand(int command) {
             settings_.SetLevel(level_);
             // The one already started keeps the level it was started with.
             if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
-                ShowRefusal(
+                status_->ShowRefusal(
                     level_ == LEVEL_EXPERT
-                        ? QStringLiteral("The expert level applies to the next computer opponent (F2).")
-                        : QStringLiteral("The standard level applies to the next computer opponent (F2)."));
+                        ? QCoreApplication::translate(
+                              "gin", "The expert level applies to the next computer opponent (F2).")
+                        : QCoreApplication::translate(
+                              "gin", "The standard level applies to the next computer opponent (F2)."));
             break;
+        case CMD_LANGUAGE_SYSTEM:
+        case CMD_LANGUAGE_EN:
+        case CMD_LANGUAGE_DE:
+        case CMD_LANGUAGE_FR: {
+            static const char* const codes[] = {"", "en", "de", "fr"};
+            const QString chosen = QLatin1String(codes[command - CMD_LANGUAGE_SYSTEM]);
+            if (chosen != settings_.Language()) {
+                settings_.SetLanguage(chosen);
+                status_->ShowRefusal(QCoreApplication::translate(
+                    "gin", "The language changes at the next start of the game."));
+            }
+            break;
+        }
         case CMD_CONTENTS:
             if (prompts_.helpContents) prompts_.helpContents();
             break;
@@ -804,6 +648,9 @@ void TableWindow::RunCommand(int command) {
         case CMD_SORT_MELDS:
         case CMD_SORT_RANK:
             input_->SortHand(command == CMD_SORT_MELDS);
+            break;
+        case CMD_HINT:
+            ShowHint();
             break;
         case CMD_FACES_PLAIN:
             SetFaces(QString::fromLatin1(FACES_PLAIN));
@@ -840,42 +687,56 @@ QString TableWindow::MeetingFailureText() const {
         case MeetingFailure::None:
             return {};
         case MeetingFailure::NoIce:
-            return QStringLiteral("Invite codes need ICE, which cannot run here: %1.").arg(detail);
+            return QCoreApplication::translate("gin", "Invite codes need ICE, which cannot run here: %1.")
+                .arg(detail);
         case MeetingFailure::LobbyNoInvites:
-            return QStringLiteral("The lobby at %1 does not know invite codes.").arg(host);
+            return QCoreApplication::translate("gin", "The lobby at %1 does not know invite codes.")
+                .arg(host);
         case MeetingFailure::InviteUnknown:
-            return QStringLiteral("No game is waiting with the invite code \"%1\" (wrong, used or expired).")
+            return QCoreApplication::translate(
+                       "gin", "No game is waiting with the invite code \"%1\" (wrong, used or expired).")
                 .arg(detail);
         case MeetingFailure::InviteLimit:
-            return QStringLiteral(
-                "Too many invite codes were tried from this computer; please try again later.");
+            return QCoreApplication::translate(
+                "gin", "Too many invite codes were tried from this computer; please try again later.");
         case MeetingFailure::LobbyUnreachable:
             return detail.isEmpty()
-                       ? QStringLiteral("The lobby at %1 could not be reached.").arg(host)
-                       : QStringLiteral("The lobby at %1 could not be reached (%2).").arg(host, detail);
+                       ? QCoreApplication::translate("gin", "The lobby at %1 could not be reached.").arg(host)
+                       : QCoreApplication::translate("gin", "The lobby at %1 could not be reached (%2).")
+                             .arg(host, detail);
         case MeetingFailure::LobbyRefused:
-            return QStringLiteral("The lobby at %1 refused the connection's set-up (%2).").arg(host, detail);
+            return QCoreApplication::translate("gin", "The lobby at %1 refused the connection's set-up (%2).")
+                .arg(host, detail);
         case MeetingFailure::StunNoAnswer:
-            return QStringLiteral("No answer from the STUN server at %1, UDP port %2.").arg(host).arg(f.port);
+            return QCoreApplication::translate("gin", "No answer from the STUN server at %1, UDP port %2.")
+                .arg(host)
+                .arg(f.port);
         case MeetingFailure::TurnRefused:
             if (!detail.isEmpty())
-                return QStringLiteral("No answer from the TURN server at %1, UDP port %2.")
+                return QCoreApplication::translate("gin",
+                                                   "No answer from the TURN server at %1, UDP port %2.")
                     .arg(host)
                     .arg(f.port);
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "gin",
                        "The TURN server at %1, UDP port %2, refused the credential (wrong or "
                        "expired).")
                 .arg(host)
                 .arg(f.port);
         case MeetingFailure::NoPath:
             return f.seconds > 0
-                       ? QStringLiteral("No network path to the other player was found within %1 seconds.")
+                       ? QCoreApplication::translate(
+                             "gin", "No network path to the other player was found within %1 seconds.")
                              .arg(f.seconds)
-                       : QStringLiteral("No network path to the other player was found (%1).").arg(detail);
+                       : QCoreApplication::translate("gin",
+                                                     "No network path to the other player was found (%1).")
+                             .arg(detail);
         case MeetingFailure::PeerLeft:
-            return QStringLiteral("The other player left before the connection was made.");
+            return QCoreApplication::translate("gin",
+                                               "The other player left before the connection was made.");
         case MeetingFailure::PeerSilent:
-            return QStringLiteral("The other player did not answer within %1 seconds.").arg(f.seconds);
+            return QCoreApplication::translate("gin", "The other player did not answer within %1 seconds.")
+                .arg(f.seconds);
     }
     return {};
 }
@@ -890,48 +751,56 @@ QString TableWindow::NetworkErrorText(int waitedSeconds) const {
     const LinkFailureReport& failure = link_.LastFailure();
     const QString host = QString::fromStdString(failure.host);
     QString why = MeetingFailureText();
-    if (!why.isEmpty()) return QString::fromLatin1(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
+    if (!why.isEmpty()) return Tr(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
     switch (failure.kind) {
         case LinkFailure::PortInUse:
-            why = QStringLiteral("UDP port %1 is already in use on this computer.").arg(failure.port);
+            why = QCoreApplication::translate("gin", "UDP port %1 is already in use on this computer.")
+                      .arg(failure.port);
             break;
         case LinkFailure::SocketFailed:
-            why = QStringLiteral("No network socket could be opened on this computer.");
+            why = QCoreApplication::translate("gin", "No network socket could be opened on this computer.");
             break;
         case LinkFailure::HostNotFound:
-            why = QStringLiteral("The host name \"%1\" could not be found.").arg(host);
+            why = QCoreApplication::translate("gin", "The host name \"%1\" could not be found.").arg(host);
             break;
         case LinkFailure::SendFailed:
-            why = QStringLiteral("Nothing could be sent to %1, UDP port %2.").arg(host).arg(failure.port);
+            why = QCoreApplication::translate("gin", "Nothing could be sent to %1, UDP port %2.")
+                      .arg(host)
+                      .arg(failure.port);
             break;
         case LinkFailure::LobbyNoAnswer:
-            why = failure.detail.empty() ? QStringLiteral("The lobby at %1 did not answer.").arg(host)
-                                         : QStringLiteral("The lobby at %1 did not answer (%2).")
-                                               .arg(host, QString::fromStdString(failure.detail));
+            why = failure.detail.empty()
+                      ? QCoreApplication::translate("gin", "The lobby at %1 did not answer.").arg(host)
+                      : QCoreApplication::translate("gin", "The lobby at %1 did not answer (%2).")
+                            .arg(host, QString::fromStdString(failure.detail));
             break;
         case LinkFailure::LobbyBadAnswer:
-            why =
-                QStringLiteral("The lobby at %1 gave an answer this program does not understand.").arg(host);
+            why = QCoreApplication::translate(
+                      "gin", "The lobby at %1 gave an answer this program does not understand.")
+                      .arg(host);
             break;
         case LinkFailure::None:
             if (waitedSeconds > 0) {
                 const QString waiting = QString::fromStdString(link_.WaitingHost());
                 if (waiting.isEmpty())
-                    why = QStringLiteral("Nobody answered within %1 seconds.").arg(waitedSeconds);
+                    why = QCoreApplication::translate("gin", "Nobody answered within %1 seconds.")
+                              .arg(waitedSeconds);
                 else if (link_.WaitingForMatchmaker())
-                    why = QStringLiteral("The lobby at %1, UDP port %2, did not answer within %3 seconds.")
+                    why = QCoreApplication::translate(
+                              "gin", "The lobby at %1, UDP port %2, did not answer within %3 seconds.")
                               .arg(waiting)
                               .arg(link_.WaitingPort())
                               .arg(waitedSeconds);
                 else
-                    why = QStringLiteral("Nobody answered at %1, UDP port %2, within %3 seconds.")
+                    why = QCoreApplication::translate(
+                              "gin", "Nobody answered at %1, UDP port %2, within %3 seconds.")
                               .arg(waiting)
                               .arg(link_.WaitingPort())
                               .arg(waitedSeconds);
             }
             break;
     }
-    const QString first = QString::fromLatin1(TEXT_NETWORK_ERROR);
+    const QString first = Tr(TEXT_NETWORK_ERROR);
     return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
 }
 

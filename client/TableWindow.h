@@ -22,13 +22,18 @@
 #include <optional>
 #include <vector>
 
+#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TablePrompts.h"
+#include "client/TableRenderer.h"
+#include "client/TableStatusBar.h"
+#include "client/TableViewport.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
+#include "platform/Background.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -57,6 +62,9 @@ struct TableServices {
     // Meeting through the lobby with ICE and invite codes; none where the
     // platform cannot (the simulated one).
     Meeting* meeting = nullptr;
+    // Where the hints' searches run; inside the call without one (the
+    // simulated platform, where runs must repeat).
+    Background* background = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -108,18 +116,18 @@ enum Command : int {
     CMD_FACES_PLAIN = 32857,
     CMD_SORT_MELDS = 32858,
     CMD_SORT_RANK = 32859,
+    CMD_HINT = 32860,
+    // Options > Language: the system's, then English, German, French.
+    CMD_LANGUAGE_SYSTEM = 32861,
+    CMD_LANGUAGE_EN = 32862,
+    CMD_LANGUAGE_DE = 32863,
+    CMD_LANGUAGE_FR = 32864,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
     CMD_ABOUT = 57664,
     CMD_EXIT = 57665,
 };
-
-inline constexpr int kTableWidth = 600;
-inline constexpr int kTableHeight = 377;  // the part of the image that reaches the screen
-inline constexpr int kImageHeight = 460;
-inline constexpr int kStatusPanes = 5;
-inline constexpr int kPaneRight[kStatusPanes] = {340, 410, 530, 560, 600};
 
 class TableWindow : public QMainWindow {
     Q_OBJECT
@@ -130,11 +138,10 @@ class TableWindow : public QMainWindow {
     // The dialogs and sounds the window uses; set before the start-up timer fires.
     TablePrompts& Prompts() { return prompts_; }
 
-    // ---- drawing ----
+    // ---- drawing (client/TableRenderer.h) ----
+    // The table image drawn anew from the game record.
     void Redraw();
-    // The off-screen table image: 600 x 460 logical pixels at the window's
-    // pixel ratio times the table's scale.
-    const QImage& TableImage() const { return image_; }
+    const TableRenderer& Renderer() const { return renderer_; }
 
     // ---- scale (TableScale.cpp) ----
     // The table keeps its layout in 600 x 377 logical units and is drawn
@@ -154,11 +161,8 @@ class TableWindow : public QMainWindow {
     // painter does not scale positions for a ratio below 1); a table shown
     // smaller than that is scaled down when it is painted.
     qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
-    // Where the table lies in the view, in the view's logical pixels.
-    QRect TableRect() const;
-    // A point of the view in table units; points in the margin lie outside the table.
-    QPoint ToTable(QPointF viewPoint) const;
-    QPoint FromTable(QPoint tablePoint) const;
+    // Where the table lies in the view, and the conversions to and from table units.
+    TableViewport Viewport() const;
     // The Table size commands: the window is resized to show the table at
     // that size, and the choice is stored as `Zoom`.
     void ApplyZoom(int percent);
@@ -166,7 +170,6 @@ class TableWindow : public QMainWindow {
     void FitTableToView();
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
-    void SetBackImage(int resource);
     // The card faces, as the Card faces menu chooses them: the id of a KDE
     // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
     // installed (or cannot be read) gives the default deck, and without that
@@ -193,13 +196,6 @@ class TableWindow : public QMainWindow {
     // ---- the player's input (client/TableInput.h) ----
     TableInput& Input() { return *input_; }
     const TableInput& Input() const { return *input_; }
-    // The focus mark: a black band around the visible part of the card and
-    // a yellow one inside it, each this many of the view's pixels wide (at
-    // least 3 at every table size).
-    int FocusBandWidth() const;
-    static constexpr QRgb kFocusYellow = 0xffffff00;
-    // How long a refusal stays in the status bar.
-    static constexpr int kRefusalMs = 3000;
 
     // ---- menus ----
     void RunCommand(int command);
@@ -246,15 +242,16 @@ class TableWindow : public QMainWindow {
     QString ComputerOpponentPath() const;
     void LaunchComputerOpponent();
 
-    // A notice shown in the status bar's first pane instead of what the
-    // game writes there (which is kept and comes back when the notice is
-    // cleared with an empty text): the waiting status of a silent link.
-    void SetStatusNotice(const QString& text);
-    const QString& StatusNotice() const { return statusNotice_; }
+    // The status bar under the table (client/TableStatusBar.h).
+    TableStatusBar& Status() { return *status_; }
+    const TableStatusBar& Status() const { return *status_; }
+
+    // ---- hints (TableHint.cpp) ----
+    // Marks on the table the move the expert would make from this player's
+    // own view, until the next move; in games against the computer only.
+    void ShowHint();
 
     // ---- inspection (tests) ----
-    // What the pane shows.
-    QString PaneText(int pane) const;
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
@@ -275,7 +272,6 @@ class TableWindow : public QMainWindow {
     bool SoundOn() const { return sound_ == FLAG_YES; }
     int StartNotice() const { return startNotice_; }
     int MessageNotice() const { return messageNotice_; }
-    int Back() const { return back_; }
     const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
     NetLink& Link() { return link_; }
@@ -289,22 +285,6 @@ class TableWindow : public QMainWindow {
     // The last hand's outcome and the records of hands and matches.
     MatchRecorder& Recorder() { return recorder_; }
     const MatchRecorder& Recorder() const { return recorder_; }
-    // While the end-of-hand Score dialog is open the table shows both hands
-    // grouped into their kept melds, the unmatched cards after a gap and
-    // framed, and each player's unmatched points under the name.
-    void BeginHandEndView();
-    void EndHandEndView();
-    bool HandEndViewShown() const { return handEndView_; }
-    struct HandEndCard {
-        int slot;
-        int x;
-    };
-    struct HandEndLayout {
-        std::vector<HandEndCard> cards;  // left to right
-        QRect unmatched;                 // the frame around the unmatched cards; empty when none
-        int points = 0;
-    };
-    const HandEndLayout& HandEnd(int player) const { return handEnd_[player]; }
     // Where the hands lie on the screen, for placing the Score dialog beside them.
     QRect HandsOnScreen(int player) const;
     // Where both hands and the piles lie on the screen: what a window opened
@@ -329,15 +309,13 @@ class TableWindow : public QMainWindow {
 
     void BuildMenus();
     void SetTableScale(qreal scale);
-    void PaintHandEndMarks(QPainter& p);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
-    void PaintOverlay(QPainter& p);
-    void ShowRefusal(const QString& text);
+    void PaintHint(QPainter& p);
+    // What the hint was given for: the phase and the cards of the position.
+    std::uint64_t HintPosition() const;
     void RebuildForRatio();
     void LayoutChrome();
-    void BuildStatusBar();
-    void SetPane(int pane, const QString& text);
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
     void ShowPhaseText(std::uint8_t phase);
@@ -358,7 +336,6 @@ class TableWindow : public QMainWindow {
     void LoadSettings();
     void MenuHovered(QAction* action);
     void MenuShown();
-    void MenuHidden();
     QString WaitingText() const;
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
@@ -368,10 +345,6 @@ class TableWindow : public QMainWindow {
     Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
-    // The card pictures at the current pixel ratio, by card code; entry 0 is
-    // the chosen card back. Empty until loaded (plain faces are drawn then).
-    std::array<QImage, kCardCount + 1> pictures_;
-    const QImage* PictureOf(CardCode code) const { return code <= kCardCount ? &pictures_[code] : nullptr; }
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;
@@ -391,7 +364,6 @@ class TableWindow : public QMainWindow {
     int animDelay_ = 200;
     int level_ = 0;
     int autocheck_ = 0;
-    int back_ = 53;
     QString faces_;
     QString faceDeckInUse_;
     // The decks the Card faces menu offers, in its order.
@@ -414,40 +386,30 @@ class TableWindow : public QMainWindow {
     TimerId timer3_ = kNoTimer;
 
     // Drawing.
-    QImage image_;
-    QImage cardFrame_;
-    QImage emptyPiles_[3];
+    TableRenderer renderer_;
     qreal dpr_ = 1.0;
     qreal scale_ = 1.0;
-    bool drawn_ = false;
-    QWidget* statusRow_ = nullptr;
+    std::unique_ptr<TableStatusBar> status_;
 
     std::unique_ptr<TableInput> input_;
-    TimerId refusalTimer_ = kNoTimer;
-    QString refusalText_;
-    QString refusalSaved_;
-    int paneFontPx_ = 12;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
-    QLabel* panes_[kStatusPanes] = {};
-    // What the game last wrote into the first pane, and the notice over it.
-    QString pane0Base_;
-    QString statusNotice_;
 
     MatchRecorder recorder_;
-    bool handEndView_ = false;
-    HandEndLayout handEnd_[2];
 
     // Menus.
     QMenu* gameMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
-    int openMenus_ = 0;
-    bool promptSaved_ = false;
-    QString savedPrompt_;
+    struct GivenHint {
+        Move move;
+        std::uint64_t position = 0;
+    };
+    std::optional<GivenHint> hint_;
+    ExpertDecider hintSearch_;
 };
 
 // The table area: paints the table image and passes the left button and the

@@ -3,6 +3,7 @@
 // main window.
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "cards/GameState.h"
 #include "client/ClientResources.h"
 #include "client/CommandLine.h"
+#include "client/Languages.h"
 #include "client/Statistics.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ClientSettings.h"
@@ -50,10 +52,14 @@ int main(int argc, char** argv) {
     gin::DeckTable deckTable;
     gin::GameState game(gin::GameFlavor::Client, deckTable);
     gin::ClientSettings settings;
+    // Before any text is made: the language of the Language setting, or the
+    // system's.
+    gin::InstallTranslations(gin::ChooseLanguage(settings.Language(), QLocale::system().uiLanguages()));
     gin::Statistics statistics;
 
-    gin::TableWindow window(
-        {link, game, deckTable, platform.timers, platform.loop, settings, &platform.meeting}, command.quick);
+    gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings,
+                             &platform.meeting, &platform.background},
+                            command.quick);
     gin::InstallStandardPrompts(window);
     window.Recorder().SetStatistics(&statistics);
     // A log-out, kill or Ctrl+C closes the program as the Exit command does,

@@ -1,7 +1,9 @@
 #include "match/MatchFlow.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cassert>
+#include <vector>
 
 #include "rules/Melds.h"
 
@@ -78,13 +80,27 @@ void MatchFlow::SetPhase(std::uint8_t phase) {
     game_.SetTurnPhase(phase);
 }
 
-void MatchFlow::SendBare(std::uint8_t kind) {
-    ComposeBare(observer_.Outgoing(), kind);
+void MatchFlow::Transmit() {
+    ++sent_;
     observer_.Send();
 }
 
+void MatchFlow::SendBare(std::uint8_t kind) {
+    ComposeBare(observer_.Outgoing(), kind);
+    Transmit();
+}
+
 void MatchFlow::ToMove() {
+    Rest();
     if (player_) player_->PlayTurn();
+}
+
+void MatchFlow::Rest() {
+    if (stateRequests_ == 0) return;
+    // Enough for the moves of a turn or two on either side.
+    constexpr std::size_t kKept = 32;
+    if (restPoints_.size() >= kKept) restPoints_.erase(restPoints_.begin());
+    restPoints_.push_back(DescribeState());
 }
 
 bool MatchFlow::Refuse(std::uint8_t kind, Refusal why) {
@@ -200,7 +216,7 @@ void MatchFlow::StartHandAsServer() {
     opponentUpcard_ = kNoCard;
     observer_.Shuffle(game_);
     ComposeDeal(observer_.Outgoing(), game_);
-    observer_.Send();
+    Transmit();
     observer_.MatchInfo();
     observer_.ShowPause(100);
     DealAnimated();
@@ -292,6 +308,22 @@ bool MatchFlow::OpponentToMove() const {
 
 bool MatchFlow::Receive(const NetFrame& in) {
     BusyToken frame(*this, BusyToken::Kind::Frame);
+    const std::uint8_t kind = in.Kind();
+    // What the client's flow sends (all but its name, which its program
+    // sends), counted as it arrives, fit or not.
+    if (side_ == MatchSide::Server && kind >= MSG_NEW_MATCH && kind <= MSG_STATE_REQUEST)
+        ++receivedFromClient_;
+    if (side_ == MatchSide::Client &&
+        (kind == MSG_DEAL || (kind >= MSG_TOOK_STOCK && kind <= MSG_PASS_AGAIN) || kind == MSG_MATCH_STATE))
+        ++receivedFromServer_;
+    const bool fromServer = side_ == MatchSide::Client && kind != MSG_MATCH_STATE &&
+                            (kind == MSG_DEAL || (kind >= MSG_TOOK_STOCK && kind <= MSG_PASS_AGAIN));
+    const bool fits = ReceiveKind(in, frame);
+    if (fromServer) Rest();
+    return fits;
+}
+
+bool MatchFlow::ReceiveKind(const NetFrame& in, BusyToken& frame) {
     const std::uint8_t kind = in.Kind();
     switch (kind) {
         case MSG_PLAYER_NAME:
@@ -389,6 +421,46 @@ bool MatchFlow::Receive(const NetFrame& in) {
             observer_.Redraw();
             ToMove();
             return true;
+        case MSG_STATE_REQUEST: {
+            if (side_ != MatchSide::Server) return Refuse(kind, Refusal::WrongSide);
+            // Between sequences (the gate is open): the copy is settled.
+            MatchStateMessage state = DescribeState();
+            ComposeMatchState(observer_.Outgoing(), state);
+            Transmit();
+            return true;
+        }
+        case MSG_MATCH_STATE: {
+            if (side_ != MatchSide::Client) return Refuse(kind, Refusal::WrongSide);
+            if (stateRequests_ == 0) return Refuse(kind, Refusal::NotExpected);
+            MatchStateMessage theirs;
+            if (!ReadMatchState(in, theirs)) return Refuse(kind, Refusal::Unreadable);
+            --stateRequests_;
+            // The answer itself is not part of the point it describes.
+            MatchStateMessage mine = DescribeState();
+            mine.sent = receivedFromServer_ - 1;
+            const MatchStateMessage* point = nullptr;
+            if (mine.through == theirs.through && mine.sent == theirs.sent) {
+                point = &mine;
+            } else {
+                for (const MatchStateMessage& kept : restPoints_)
+                    if (kept.through == theirs.through && kept.sent == theirs.sent) point = &kept;
+            }
+            if (!point) {
+                ++checks_.skipped;
+                if (stateRequests_ == 0) restPoints_.clear();
+                return true;
+            }
+            const bool agreed = *point == theirs;
+            if (stateRequests_ == 0) restPoints_.clear();
+            if (agreed) {
+                ++checks_.agreed;
+            } else {
+                ++checks_.differed;
+                TakeState(theirs);
+            }
+            observer_.ResumeStateChecked(agreed);
+            return true;
+        }
         case FRAME_CHAT: {
             // Released first: the game goes on while the line is looked at
             // (or answered after a pause).
@@ -400,6 +472,127 @@ bool MatchFlow::Receive(const NetFrame& in) {
         default:
             return true;  // keep-alives and kinds without an action
     }
+}
+
+// ---------------------------------------------------------------------------
+// After a resume
+
+bool MatchFlow::RequestResumeState() {
+    if (side_ != MatchSide::Client) return false;
+    ComposeBare(observer_.Outgoing(), MSG_STATE_REQUEST);
+    Transmit();
+    ++stateRequests_;
+    Rest();
+    return true;
+}
+
+MatchStateMessage MatchFlow::DescribeState() const {
+    MatchStateMessage m;
+    const int client = side_ == MatchSide::Client ? 0 : 1;
+    const int server = 1 - client;
+    m.through = side_ == MatchSide::Client ? sent_ : receivedFromClient_;
+    m.sent = side_ == MatchSide::Client ? receivedFromServer_ : sent_;
+    // A server that has the client's request for a new match waits for the
+    // next as the client does.
+    const bool over = stage_ == Stage::MatchOver && (side_ == MatchSide::Client || newMatchExpected_);
+    m.stage = stage_ == Stage::Hand ? MatchStateMessage::Hand
+              : over                ? MatchStateMessage::MatchOver
+                                    : MatchStateMessage::Waiting;
+    if (stage_ == Stage::Hand) {
+        // Who moves next and what, from this side's phase (its own move) or
+        // from the opponent's cards and the upcard offer (the opponent's).
+        std::uint8_t step = MatchStateMessage::kNobody;
+        int mover = -1;
+        switch (game_.GetPhase()) {
+            case PhaseDraw:
+                step = MatchStateMessage::Draw;
+                break;
+            case PhaseDiscard:
+                step = MatchStateMessage::Discard;
+                break;
+            case PhaseUpcardFirst:
+                step = MatchStateMessage::FirstOffer;
+                break;
+            case PhaseUpcardSecond:
+                step = MatchStateMessage::SecondOffer;
+                break;
+            case PhaseStockOnly:
+                step = MatchStateMessage::StockOnly;
+                break;
+            case PhaseOpponent:
+                mover = 1;
+                if (game_.players[1].slots[10].present == FLAG_YES)
+                    step = MatchStateMessage::Discard;
+                else if (offer_ == Offer::First)
+                    step = MatchStateMessage::FirstOffer;
+                else if (offer_ == Offer::Second)
+                    step = MatchStateMessage::SecondOffer;
+                else if (offer_ == Offer::StockOnly)
+                    step = MatchStateMessage::StockOnly;
+                else
+                    step = MatchStateMessage::Draw;
+                break;
+            default:
+                break;
+        }
+        if (step != MatchStateMessage::kNobody) {
+            if (mover < 0) mover = 0;
+            // 0 the local player, 1 the opponent; in the message 0 is the client.
+            const int moverPlayer = mover;
+            m.mover = moverPlayer == client ? 0 : 1;
+            m.step = step;
+        }
+    }
+    m.maxKnock = game_.maxKnock;
+    m.playTo = game_.playTo;
+    m.scores[0] = game_.players[client].score;
+    m.scores[1] = game_.players[server].score;
+    m.gamesWon[0] = game_.players[client].gamesWon;
+    m.gamesWon[1] = game_.players[server].gamesWon;
+    std::uint8_t n = 0;
+    for (const HandSlot& slot : game_.players[client].slots)
+        if (slot.present == FLAG_YES) m.hand[n++] = slot.card;
+    std::sort(m.hand.begin(), m.hand.begin() + n);
+    m.handCount = n;
+    for (const HandSlot& slot : game_.players[server].slots) m.senderCount += slot.present == FLAG_YES;
+    m.stockCount = static_cast<std::uint8_t>(std::min<std::size_t>(game_.stock.size(), kCardCount));
+    m.discardCount = static_cast<std::uint8_t>(std::min<std::size_t>(game_.discardPile.size(), kCardCount));
+    std::copy_n(game_.discardPile.begin(), m.discardCount, m.discard.begin());
+    return m;
+}
+
+// The authority's copy where this one differs: the options, the scores, the
+// own cards (in the slots they hold, as far as the counts agree) and the
+// discard pile. Whose move it is stays as this side's flow has it.
+void MatchFlow::TakeState(const MatchStateMessage& state) {
+    game_.maxKnock = state.maxKnock;
+    game_.playTo = state.playTo;
+    game_.players[0].score = state.scores[0];
+    game_.players[1].score = state.scores[1];
+    game_.players[0].gamesWon = state.gamesWon[0];
+    game_.players[1].gamesWon = state.gamesWon[1];
+    PlayerRecord& own = game_.players[0];
+    int held = 0;
+    for (const HandSlot& slot : own.slots) held += slot.present == FLAG_YES;
+    if (held == state.handCount) {
+        const CardCode* begin = state.hand.data();
+        const CardCode* end = begin + state.handCount;
+        std::vector<CardCode> missing;
+        for (const CardCode* c = begin; c != end; ++c) {
+            bool have = false;
+            for (const HandSlot& slot : own.slots) have |= slot.present == FLAG_YES && slot.card == *c;
+            if (!have) missing.push_back(*c);
+        }
+        for (HandSlot& slot : own.slots)
+            if (slot.present == FLAG_YES && std::find(begin, end, slot.card) == end && !missing.empty()) {
+                slot.card = missing.back();
+                missing.pop_back();
+            }
+    }
+    game_.discardPile.assign(state.discard.begin(), state.discard.begin() + state.discardCount);
+    game_.piles[PILE_UPCARD].present = game_.discardPile.empty() ? FLAG_NO : FLAG_YES;
+    game_.piles[PILE_UPCARD].card = game_.discardPile.empty() ? kNoCard : game_.discardPile.back();
+    observer_.Redraw();
 }
 
 // ---------------------------------------------------------------------------
@@ -446,6 +639,12 @@ bool MatchFlow::MayKnock(std::uint8_t slot, std::uint8_t* points) const {
 }
 
 bool MatchFlow::Play(const Move& move) {
+    const bool played = PlayMove(move);
+    if (played) Rest();
+    return played;
+}
+
+bool MatchFlow::PlayMove(const Move& move) {
     switch (move.kind) {
         case MoveKind::TakeStock:
             return PlayTake(true);
@@ -503,7 +702,7 @@ bool MatchFlow::PlayLayDown(std::uint8_t slot, bool knock) {
     SetPhase(PhaseMoving);
     game_.upcardTaken = 0;
     ComposeHandMove(observer_.Outgoing(), knock ? MSG_KNOCK : MSG_DISCARD, slot, game_);
-    observer_.Send();
+    Transmit();
     BusyToken busy = Hold();
     AnimateLayDown(0, slot, knock);
     if (knock) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cards/GameState.h"
 #include "match/Move.h"
@@ -101,6 +102,10 @@ class MatchObserver {
     virtual void OwnMoveApplied() {}
     virtual void OpponentMoveApplied() {}
     virtual void Refused(std::uint8_t /*kind*/, Refusal) {}
+    // The client compared the server's copy of the match, sent after a
+    // resume, with its own: `agreed` false when they differed (the
+    // server's copy was then taken).
+    virtual void ResumeStateChecked(bool /*agreed*/) {}
 
     // ---- the computer opponent's pause of play, and its end ----
     virtual void PumpWait(std::uint32_t /*ms*/) {}
@@ -189,6 +194,26 @@ class MatchFlow {
     bool Discard(std::uint8_t slot) { return Play(Move::Discard(slot)); }
     bool Knock(std::uint8_t slot) { return Play(Move::Knock(slot)); }
 
+    // ---- after a lost link that was resumed ----
+    // The client is back: asks the server for its copy of the match, to be
+    // checked against this one when it comes. Only for sides that agreed at
+    // the join to resume (a server without the ability never gets it).
+    // False on the server.
+    bool RequestResumeState();
+    struct ResumeChecks {
+        std::uint64_t agreed = 0;    // the server's copy matched this one
+        std::uint64_t differed = 0;  // it did not (a desync): the server's copy was taken
+        // Not comparable: no point of this side's play had the messages of
+        // both sides that the answer describes.
+        std::uint64_t skipped = 0;
+    };
+    const ResumeChecks& StateChecks() const { return checks_; }
+    // This side's copy of the match in the terms of the server's answer
+    // (seen from the client), with `through` the count of the client's
+    // messages that this side has sent (client) or received (server), and
+    // `sent` the server's messages received (client) or sent (server).
+    MatchStateMessage DescribeState() const;
+
     // True while a deal is expected (client) or none is being played.
     bool HandInPlay() const { return stage_ == Stage::Hand; }
     // A hand is in play and this side waits for the opponent's move.
@@ -213,6 +238,15 @@ class MatchFlow {
     void EndOfHand(bool localKnocked, BusyToken& busy);
     void ToMove();
     void SendBare(std::uint8_t kind);
+    // Every message the flow sends goes through here (and is counted).
+    void Transmit();
+    void TakeState(const MatchStateMessage& state);
+    // A point where the client rests between moves: while an answer is
+    // awaited, its copy there is kept, so that an answer that describes an
+    // earlier point than the present one is compared with that point.
+    void Rest();
+    bool ReceiveKind(const NetFrame& in, BusyToken& frame);
+    bool PlayMove(const Move& move);
     bool PlayTake(bool stock);
     bool PlayPass();
     bool PlayLayDown(std::uint8_t slot, bool knock);
@@ -236,6 +270,15 @@ class MatchFlow {
     bool newMatchExpected_ = false;
     // The card the opponent took from the discard pile in its turn, 0 if none.
     CardCode opponentUpcard_ = kNoCard;
+
+    // Messages this flow has sent, and (server) the client flow's messages
+    // received: a resume's answer is compared only when they are equal.
+    std::uint32_t sent_ = 0;
+    std::uint32_t receivedFromClient_ = 0;
+    std::uint32_t receivedFromServer_ = 0;
+    std::uint32_t stateRequests_ = 0;  // client: asked and not yet answered
+    std::vector<MatchStateMessage> restPoints_;
+    ResumeChecks checks_;
 };
 
 // Whether each of the 52 cards lies in exactly one place (a hand, the stock,

@@ -48,6 +48,73 @@ void ComposeHandMove(NetFrame& out, std::uint8_t kind, std::uint8_t slot, const 
     std::copy(s.begin(), s.end(), frame.begin() + 2);
 }
 
+void ComposeMatchState(NetFrame& out, const MatchStateMessage& m) {
+    NetFrame::Bytes& frame = out.Raw();
+    std::fill(frame.begin(), frame.begin() + kMatchStateLength, std::uint8_t{0});
+    frame[0] = MSG_MATCH_STATE;
+    out.SetU32(1, m.through);
+    frame[5] = m.stage;
+    frame[6] = m.mover;
+    frame[7] = m.step;
+    frame[8] = m.maxKnock;
+    out.SetU32(9, static_cast<std::uint32_t>(m.playTo));
+    out.SetU32(13, static_cast<std::uint32_t>(m.scores[0]));
+    out.SetU32(17, static_cast<std::uint32_t>(m.scores[1]));
+    out.SetU32(21, static_cast<std::uint32_t>(m.gamesWon[0]));
+    out.SetU32(25, static_cast<std::uint32_t>(m.gamesWon[1]));
+    frame[29] = m.handCount;
+    for (std::size_t i = 0; i < m.handCount && i < m.hand.size(); ++i) frame[30 + i] = m.hand[i];
+    frame[41] = m.senderCount;
+    frame[42] = m.stockCount;
+    frame[43] = m.discardCount;
+    for (std::size_t i = 0; i < m.discardCount && i < m.discard.size(); ++i) frame[44 + i] = m.discard[i];
+    out.SetU32(96, m.sent);
+}
+
+bool ReadMatchState(const NetFrame& in, MatchStateMessage& out) {
+    const NetFrame::Bytes& frame = in.Raw();
+    out = MatchStateMessage{};
+    out.through = in.GetU32(1);
+    out.sent = in.GetU32(96);
+    out.stage = frame[5];
+    out.mover = frame[6];
+    out.step = frame[7];
+    out.maxKnock = frame[8];
+    out.playTo = static_cast<std::int32_t>(in.GetU32(9));
+    out.scores[0] = static_cast<std::int32_t>(in.GetU32(13));
+    out.scores[1] = static_cast<std::int32_t>(in.GetU32(17));
+    out.gamesWon[0] = static_cast<std::int32_t>(in.GetU32(21));
+    out.gamesWon[1] = static_cast<std::int32_t>(in.GetU32(25));
+    out.handCount = frame[29];
+    out.senderCount = frame[41];
+    out.stockCount = frame[42];
+    out.discardCount = frame[43];
+    if (out.stage > MatchStateMessage::MatchOver) return false;
+    if (out.mover > 1 && out.mover != MatchStateMessage::kNobody) return false;
+    if (out.step > MatchStateMessage::StockOnly && out.step != MatchStateMessage::kNobody) return false;
+    if ((out.mover == MatchStateMessage::kNobody) != (out.step == MatchStateMessage::kNobody)) return false;
+    if (out.handCount > kHandSlots || out.senderCount > kHandSlots || out.stockCount > kCardCount ||
+        out.discardCount > kCardCount ||
+        std::size_t{out.handCount} + out.senderCount + out.stockCount + out.discardCount >
+            static_cast<std::size_t>(kCardCount))
+        return false;
+    std::bitset<kCardCount + 1> seen;
+    for (std::size_t i = 0; i < out.handCount; ++i) {
+        const CardCode c = frame[30 + i];
+        if (c == kNoCard || c > kCardCount || seen[c]) return false;
+        if (i > 0 && c < out.hand[i - 1]) return false;
+        seen[c] = true;
+        out.hand[i] = c;
+    }
+    for (std::size_t i = 0; i < out.discardCount; ++i) {
+        const CardCode c = frame[44 + i];
+        if (c == kNoCard || c > kCardCount || seen[c]) return false;
+        seen[c] = true;
+        out.discard[i] = c;
+    }
+    return true;
+}
+
 std::string ReadPlayerName(const NetFrame& frame) {
     return frame.ReadField(kNameBegin, kNameEnd);
 }

@@ -31,6 +31,11 @@ enum GameMessageKind : std::uint8_t {
     MSG_KNOCK = 7,
     MSG_PASS = 8,
     MSG_PASS_AGAIN = 9,
+    // Only between sides that agreed at the join to resume after a lost
+    // link: the client, back, asks for the server's copy of the match, and
+    // the server answers with it.
+    MSG_STATE_REQUEST = 10,
+    MSG_MATCH_STATE = 11,
 };
 // The transport's FRAME_KEEPALIVE and FRAME_CHAT (net/NetFrame.h) share the
 // reliable channel with the game messages.
@@ -63,6 +68,40 @@ void ComposeHandMove(NetFrame& frame, std::uint8_t kind, std::uint8_t slot, cons
 // empty one.
 HandSnapshot SnapshotOf(const GameState& state, int player);
 
+// The server's copy of the match as the client needs it to go on, seen from
+// the client (the receiver). Layout of kind 11: bytes 1..4 `through`, 5
+// stage, 6 mover, 7 step, 8 maximum knock score, 9..12 play-to, 13..16 and
+// 17..20 the receiver's and the sender's scores, 21..24 and 25..28 their
+// matches won, 29 the receiver's card count and 30..40 its cards (ascending,
+// zeros after), 41 the sender's card count, 42 the stock's count, 43 the
+// discard pile's count and 44..95 the pile, bottom first, 96..99 `sent`.
+struct MatchStateMessage {
+    enum Stage : std::uint8_t { Waiting = 0, Hand = 1, MatchOver = 2 };
+    enum Step : std::uint8_t { Draw = 0, Discard = 1, FirstOffer = 2, SecondOffer = 3, StockOnly = 4 };
+    static constexpr std::uint8_t kNobody = 255;
+    // The client's messages (other than its name) the server had received,
+    // and the server's own messages it had sent before this one: the point
+    // of both streams that the copy describes.
+    std::uint32_t through = 0;
+    std::uint32_t sent = 0;
+    std::uint8_t stage = Waiting;
+    std::uint8_t mover = kNobody;  // 0 the receiver, 1 the sender, kNobody between hands
+    std::uint8_t step = kNobody;   // what the mover does next, kNobody between hands
+    std::uint8_t maxKnock = 0;
+    std::int32_t playTo = 0;
+    std::int32_t scores[2] = {};  // [0] the receiver's
+    std::int32_t gamesWon[2] = {};
+    std::uint8_t handCount = 0;  // the receiver's cards
+    std::array<CardCode, kHandSlots> hand{};
+    std::uint8_t senderCount = 0;
+    std::uint8_t stockCount = 0;
+    std::uint8_t discardCount = 0;
+    std::array<CardCode, kCardCount> discard{};
+    bool operator==(const MatchStateMessage&) const = default;
+};
+inline constexpr std::size_t kMatchStateLength = 100;
+void ComposeMatchState(NetFrame& frame, const MatchStateMessage& state);
+
 // ---- reading ----------------------------------------------------------------
 
 struct DealMessage {
@@ -86,6 +125,10 @@ bool ReadDeal(const NetFrame& frame, DealMessage& out);
 // A kind 6 or 7 message. False when the slot is above 10 or a card code of
 // the snapshot is above 52.
 bool ReadHandMove(const NetFrame& frame, HandMoveMessage& out);
+// A kind 11 message. False when a field is out of its range, a count too
+// large, a card code not 1..52, a card given twice, or the hand not in
+// ascending order.
+bool ReadMatchState(const NetFrame& frame, MatchStateMessage& out);
 // The chat text: up to its NUL, or to byte 345 if it has none.
 std::string ReadChat(const NetFrame& frame);
 

@@ -561,10 +561,10 @@ bool NetLink::TokenMatches(const NetFrame& frame, size_t offset) const {
 
 bool NetLink::TakeExpected(size_t slot, uint32_t expect) {
     PeerSlot& peer = slots_[slot];
-    // Stop-and-wait: the peer has at most the head, so it expects the head
-    // or the one after it; with nothing queued, the next number.
-    const uint32_t head = peer.sendQueue.empty() ? peer.nextSend : peer.sendQueue.front().sequence;
-    if (expect < head || expect > peer.nextSend) return false;
+    // The peer cannot expect a frame that was never sent. A number below the
+    // head is an older request overtaken by an acknowledgement: the peer has
+    // those frames, and nothing is dropped for it.
+    if (expect > peer.nextSend) return false;
     while (!peer.sendQueue.empty() && peer.sendQueue.front().sequence < expect) peer.sendQueue.pop_front();
     return true;
 }

@@ -351,7 +351,8 @@ class NetLink {
     bool ResumeAllowed(const std::string& from);
     bool TokenMatches(const NetFrame& frame, size_t offset) const;
     // Whether `expect` can be the peer's next expected number for what this
-    // side has sent to `slot`; if so, drops the frames it already has.
+    // side has sent to `slot` (not beyond it); if so, drops the frames the
+    // peer already has.
     bool TakeExpected(size_t slot, uint32_t expect);
     // The head goes out again now, with a fresh count of attempts.
     void RestartHead(size_t slot);

@@ -213,7 +213,7 @@ void PointerMoves(benchmark::State& state, bool dragging) {
     side.window.show();
     side.platform.loop.PumpWait(50);
     QWidget* view = side.window.View();
-    const QPoint start = side.window.FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
+    const QPoint start = side.window.Viewport().FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
     if (dragging) {
         QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);

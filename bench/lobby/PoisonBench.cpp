@@ -182,12 +182,26 @@ void Print(const char* name, const Figures& f) {
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     double seconds = quick ? 2 : 10;
-    const std::vector<std::string> before{"--no-probe", "--max-waiting-per-prefix", "0"};
-    const std::vector<std::string> after{};
-    std::printf("== pairing poisoning: 250 UDP sources registering as waiting servers ==\n");
-    Print("before (no probe, no prefix limit)", Run(before, false, false, seconds));
-    Print("after, attackers ignore the echo", Run(after, false, false, seconds));
-    Print("after, attackers answer the echo", Run(after, true, false, seconds));
-    Print("after, answering, all in one /24", Run(after, true, true, seconds));
+    RedisServer redis;
+    const bool haveRedis = redis.Start();
+    int run = 0;
+    for (const char* store : {"memory", "Redis"}) {
+        if (std::strcmp(store, "Redis") == 0 && !haveRedis) break;
+        // Each variant on a list of its own.
+        auto with = [&](std::vector<std::string> options) {
+            if (std::strcmp(store, "Redis") == 0)
+                options.insert(options.end(), {"--redis", redis.Url(), "--key-prefix",
+                                               "poison" + std::to_string(run++) + ":"});
+            return options;
+        };
+        const std::vector<std::string> before{"--no-probe", "--max-waiting-per-prefix", "0"};
+        const std::vector<std::string> after{};
+        std::printf("== pairing poisoning, %s store: 250 UDP sources registering as waiting servers ==\n",
+                    store);
+        Print("before (no probe, no prefix limit)", Run(with(before), false, false, seconds));
+        Print("after, attackers ignore the echo", Run(with(after), false, false, seconds));
+        Print("after, attackers answer the echo", Run(with(after), true, false, seconds));
+        Print("after, answering, all in one /24", Run(with(after), true, true, seconds));
+    }
     return 0;
 }

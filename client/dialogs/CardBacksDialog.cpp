@@ -32,7 +32,7 @@ CardBacksDialog::CardBacksDialog(CardImages& images, QWidget* parent)
     : CardBacksDialog([&images](int back, qreal ratio) { return images.Back(back, ratio); }, parent) {}
 
 CardBacksDialog::CardBacksDialog(BackPictureFunction picture, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(TEXT_CARD_BACKS_CAPTION));
+    setWindowTitle(Tr(TEXT_CARD_BACKS_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 

@@ -35,7 +35,7 @@ class ChatInputValidator : public QValidator {
 }  // namespace
 
 ChatWindow::ChatWindow(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(TEXT_CHAT_CAPTION));
+    setWindowTitle(Tr(TEXT_CHAT_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
     const DialogUnits du(this);
@@ -48,7 +48,7 @@ ChatWindow::ChatWindow(QWidget* parent) : QDialog(parent) {
     historyBox_->setFocusPolicy(Qt::ClickFocus);
     du.Place(historyBox_, 5, 5, 175, 85);
 
-    auto* prompt = new QLabel(QString::fromLatin1(TEXT_CHAT_PROMPT), this);
+    auto* prompt = new QLabel(Tr(TEXT_CHAT_PROMPT), this);
     du.PlaceFit(prompt, 5, 95, 175, 10);
 
     input_ = new QLineEdit(this);

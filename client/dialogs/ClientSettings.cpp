@@ -171,6 +171,15 @@ QString ClientSettings::Faces() const {
 void ClientSettings::SetFaces(const QString& faces) {
     Store(SETTING_FACES, faces);
 }
+QString ClientSettings::Language() const {
+    const QString language = Text(SETTING_LANGUAGE);
+    for (const char* code : {"en", "de", "fr"})
+        if (language == QLatin1String(code)) return language;
+    return QString();
+}
+void ClientSettings::SetLanguage(const QString& language) {
+    Store(SETTING_LANGUAGE, language);
+}
 int ClientSettings::Zoom() const {
     const int percent = Integer(SETTING_ZOOM);
     return percent == 125 || percent == 150 || percent == 200 ? percent : 100;

@@ -40,6 +40,7 @@ inline constexpr const char* SETTING_HOME_PAGE = "HomePage";
 inline constexpr const char* SETTING_LEVEL = "Level";
 inline constexpr const char* SETTING_WINDOW = "Window";
 inline constexpr const char* SETTING_FACES = "Faces";
+inline constexpr const char* SETTING_LANGUAGE = "Language";
 
 // The card faces (setting Faces): the id of a KDE SVG deck, or the drawn faces.
 inline constexpr const char* FACES_DEFAULT = "svg-standard";
@@ -144,6 +145,11 @@ class ClientSettings {
     // default (the table falls back to it as well when the deck is missing).
     QString Faces() const;
     void SetFaces(const QString& faces);
+    // The language chosen under Options: "en", "de" or "fr", read at the
+    // next start; empty (the default, and for any other value) for the
+    // system's language.
+    QString Language() const;
+    void SetLanguage(const QString& language);
 
     // The maker's home page: the stored "HomePage" value when it is an http or
     // https address, otherwise HOME_PAGE_URL. Read only; the program never

@@ -10,8 +10,7 @@ namespace gin {
 namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const char* text) {
-    QMessageBox box(icon, QString::fromLatin1(TEXT_CAPTION), QString::fromLatin1(text), QMessageBox::Ok,
-                    parent);
+    QMessageBox box(icon, QString::fromLatin1(TEXT_CAPTION), Tr(text), QMessageBox::Ok, parent);
     FitTitle(box);
     box.exec();
 }

@@ -1,5 +1,6 @@
 #include "client/dialogs/InfoBoxes.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
@@ -28,7 +29,7 @@ QLabel* CentredText(QWidget* parent, const QString& text, const char* name) {
 }
 
 QPushButton* OkButton(QDialog* dialog) {
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    auto* ok = new QPushButton(QCoreApplication::translate("gin", "OK"), dialog);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -38,7 +39,7 @@ QPushButton* OkButton(QDialog* dialog) {
 }  // namespace
 
 AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(TEXT_CAPTION));
+    setWindowTitle(Tr(TEXT_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 
@@ -49,8 +50,9 @@ AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
     icon->setGeometry(du.X(10), du.Y(20), 32, 32);
 
     // The text column starts right of the icon and is as wide as its widest line.
-    const QString lines[4] = {QString::fromLatin1(TEXT_ABOUT_TITLE), QString::fromLatin1(TEXT_ABOUT_NOTICE),
-                              QString::fromLatin1(TEXT_ABOUT_SUPPORT), homePage};
+    const QString lines[4] = {
+        Tr(TEXT_ABOUT_TITLE), Tr(TEXT_ABOUT_NOTICE),
+        QCoreApplication::translate("gin", "Support: %1").arg(QLatin1String(GIN_SUPPORT_MAIL)), homePage};
     const char* names[4] = {"title", "notice", "support", "homepage"};
     const int y[4] = {5, 20, 35, 50};
     const int x = std::max(du.X(40), icon->geometry().right() + 1 + du.X(6));
@@ -74,17 +76,17 @@ AboutBox::AboutBox(const QString& homePage, QWidget* parent) : QDialog(parent) {
 }
 
 QString WebAddressFailedText(const QString& url) {
-    return QStringLiteral(
-               "The web page could not be opened on this computer.\n"
-               "Its address is:\n") +
+    return QCoreApplication::translate("gin",
+                                       "The web page could not be opened on this computer.\n"
+                                       "Its address is:\n") +
            url;
 }
 
 void OpenWebAddress(QWidget* parent, const QString& url) {
     QPointer<QWidget> owner(parent);
     auto showAddress = [owner, url] {
-        QMessageBox box(QMessageBox::Information, QString::fromLatin1(TEXT_CAPTION),
-                        WebAddressFailedText(url), QMessageBox::Ok, owner);
+        QMessageBox box(QMessageBox::Information, Tr(TEXT_CAPTION), WebAddressFailedText(url),
+                        QMessageBox::Ok, owner);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         box.exec();
     };
@@ -113,13 +115,13 @@ void OpenWebAddress(QWidget* parent, const QString& url) {
 }
 
 CreditsBox::CreditsBox(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(TEXT_CAPTION));
+    setWindowTitle(Tr(TEXT_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 
-    auto* heading = CentredText(this, QString::fromLatin1(TEXT_GAME_AUTHORS), "heading");
+    auto* heading = CentredText(this, Tr(TEXT_GAME_AUTHORS), "heading");
     du.Place(heading, 10, 5, 170, 10);
-    auto* names = CentredText(this, QString::fromLatin1(TEXT_AUTHOR_NAMES), "authors");
+    auto* names = CentredText(this, Tr(TEXT_AUTHOR_NAMES), "authors");
     du.Place(names, 10, 20, 170, 10);
     QPushButton* ok = OkButton(this);
     du.Place(ok, 70, 35, 50, 14);

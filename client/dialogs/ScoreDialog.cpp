@@ -1,5 +1,6 @@
 #include "client/dialogs/ScoreDialog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,7 +32,7 @@ QString FromGameText(const std::string& text) {
 }  // namespace
 
 ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent, const QString& lastHand) : QDialog(parent) {
-    setWindowTitle(QString::fromLatin1(TEXT_SCORE_CAPTION));
+    setWindowTitle(Tr(TEXT_SCORE_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 
@@ -45,7 +46,7 @@ ScoreDialog::ScoreDialog(const GameState& state, QWidget* parent, const QString&
             cells_[row][column] = cell;
         }
     }
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QCoreApplication::translate("gin", "OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     // The line on the last hand, when there is one, goes between the totals

@@ -1,6 +1,7 @@
 #include "client/dialogs/StartDialogs.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +19,6 @@ namespace gin {
 
 namespace {
 
-QString Latin(const char* text) {
-    return QString::fromLatin1(text);
-}
-
 // Refuses a name box text that the name message could not carry whole.
 class NameValidator : public QValidator {
   public:
@@ -34,11 +31,11 @@ class NameValidator : public QValidator {
 }  // namespace
 
 StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Latin(TEXT_CAPTION));
+    setWindowTitle(Tr(TEXT_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 
-    auto* prompt = new QLabel(Latin(TEXT_ENTER_NAME), this);
+    auto* prompt = new QLabel(Tr(TEXT_ENTER_NAME), this);
     du.PlaceFit(prompt, 10, 7, 130, 9);
 
     name_ = new QLineEdit(this);
@@ -47,13 +44,13 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
     name_->setValidator(new NameValidator(name_));
     du.Place(name_, 10, 18, 130, 13);
 
-    auto* group = new QGroupBox(Latin(TEXT_GAME_BEGINNING), this);
+    auto* group = new QGroupBox(Tr(TEXT_GAME_BEGINNING), this);
     du.Place(group, 10, 38, 150, 102);
     modes_ = new QButtonGroup(this);
     const char* texts[5] = {TEXT_MODE_SERVE, TEXT_MODE_JOIN, TEXT_MODE_LOOKUP, TEXT_MODE_HOST,
                             TEXT_MODE_INVITE};
     for (int mode = 0; mode < 5; ++mode) {
-        auto* button = new QRadioButton(Latin(texts[mode]), group);
+        auto* button = new QRadioButton(Tr(texts[mode]), group);
         button->setObjectName(QStringLiteral("mode%1").arg(mode));
         du.PlaceFit(button, 8, 13 + mode * 14, 138, 11);
         modes_->addButton(button, mode);
@@ -79,15 +76,15 @@ StartDialog::StartDialog(QWidget* parent) : QDialog(parent) {
 
     // The buttons stand in a column right of the group box.
     const int buttonsX = std::max(du.X(170), group->geometry().right() + 1 + du.X(10));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QCoreApplication::translate("gin", "OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setGeometry(buttonsX, du.Y(7), du.X(50), du.Y(14));
-    auto* exitButton = new QPushButton(Latin(TEXT_EXIT), this);
+    auto* exitButton = new QPushButton(Tr(TEXT_EXIT), this);
     exitButton->setObjectName(QStringLiteral("exit"));
     exitButton->setAutoDefault(false);
     exitButton->setGeometry(buttonsX, du.Y(25), du.X(50), du.Y(14));
-    auto* help = new QPushButton(Latin(TEXT_HELP), this);
+    auto* help = new QPushButton(Tr(TEXT_HELP), this);
     help->setObjectName(QStringLiteral("help"));
     help->setAutoDefault(false);
     help->setGeometry(buttonsX, du.Y(43), du.X(50), du.Y(14));
@@ -179,7 +176,7 @@ void StartDialog::accept() {
         return;
     }
     if (Mode() == MODE_INVITE && Invite().isEmpty()) {
-        QMessageBox::warning(this, Latin(TEXT_CAPTION), Latin(TEXT_INVITE_MISSING));
+        QMessageBox::warning(this, Tr(TEXT_CAPTION), Tr(TEXT_INVITE_MISSING));
         invite_->setFocus();
         return;
     }
@@ -187,11 +184,11 @@ void StartDialog::accept() {
 }
 
 ServerAddressDialog::ServerAddressDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Latin(TEXT_CAPTION));
+    setWindowTitle(Tr(TEXT_CAPTION));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     const DialogUnits du(this);
 
-    auto* prompt = new QLabel(Latin(TEXT_ENTER_SERVER), this);
+    auto* prompt = new QLabel(Tr(TEXT_ENTER_SERVER), this);
     du.PlaceFit(prompt, 10, 7, 200, 9);
     const int width = std::max(du.X(200), prompt->width());
 
@@ -201,11 +198,11 @@ ServerAddressDialog::ServerAddressDialog(QWidget* parent) : QDialog(parent) {
 
     // OK and "Exit" under the right end of the box.
     const int right = du.X(10) + width;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QCoreApplication::translate("gin", "OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setGeometry(right - du.X(105), du.Y(38), du.X(50), du.Y(14));
-    auto* exitButton = new QPushButton(Latin(TEXT_EXIT), this);
+    auto* exitButton = new QPushButton(Tr(TEXT_EXIT), this);
     exitButton->setObjectName(QStringLiteral("exit"));
     exitButton->setAutoDefault(false);
     exitButton->setGeometry(right - du.X(50), du.Y(38), du.X(50), du.Y(14));

@@ -1,5 +1,6 @@
 #include "client/dialogs/StatisticsDialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -17,10 +18,17 @@ namespace gin {
 
 namespace {
 
-const char* const kCaptions[] = {"Matches played",      "Matches won",      "Win rate",
-                                 "Hands played",        "Hands won",        "Gins",
-                                 "Undercuts",           "Best match score", "Longest winning run",
-                                 "Current winning run", "Matches abandoned"};
+const char* const kCaptions[] = {QT_TRANSLATE_NOOP("gin", "Matches played"),
+                                 QT_TRANSLATE_NOOP("gin", "Matches won"),
+                                 QT_TRANSLATE_NOOP("gin", "Win rate"),
+                                 QT_TRANSLATE_NOOP("gin", "Hands played"),
+                                 QT_TRANSLATE_NOOP("gin", "Hands won"),
+                                 QT_TRANSLATE_NOOP("gin", "Gins"),
+                                 QT_TRANSLATE_NOOP("gin", "Undercuts"),
+                                 QT_TRANSLATE_NOOP("gin", "Best match score"),
+                                 QT_TRANSLATE_NOOP("gin", "Longest winning run"),
+                                 QT_TRANSLATE_NOOP("gin", "Current winning run"),
+                                 QT_TRANSLATE_NOOP("gin", "Matches abandoned")};
 constexpr int kCaptionCount = sizeof(kCaptions) / sizeof(kCaptions[0]);
 
 // The names' column takes the width that is left.
@@ -46,16 +54,21 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
 
 // "Max. knock 10, play to 100" or "Gin only, play to 150".
 QString Variation(int maxKnock, int playTo) {
-    const QString rule =
-        maxKnock == 0 ? QStringLiteral("Gin only") : QStringLiteral("Max. knock %1").arg(maxKnock);
-    return rule + QStringLiteral(", play to %1").arg(playTo);
+    const QString rule = maxKnock == 0 ? QCoreApplication::translate("gin", "Gin only")
+                                       : QCoreApplication::translate("gin", "Max. knock %1").arg(maxKnock);
+    return rule + QCoreApplication::translate("gin", ", play to %1").arg(playTo);
 }
 
 // A person by name; the computer opponent with its level, "Tavrik (Expert)".
 QString Opponent(const QString& name, bool computer, const QString& level) {
     if (!computer) return name;
-    if (level.isEmpty()) return name + QStringLiteral(" (computer)");
-    return QStringLiteral("%1 (%2)").arg(name, level.left(1).toUpper() + level.mid(1));
+    if (level.isEmpty()) return name + QCoreApplication::translate("gin", " (computer)");
+    // The two levels by their names in the menu; another word as stored.
+    const QString shown = level == QLatin1String("expert") ? QCoreApplication::translate("gin", "Expert")
+                          : level == QLatin1String("standard")
+                              ? QCoreApplication::translate("gin", "Standard")
+                              : level.left(1).toUpper() + level.mid(1);
+    return QCoreApplication::translate("gin", "%1 (%2)").arg(name, shown);
 }
 
 }  // namespace
@@ -63,13 +76,13 @@ QString Opponent(const QString& name, bool computer, const QString& level) {
 StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
                                    std::function<bool()> confirmReset)
     : QDialog(parent), statistics_(statistics), confirmReset_(std::move(confirmReset)) {
-    setWindowTitle(QStringLiteral("Statistics"));
+    setWindowTitle(QCoreApplication::translate("gin", "Statistics"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* column = new QVBoxLayout(this);
 
     auto* form = new QFormLayout;
     for (int i = 0; i < kCaptionCount; ++i) {
-        auto* caption = new QLabel(QString::fromLatin1(kCaptions[i]) + ':', this);
+        auto* caption = new QLabel(Tr(kCaptions[i]) + ':', this);
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("value%1").arg(i));
         form->addRow(caption, value);
@@ -78,18 +91,27 @@ StatisticsDialog::StatisticsDialog(Statistics& statistics, QWidget* parent,
     }
     column->addLayout(form);
 
-    column->addWidget(new QLabel(QStringLiteral("Per opponent:"), this));
-    opponents_ = NewTable({"Opponent", "Matches", "Won", "Hands", "Won"}, 0, this);
+    column->addWidget(new QLabel(QCoreApplication::translate("gin", "Per opponent:"), this));
+    opponents_ =
+        NewTable({QCoreApplication::translate("gin", "Opponent"),
+                  QCoreApplication::translate("gin", "Matches"), QCoreApplication::translate("gin", "Won"),
+                  QCoreApplication::translate("gin", "Hands"), QCoreApplication::translate("gin", "Won")},
+                 0, this);
     opponents_->setObjectName(QStringLiteral("opponents"));
     column->addWidget(opponents_, 1);
 
-    column->addWidget(new QLabel(QStringLiteral("Last 20 matches:"), this));
-    lastMatches_ = NewTable({"Finished", "Opponent", "Score", "Result", "Hands", "Variation"}, 1, this);
+    column->addWidget(new QLabel(QCoreApplication::translate("gin", "Last 20 matches:"), this));
+    lastMatches_ = NewTable(
+        {QCoreApplication::translate("gin", "Finished"), QCoreApplication::translate("gin", "Opponent"),
+         QCoreApplication::translate("gin", "Score"), QCoreApplication::translate("gin", "Result"),
+         QCoreApplication::translate("gin", "Hands"), QCoreApplication::translate("gin", "Variation")},
+        1, this);
     lastMatches_->setObjectName(QStringLiteral("lastMatches"));
     column->addWidget(lastMatches_, 2);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* reset = buttons->addButton(QStringLiteral("&Reset..."), QDialogButtonBox::ResetRole);
+    QPushButton* reset =
+        buttons->addButton(QCoreApplication::translate("gin", "&Reset..."), QDialogButtonBox::ResetRole);
     reset->setObjectName(QStringLiteral("reset"));
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
@@ -133,20 +155,21 @@ void StatisticsDialog::Reload() {
         SetRow(lastMatches_, r,
                {locale.toString(m.time.toLocalTime(), QLocale::ShortFormat),
                 Opponent(m.opponent, m.opponentComputer == 1, m.opponentLevel),
-                QStringLiteral("%1 : %2").arg(m.myScore).arg(m.opponentScore),
-                m.abandoned     ? QStringLiteral("abandoned")
-                : m.winner == 0 ? QStringLiteral("won")
-                                : QStringLiteral("lost"),
+                QCoreApplication::translate("gin", "%1 : %2").arg(m.myScore).arg(m.opponentScore),
+                m.abandoned     ? QCoreApplication::translate("gin", "abandoned")
+                : m.winner == 0 ? QCoreApplication::translate("gin", "won")
+                                : QCoreApplication::translate("gin", "lost"),
                 QString::number(m.hands), Variation(m.maxKnock, m.playTo)});
     }
 }
 
 void StatisticsDialog::Reset() {
-    const bool yes = confirmReset_ ? confirmReset_()
-                                   : QMessageBox::question(this, QString::fromLatin1(TEXT_CAPTION),
-                                                           QStringLiteral("Remove all your statistics?"),
-                                                           QMessageBox::Yes | QMessageBox::No,
-                                                           QMessageBox::No) == QMessageBox::Yes;
+    const bool yes =
+        confirmReset_
+            ? confirmReset_()
+            : QMessageBox::question(this, Tr(TEXT_CAPTION),
+                                    QCoreApplication::translate("gin", "Remove all your statistics?"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     if (!yes) return;
     statistics_.Reset();
     Reload();

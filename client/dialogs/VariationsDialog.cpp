@@ -1,6 +1,7 @@
 #include "client/dialogs/VariationsDialog.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,28 +16,24 @@ namespace {
 
 constexpr std::int32_t kPlayTo[4] = {100, 150, 300, 500};
 
-QString Latin(const char* text) {
-    return QString::fromLatin1(text);
-}
-
 }  // namespace
 
 VariationsDialog::VariationsDialog(const ClientSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(Latin(TEXT_CAPTION));
+    setWindowTitle(Tr(TEXT_CAPTION));
     const DialogUnits du(this);
 
     // The group boxes are frames behind the buttons; each button group keeps
     // its buttons exclusive, independently of the other.
-    auto* variationBox = new QGroupBox(Latin(TEXT_VARIATIONS), this);
+    auto* variationBox = new QGroupBox(Tr(TEXT_VARIATIONS), this);
     du.Place(variationBox, 10, 5, 170, 40);
-    auto* scoreBox = new QGroupBox(Latin(TEXT_PLAY_TO), this);
+    auto* scoreBox = new QGroupBox(Tr(TEXT_PLAY_TO), this);
     du.Place(scoreBox, 10, 50, 115, 40);
 
     auto* variationGroup = new QButtonGroup(this);
     const char* variationTexts[2] = {TEXT_VARIATION_SIMPLE, TEXT_VARIATION_STANDARD};
     for (int i = 0; i < 2; ++i) {
-        variations_[i] = new QRadioButton(Latin(variationTexts[i]), this);
+        variations_[i] = new QRadioButton(Tr(variationTexts[i]), this);
         variations_[i]->setObjectName(QStringLiteral("r%1").arg(1030 + i));
         du.PlaceFit(variations_[i], 20, 15 + 15 * i, 130, 10);
         variationGroup->addButton(variations_[i], i);
@@ -46,7 +43,7 @@ VariationsDialog::VariationsDialog(const ClientSettings& settings, QWidget* pare
     const int scoreX[4] = {20, 20, 75, 75};
     const int scoreY[4] = {60, 75, 60, 75};
     for (int i = 0; i < 4; ++i) {
-        scores_[i] = new QRadioButton(Latin(scoreTexts[i]), this);
+        scores_[i] = new QRadioButton(Tr(scoreTexts[i]), this);
         scores_[i]->setObjectName(QStringLiteral("r%1").arg(1032 + i));
         du.PlaceFit(scores_[i], scoreX[i], scoreY[i], 45, 10);
         scoreGroup->addButton(scores_[i], i);
@@ -66,7 +63,7 @@ VariationsDialog::VariationsDialog(const ClientSettings& settings, QWidget* pare
     fit(variationBox, {variations_[0], variations_[1]});
     fit(scoreBox, {scores_[2], scores_[3]});
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(QCoreApplication::translate("gin", "OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setGeometry(std::max(du.X(135), scoreBox->geometry().right() + du.X(10)), du.Y(65), du.X(45),

@@ -69,11 +69,18 @@ struct IceAgent::Impl {
     bool failed = false;
     bool usable = false;
     IcePath path;
+    // The TURN server, when it is given to the agent only once gathering
+    // has begun (see Gather), and the source that will give it.
+    std::optional<HostPort> laterTurn;
+    std::string turnUser;
+    std::string turnPass;
+    guint turnSource = 0;
     // Receives the queued reports; gone with the agent, so that a report
     // still queued at destruction is dropped.
     QObject context;
 
     ~Impl() {
+        if (turnSource) g_source_remove(turnSource);
         if (agent) {
             g_signal_handlers_disconnect_matched(agent, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
             nice_agent_attach_recv(agent, stream, 1, g_main_context_default(), nullptr, nullptr);
@@ -134,6 +141,11 @@ struct IceAgent::Impl {
         if (self->handlers.datagram) self->handlers.datagram(reinterpret_cast<const uint8_t*>(bytes), size);
     }
 
+    void AddTurn(const HostPort& turn, const std::string& user, const std::string& pass) {
+        nice_agent_set_relay_info(agent, stream, 1, turn.host.c_str(), turn.port, user.c_str(), pass.c_str(),
+                                  NICE_RELAY_TYPE_TURN_UDP);
+    }
+
     // Connected once a check succeeded and a pair was chosen, in whichever
     // order libnice reports them.
     void MarkConnected() {
@@ -175,10 +187,15 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
         if (why) *why = "libnice made no stream";
         return nullptr;
     }
-    if (options.turn && !options.turnUser.empty())
-        nice_agent_set_relay_info(impl->agent, impl->stream, 1, options.turn->host.c_str(),
-                                  options.turn->port, options.turnUser.c_str(), options.turnPass.c_str(),
-                                  NICE_RELAY_TYPE_TURN_UDP);
+    if (options.turn && !options.turnUser.empty()) {
+        if (options.stun && !options.forceRelay) {
+            impl->laterTurn = options.turn;
+            impl->turnUser = options.turnUser;
+            impl->turnPass = options.turnPass;
+        } else {
+            impl->AddTurn(*options.turn, options.turnUser, options.turnPass);
+        }
+    }
     Impl* raw = impl.get();
     g_signal_connect(impl->agent, "candidate-gathering-done", G_CALLBACK(&Impl::OnGathered), raw);
     g_signal_connect(impl->agent, "component-state-changed", G_CALLBACK(&Impl::OnState), raw);
@@ -188,7 +205,26 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
 }
 
 bool IceAgent::Gather() {
-    return nice_agent_gather_candidates(impl_->agent, impl_->stream);
+    if (!nice_agent_gather_candidates(impl_->agent, impl_->stream)) return false;
+    if (impl_->laterTurn) {
+        // libnice hands an answer from the STUN server to the first of the
+        // socket's pending requests, and drops it when that is the TURN
+        // server's Allocate: with a TURN server that does not answer, the
+        // reflexive candidate would then be lost too. Its STUN request is
+        // made once the server's address has been looked up in the main
+        // context (ready at once, default priority), so the TURN server is
+        // given after that, at idle priority.
+        impl_->turnSource = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) -> gboolean {
+                auto* impl = static_cast<Impl*>(data);
+                impl->turnSource = 0;
+                impl->AddTurn(*impl->laterTurn, impl->turnUser, impl->turnPass);
+                return G_SOURCE_REMOVE;
+            },
+            impl_.get(), nullptr);
+    }
+    return true;
 }
 
 bool IceAgent::GatheringDone() const {

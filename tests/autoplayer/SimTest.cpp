@@ -36,6 +36,63 @@ TEST(GinSim, ACopyOutOfStepIsReportedAtTheNextMessage) {
     EXPECT_NE(FormatReport(o, s).find("DISAGREEMENT"), std::string::npos);
 }
 
+// The link cut both ways while the server's player is at each place of a
+// hand (the programs' own attempt limits, a grace of three minutes): a short
+// cut is only repeated frames, a minute suspends both sides and the computer
+// comes back, and beyond the grace the link is lost as it always was. Every
+// copy agrees after every message throughout.
+TEST(GinSim, CutsAtEveryPlaceOfAHand) {
+    struct Case {
+        CutPlace at;
+        std::uint32_t seconds;
+    };
+    for (CutPlace at : {CutPlace::Upcard, CutPlace::AfterTake, CutPlace::ScoreBox, CutPlace::MatchEnd}) {
+        for (std::uint32_t seconds : {5u, 60u, 300u}) {
+            SCOPED_TRACE(testing::Message() << CutPlaceName(at) << " " << seconds << " s");
+            SimOptions o;
+            o.matches = 2;
+            o.seed = 21;
+            o.net = true;
+            o.attemptLimit = 0;
+            o.cutAt = at;
+            o.cutSeconds = seconds;
+            const SimStats s = RunSimulation(o);
+            EXPECT_GT(s.cuts, 0u);
+            EXPECT_EQ(s.refused, 0u);
+            EXPECT_EQ(s.desyncs, 0u);
+            EXPECT_EQ(s.resumesRefused, 0u);
+            if (seconds == 300) {
+                ASSERT_FALSE(s.ok);
+                EXPECT_NE(s.failure.find("link was lost"), std::string::npos) << s.failure;
+                EXPECT_EQ(s.resumes, 0u);
+                continue;
+            }
+            ASSERT_TRUE(s.ok) << s.failure;
+            EXPECT_EQ(s.matches, 2u);
+            if (seconds == 5) {
+                EXPECT_EQ(s.suspensions[0] + s.suspensions[1], 0u);
+            } else {
+                EXPECT_GT(s.suspensions[0] + s.suspensions[1], 0u);
+                EXPECT_GT(s.resumes, 0u);
+                EXPECT_GT(s.checksAgreed, 0u);
+            }
+        }
+    }
+    // And once every few messages wherever they fall.
+    SimOptions o;
+    o.matches = 10;
+    o.seed = 22;
+    o.net = true;
+    o.attemptLimit = 0;
+    o.cutEvery = 25;
+    o.cutSeconds = 90;
+    const SimStats s = RunSimulation(o);
+    ASSERT_TRUE(s.ok) << s.failure;
+    EXPECT_GT(s.resumes, 10u);
+    EXPECT_EQ(s.refused + s.desyncs + s.resumesRefused, 0u);
+    EXPECT_NE(FormatReport(o, s).find("desyncs:              0\n"), std::string::npos);
+}
+
 TEST(GinSim, StuckHandIsReported) {
     SimOptions o;
     o.matches = 3;

@@ -77,6 +77,38 @@ const RefusalCase kRefusals[] = {
      Refusal::WrongSide},
     {"a new match sent to a client", true, [](MatchPair&) {}, false,
      [](MatchPair&) { return Bare(MSG_NEW_MATCH); }, Refusal::WrongSide},
+    {"a request for the match's state sent to a client", true, [](MatchPair&) {}, false,
+     [](MatchPair&) { return Bare(MSG_STATE_REQUEST); }, Refusal::WrongSide},
+    {"the match's state sent to the game server", true, [](MatchPair&) {}, true,
+     [](MatchPair& p) {
+         NetFrame f;
+         ComposeMatchState(f, p.server.flow.DescribeState());
+         return f;
+     },
+     Refusal::WrongSide},
+    {"the match's state that was not asked for", true, [](MatchPair&) {}, false,
+     [](MatchPair& p) {
+         NetFrame f;
+         ComposeMatchState(f, p.server.flow.DescribeState());
+         return f;
+     },
+     Refusal::NotExpected},
+    {"the match's state with a card twice", true,
+     [](MatchPair& p) {
+         // Asked, but the answer is forged below.
+         p.client.flow.RequestResumeState();
+         p.client.sent.pop_back();
+         p.server.inbox.clear();
+     },
+     false,
+     [](MatchPair& p) {
+         MatchStateMessage m = p.server.flow.DescribeState();
+         m.discard[0] = m.hand[0];
+         NetFrame f;
+         ComposeMatchState(f, m);
+         return f;
+     },
+     Refusal::Unreadable},
     {"a second name in the middle of a hand", true, [](MatchPair&) {}, true,
      [](MatchPair&) {
          NetFrame f;
@@ -249,6 +281,48 @@ TEST(MatchFlowRefusal, KeepAliveChatAndUnknownKindsAreReleasedWithoutEffect) {
     EXPECT_EQ(StateText(p.client.game), before);
     EXPECT_EQ(p.client.flow.RefusedCount(), 0u);
     EXPECT_EQ(p.client.Released(), p.client.received);
+}
+
+// A client back after a lost link asks for the server's copy and compares
+// it with its own: at every point of whole matches they agree, unless the
+// client's copy was spoiled, and then it takes the server's.
+TEST(MatchFlow, TheServersCopyAfterAResumeAgreesOrIsTaken) {
+    MatchPair p;
+    p.server.PlayByStrategy();
+    p.client.PlayByStrategy();
+    p.server.newMatch = [&p] { return p.server.winners.size() < 3; };
+    std::uint64_t frames = 0;
+    std::uint64_t asked = 0;
+    p.match.Start();
+    p.Deliver([&](PairSide& receiver, const NetFrame&) {
+        // Asked at many points: in the upcard offer, between a take and its
+        // discard, at a hand's end and at the match's.
+        if (&receiver == &p.client && ++frames % 3 == 0) {
+            ASSERT_TRUE(p.client.flow.RequestResumeState());
+            ++asked;
+        }
+    });
+    const MatchFlow::ResumeChecks& checks = p.client.flow.StateChecks();
+    EXPECT_EQ(p.server.winners.size(), 3u);
+    EXPECT_GT(checks.agreed, 20u) << checks.skipped << " skipped of " << asked;
+    // Most answers find the point they describe among the kept ones.
+    EXPECT_LT(checks.skipped * 4, asked);
+    EXPECT_EQ(checks.differed, 0u);
+    EXPECT_EQ(checks.agreed + checks.skipped, asked);
+    EXPECT_EQ(p.client.refusals.size() + p.server.refusals.size(), 0u);
+
+    // A spoiled copy: another score, and a card of the own hand changed
+    // places with one of the stock.
+    MatchPair q;
+    DealFirstHand(q, true);
+    ServerTookUpcard(q);
+    q.client.game.players[1].score = 55;
+    std::swap(q.client.game.players[0].slots[3].card, q.client.game.stock.back());
+    ASSERT_TRUE(q.client.flow.RequestResumeState());
+    q.Deliver();
+    EXPECT_EQ(q.client.flow.StateChecks().differed, 1u);
+    MatchStateMessage taken = q.client.flow.DescribeState();
+    EXPECT_EQ(taken, q.server.flow.DescribeState());
 }
 
 // A pass again that comes before any deal: no hand, no turn.

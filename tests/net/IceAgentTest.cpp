@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QUdpSocket>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +104,57 @@ TEST(IceAgent, NothingIsSentBeforeAPathIsFound) {
     Side client(true, {"127.0.0.1"});
     ASSERT_TRUE(client.agent);
     EXPECT_EQ(client.agent->Send(reinterpret_cast<const uint8_t*>("x"), 1), -1);
+}
+
+// A STUN server on loopback that answers every Binding request in the form
+// libnice asks for it (RFC 3489: no magic cookie, MAPPED-ADDRESS), naming a
+// public address so that the reflexive candidate is not dropped as equal
+// to the host one.
+struct FakeStun {
+    FakeStun() {
+        socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                char request[548];
+                QHostAddress from;
+                quint16 port = 0;
+                qint64 size = socket.readDatagram(request, sizeof request, &from, &port);
+                if (size < 20 || request[0] != 0x00 || request[1] != 0x01) continue;
+                unsigned char answer[32] = {0x01, 0x01, 0x00, 0x0c};
+                std::memcpy(answer + 4, request + 4, 16);
+                const unsigned char mapped[12] = {0x00, 0x01, 0x00, 0x08, 0x00, 0x01,
+                                                  0x10, 0x92, 192,  0,    2,    77};
+                std::memcpy(answer + 20, mapped, sizeof mapped);
+                socket.writeDatagram(reinterpret_cast<const char*>(answer), sizeof answer, from, port);
+                ++answered;
+            }
+        });
+    }
+    QUdpSocket socket;
+    int answered = 0;
+};
+
+// A TURN server that is named but never answers (its port is bound, so
+// nothing answers for it either) must not cost the reflexive candidate
+// that the STUN server gives.
+TEST(IceAgent, SilentTurnServerLeavesTheReflexiveCandidate) {
+    FakeStun stun;
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress::LocalHost, 0));
+    qt::IceAgentOptions options;
+    options.localAddresses = {"127.0.0.1"};
+    options.stun = HostPort{"127.0.0.1", stun.socket.localPort()};
+    options.turn = HostPort{"127.0.0.1", silent.localPort()};
+    options.turnUser = "1766131200:1s";
+    options.turnPass = "c2VjcmV0";
+    std::string why;
+    auto agent = qt::IceAgent::Create(options, {}, &why);
+    ASSERT_TRUE(agent) << why;
+    ASSERT_TRUE(agent->Gather());
+    EXPECT_TRUE(WaitFor([&] { return agent->HasLocalCandidate("srflx"); }, 5000))
+        << stun.answered << " Binding requests answered";
+    EXPECT_GT(stun.answered, 0);
+    EXPECT_FALSE(agent->HasLocalCandidate("relay"));
 }
 
 }  // namespace

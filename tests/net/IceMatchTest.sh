@@ -86,8 +86,7 @@ real_case() {
         friend=("${friend[@]/CODE/$got}")
     else
         # The first to ask waits as the server.
-        wait_line "$work/$name-a.log" ' start$' 20
-        sleep 1
+        wait_line "$work/lobby-$name.log" 'waits as server' 20 || { echo "FAILED: $name: no waiting server"; return 1; }
     fi
     "$bin/netlab_table" "${friend[@]}" --name Boris --play-to 1 --limit 60 >"$work/$name-b.log" 2>&1
     wait "$apid"

@@ -64,7 +64,12 @@ CONF
 turnserver -c "$work/turnserver.conf" >"$work/turn.log" 2>&1 &
 turn=$!
 pids+=($turn)
-sleep 0.5
+# coturn answers once its UDP port is bound.
+for _ in $(seq 200); do
+    ss -Huan "( sport = :$turn_port )" | grep -q . && break
+    sleep 0.05
+done
+ss -Huan "( sport = :$turn_port )" | grep -q . || { echo "FAILED: coturn did not open its port"; tail -n 20 "$work/turn.log"; exit 1; }
 
 # meet NAME SECRET-FILE: a lobby naming the relay, and two tables through it.
 meet() {
@@ -78,8 +83,8 @@ meet() {
     url=$(grep -o 'dispatcher on http://[^ ,]*' "$work/lobby-$name.log" | sed 's/dispatcher on //')
     "$bin/netlab_table" --lookup "$url" --name Anna --play-to 1 --limit 60 >"$work/$name-a.log" 2>&1 &
     local apid=$!
-    wait_line "$work/$name-a.log" ' start$' 20
-    sleep 1
+    # The first to ask waits as the server.
+    wait_line "$work/lobby-$name.log" 'waits as server' 20 || { echo "FAILED: $name: no waiting server"; return 1; }
     "$bin/netlab_table" --lookup "$url" --name Boris --play-to 1 --limit 60 >"$work/$name-b.log" 2>&1
     wait "$apid"
     kill "$lpid" 2>/dev/null

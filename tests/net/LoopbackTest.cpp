@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
@@ -156,6 +158,130 @@ TEST(Loopback, ThePeerGoesFirstAndStrangersHaveABudget) {
     ASSERT_TRUE(WaitFor([&] { return !got.empty(); }));
     Real().loop.PumpWait(20);
     EXPECT_LE(got.size(), 200u);
+}
+
+// A home router between a client and its server: each source of the
+// client's gets a port of its own towards the server (so a fresh socket is
+// a new address for the server), it can cut the path, and it keeps what it
+// sees of resume requests.
+struct Router {
+    explicit Router(uint16_t serverPort) : serverPort_(serverPort), front(Real().sockets.CreateUdpSocket()) {
+        front->Bind(0);
+        front->SetReadyHandler([this] {
+            NetFrame f;
+            std::string from;
+            uint16_t port = 0;
+            while (front->HasPending()) {
+                if (front->ReceiveFrom(f.Raw().data(), kFrameSize, from, port) != long(kFrameSize)) continue;
+                if (f.Kind() == FRAME_RESUME) seenResumes.push_back(f);
+                if (cut) continue;
+                Outward(port).SendTo(f.Raw().data(), kFrameSize, "127.0.0.1", serverPort_);
+            }
+        });
+    }
+    uint16_t Port() const { return front->LocalPort(); }
+    UdpSocket& Outward(uint16_t inner) {
+        auto& out = mappings[inner];
+        if (!out) {
+            out = Real().sockets.CreateUdpSocket();
+            out->Bind(0);
+            UdpSocket* raw = out.get();
+            out->SetReadyHandler([this, raw, inner] {
+                NetFrame f;
+                std::string from;
+                uint16_t port = 0;
+                while (raw->HasPending())
+                    if (raw->ReceiveFrom(f.Raw().data(), kFrameSize, from, port) == long(kFrameSize) && !cut)
+                        front->SendTo(f.Raw().data(), kFrameSize, "127.0.0.1", inner);
+            });
+        }
+        return *out;
+    }
+    uint16_t serverPort_;
+    std::unique_ptr<UdpSocket> front;
+    std::map<uint16_t, std::unique_ptr<UdpSocket>> mappings;
+    std::vector<NetFrame> seenResumes;
+    bool cut = false;
+};
+
+// Real sockets: a cut path suspends both sides, the client comes back from
+// a fresh socket (a new mapping of its router), and what was in flight
+// arrives once. Then resume requests from elsewhere: a wrong token, the
+// seen request replayed, a flood, and one after the match: refused,
+// counted, the seat stays.
+TEST(Loopback, AClientComesBackAtANewAddressAndStrangersCannotTakeItsSeat) {
+    RealSide server;
+    for (NetLink* link : {&server.link}) {
+        link->SetResumeGrace(20000);
+        link->SetResendInterval(200);
+        link->SetAttemptLimit(3);
+    }
+    ASSERT_TRUE(server.link.Connect(1, "", CONNECT_SERVE, kGameType));
+    Router router(server.link.LocalPort());
+    RealSide client{NetPorts{router.Port(), 0}};
+    client.link.SetResumeGrace(20000);
+    client.link.SetResendInterval(200);
+    client.link.SetAttemptLimit(3);
+    ASSERT_TRUE(client.link.Connect(1, "127.0.0.1", CONNECT_JOIN, kGameType));
+    ASSERT_TRUE(
+        WaitFor([&] { return client.link.GetRole() == ROLE_CLIENT && server.link.PeerCount() == 2; }));
+    ASSERT_TRUE(client.link.ResumeAgreed());
+    ASSERT_TRUE(server.link.ResumeAgreed());
+    const uint16_t seatBefore = server.link.PeerPort(1);
+    const uint16_t clientPortBefore = client.link.LocalPort();
+
+    router.cut = true;
+    client.link.SendChat("sent in the cut");
+    server.link.SendChat("also in the cut");
+    ASSERT_TRUE(WaitFor([&] { return client.link.Suspended() && server.link.Suspended(); }));
+    // The router comes back with new ports for everyone: only the client's
+    // return to its seat brings the match back.
+    router.mappings.clear();
+    router.cut = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return server.frames.size() == 1 && client.frames.size() == 1 && !client.link.Resuming() &&
+                   server.link.ResumeStats().accepted == 1;
+        },
+        10000));
+    EXPECT_EQ(server.frames[0].ReadText(1), "sent in the cut");
+    EXPECT_EQ(client.frames[0].ReadText(1), "also in the cut");
+    EXPECT_NE(client.link.LocalPort(), clientPortBefore);
+    EXPECT_NE(server.link.PeerPort(1), seatBefore);
+    EXPECT_EQ(server.link.ResumeStats().accepted, 1u);
+    EXPECT_EQ(server.Count(NOTIFY_CLOSED) + client.Count(NOTIFY_CLOSED), 0u);
+    ASSERT_FALSE(router.seenResumes.empty());
+    const uint16_t seat = server.link.PeerPort(1);
+    const ResumeCounters& stats = server.link.ResumeStats();
+
+    auto stranger = Real().sockets.CreateUdpSocket();
+    ASSERT_TRUE(stranger->Bind(0));
+    auto sendToServer = [&](const NetFrame& f) {
+        stranger->SendTo(f.Raw().data(), kFrameSize, "127.0.0.1", server.link.LocalPort());
+    };
+    NetFrame wrong = router.seenResumes.back();
+    wrong[kResumeTokenOffset + 3] ^= 0x40;
+    wrong.SetU32(kResumeAttemptOffset, wrong.GetU32(kResumeAttemptOffset) + 1);
+    sendToServer(wrong);
+    sendToServer(router.seenResumes.back());
+    ASSERT_TRUE(WaitFor([&] { return stats.wrongToken == 1 && stats.replayed == 1; }));
+    for (int i = 0; i < 1000; ++i) sendToServer(wrong);
+    Real().loop.PumpWait(200);
+    EXPECT_LE(stats.wrongToken, 1u + ResumeLimits{}.perSource);
+    EXPECT_EQ(server.link.PeerPort(1), seat);
+    // The chat still goes both ways at the seat.
+    client.link.SendChat("still here");
+    ASSERT_TRUE(WaitFor([&] { return server.frames.size() == 2; }));
+
+    // After the match even a request with the right token and a new number.
+    server.link.Leave();
+    NetFrame late = router.seenResumes.back();
+    late.SetU32(kResumeAttemptOffset, late.GetU32(kResumeAttemptOffset) + 5);
+    Real().loop.PumpWait(1100);  // the stranger's budget refills
+    sendToServer(late);
+    ASSERT_TRUE(WaitFor([&] { return stats.finished == 1; }));
+    EXPECT_EQ(server.link.PeerPort(1), seat);
+    EXPECT_EQ(stats.accepted, 1u);
 }
 
 // The lobby with its waiting list in memory, or in a Redis of the test's own.

@@ -204,13 +204,13 @@ struct Seat {
         const NetFrame accept = client.Of(FRAME_JOIN).at(0).frame;
         std::copy_n(accept.Raw().begin() + kAdmitTokenOffset, kResumeTokenSize, token.begin());
     }
-    NetFrame Resume(uint32_t attempt, bool rightToken = true) const {
+    NetFrame Resume(uint32_t attempt, bool rightToken = true, uint32_t expect = 0) const {
         NetFrame f;
         f.SetKind(FRAME_RESUME);
         f.Write(kResumeTokenOffset, token);
         if (!rightToken) f.Set(kResumeTokenOffset + 15, uint8_t(token[15] ^ 1));
         f.SetU32(kResumeAttemptOffset, attempt);
-        f.SetU32(kResumeExpectOffset, 0);
+        f.SetU32(kResumeExpectOffset, expect);
         return f;
     }
     sim::SimWorld world;
@@ -233,6 +233,12 @@ TEST(Resume, HostileRequestsAreRefusedAndChangeNothing) {
     s.stranger.Send(s.Resume(1, false), kServer, 8000);
     s.world.RunFor(10);
     EXPECT_EQ(stats.wrongToken, 1u);
+    EXPECT_TRUE(seatIs(s.client));
+
+    // The right token with a frame the server never sent: not this session.
+    s.moved.Send(s.Resume(1, true, 1), kServer, 8000);
+    s.world.RunFor(10);
+    EXPECT_EQ(stats.inconsistent, 1u);
     EXPECT_TRUE(seatIs(s.client));
 
     // The client from a fresh socket: taken, and answered there.

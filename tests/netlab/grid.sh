@@ -34,6 +34,7 @@ inet=203.0.113
 lobby_ip=$inet.2
 turn_ip=$inet.3
 dead_ip=$inet.4 # a public host where nothing listens
+stun_ip=$inet.5 # a STUN server of its own (coturn, STUN only)
 next_public=10
 next_home=1
 types=(public cone easy hard)
@@ -52,10 +53,6 @@ fi
 # Cells that fail with the programs as they are, and why: shown as such in
 # the table without failing the bed, until the programs meet there.
 declare -A known_failure=(
-    [easy:hard]="relayed paths: no path within the checks' deadline"
-    [hard:easy]="relayed paths: no path within the checks' deadline"
-    [hard:hard]="relayed paths: no path within the checks' deadline"
-    [cde]="with TURN down the direct path is not tried to its end: the box names TURN"
     [lossy]="now and then the retries after 503 outlast the client's wait for the server's description"
 )
 
@@ -72,6 +69,12 @@ wan() {
     ip -n "$ns" link set lo up
     ip -n "$ns" addr add "$2/24" dev eth0
     ip -n "$ns" link set eth0 up
+    # Everything beyond the public network, the other homes' private
+    # addresses among it, goes to the dead host, which forwards nothing and
+    # says nothing: such datagrams vanish as they do on the internet, where
+    # they would otherwise fail at once with "network unreachable" (coturn
+    # ends an allocation whose relayed datagram fails so).
+    [ "$2" = "$dead_ip" ] || ip -n "$ns" route add default via "$dead_ip"
 }
 
 # home ROUTER TYPE HOST...: a home network of that NAT type with its hosts
@@ -192,11 +195,16 @@ expected_route() {
 meets_without_ice() { [ "$1" = public ] || [ "$1" = cone ]; }
 
 turn_conf=$work/turn/turnserver.conf
+# The installed example, whose list of addresses coturn must not relay to
+# the bed's coturn uses as well.
+turn_conf_example=$(dirname "${BASH_SOURCE[0]}")/../../packaging/gin-turnserver.conf
 turn_secret=$work/turn/secret
 
 # coturn on the coturn host, with a shared secret for time-limited
 # credentials (use-auth-secret) made fresh for this run and readable only
-# here. Its log is $work/turn/turn.log.
+# here. Its log is $work/turn/turn.log (NETLAB_TURN_VERBOSE=1: every
+# request, when looking into a refusal). It relays to the addresses the
+# installed example allows, none of the homes' private ones.
 start_coturn() {
     mkdir -p "$work/turn" && chmod 700 "$work/turn"
     head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$turn_secret"
@@ -219,15 +227,38 @@ no-cli
 no-rfc5780
 no-software-attribute
 no-multicast-peers
+$(grep '^denied-peer-ip=' "$turn_conf_example")
 userdb=$work/turn/turndb
 pidfile=$work/turn/turnserver.pid
 log-file=$work/turn/turn.log
 simple-log
 no-stdout-log
+${NETLAB_TURN_VERBOSE:+verbose}
 EOF
     )
     (on turn turnserver -c "$turn_conf" </dev/null >"$work/turn/stdout.log" 2>&1 &)
-    wait_line "$work/turn/turn.log" 'listener opened on|Total General servers' 10
+    # A STUN server apart from it, for the case where the TURN server is
+    # down but STUN answers.
+    cat >"$work/turn/stun.conf" <<EOF
+listening-ip=$stun_ip
+listening-port=3478
+stun-only
+no-tls
+no-dtls
+no-cli
+no-software-attribute
+pidfile=$work/turn/stun.pid
+log-file=$work/turn/stun.log
+simple-log
+no-stdout-log
+EOF
+    (on stun turnserver -c "$work/turn/stun.conf" </dev/null >"$work/turn/stun-stdout.log" 2>&1 &)
+    wait_line "$work/turn/turn.log" 'listener opened on|Total General servers' 10 || return 1
+    local end=$(($(date +%s) + 10))
+    until on stun ss -Huan '( sport = :3478 )' | grep -q .; do
+        [ "$(date +%s)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
 }
 
 # lobby_up NAME PORT [OPTIONS...]: a lobby on the lobby host, its HTTP pages
@@ -249,7 +280,7 @@ lobby_up() {
     # filters (nothing opened the mapping towards the lobby), so such servers
     # would never be offered; with ICE the signalling seat stands for it.
     if "$bin/lobby" --help 2>/dev/null | grep -q -e '--no-probe'; then set -- --no-probe "$@"; fi
-    on lobby "$bin/lobby" --listen 0.0.0.0 --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
+    on lobby "$bin/lobby" --listen "${lobby_listen:-0.0.0.0}" --http-port "$port" --udp-port $((port + 1000)) "$@" 2>&1 |
         while IFS= read -r line; do echo "$(date +%s%3N) $line"; done >"$work/lobby-$name.log" &
     local end=$(($(date +%s) + 10))
     while [ "$(date +%s)" -lt "$end" ]; do
@@ -278,7 +309,7 @@ meet() {
     local name=$1 lobby=$2 s=$3 c=$4
     shift 4
     local ls=$work/cell-$name-server.log lc=$work/cell-$name-client.log out=$work/cell-$name
-    local ll=$work/lobby-$lobby.log url="http://$lobby_ip:${lobby_port[$lobby]}"
+    local ll=$work/lobby-$lobby.log url=${lobby_url:-"http://$lobby_ip:${lobby_port[$lobby]}"}
     local limit=${meet_seconds:-100} waiting
     waiting=$(grep -c 'waits as server' "$ll")
     route_counters "$c" "$s"
@@ -289,6 +320,8 @@ meet() {
         echo "failed: the server did not reach the lobby: $(grep -m1 ' message ' "$ls" | cut -d' ' -f3-)" >"$out"
         return 1
     fi
+    # A server that waits long before anyone comes (the wait is the case).
+    [ -n "${meet_wait:-}" ] && sleep "$meet_wait"
     table "$c" "$lc" --lookup "$url" --name Bert --play-to 1 --limit "$limit" "$@"
     local cpid=$!
     if [ -n "${meet_until_dealt:-}" ]; then
@@ -322,7 +355,7 @@ grid_cells=()
 set_up_grid() {
     ip -n "$sw" link add br1 type bridge || return 1
     ip -n "$sw" link set br1 up
-    wan lobby $lobby_ip && wan turn $turn_ip && wan dead $dead_ip || return 1
+    wan lobby $lobby_ip && wan turn $turn_ip && wan dead $dead_ip && wan stun $stun_ip || return 1
     local s c k=0
     for s in "${types[@]}"; do
         for c in "${types[@]}"; do
@@ -342,6 +375,18 @@ set_up_grid() {
     home cdhsr hard cdhs && home cdhcr hard cdhc || return 1
     home cdesr easy cdes && home cdecr easy cdec || return 1
     home nssr easy nss && home nscr easy nsc || return 1
+    home lweasr easy lwes && home lweacr easy lwec || return 1
+    home lwhasr hard lwhs && home lwhacr hard lwhc || return 1
+    # Two public hosts that also have IPv6 addresses, as has the lobby
+    # host; to them the lobby's name and the server's have only an IPv6
+    # address (AAAA only).
+    home - public a6s && home - public a6c || return 1
+    local h
+    for h in lobby a6s a6c; do ip -n "${run}-$h" addr add "${six[$h]}/64" dev eth0 nodad || return 1; done
+    for h in a6s a6c; do
+        mkdir -p "/etc/netns/${run}-$h"
+        printf '127.0.0.1 localhost\n%s lobby6\n%s server6\n' "${six[lobby]}" "${six[a6s]}" >"/etc/netns/${run}-$h/hosts"
+    done
     home ivsr easy ivs && home iv1r easy iv1 && home iv2r hard iv2 || return 1
 }
 
@@ -443,16 +488,66 @@ expect_failure() {
     esac
 }
 
-# coturn down: the lobby names a TURN server where nothing listens. Two
-# easy NATs still meet directly; two hard ones cannot, and say so.
+# coturn down: the lobby names a TURN server where nothing listens, and a
+# STUN server of its own. Two easy NATs still meet directly; two hard ones
+# cannot, and say so. Each pair has a lobby of its own, so that an easy
+# side is never paired with a hard one.
 grid_coturn_down() {
-    lobby_up noturn 8193 --stun "$turn_ip:3478" --turn "$dead_ip:3478" ||
+    lobby_up noturn 8193 --stun "$stun_ip:3478" --turn "$dead_ip:3478" &&
+        lobby_up noturn-hard 8197 --stun "$stun_ip:3478" --turn "$dead_ip:3478" ||
         { echo "failed: the lobby did not start" | tee "$work/cell-cde" >"$work/cell-cdh"; return 1; }
     meet cde noturn cdes cdec &
     local p=$!
-    meet_seconds=60 meet cdh noturn cdhs cdhc
+    meet_seconds=60 meet cdh noturn-hard cdhs cdhc
     expect_failure cdh 'turn|relay'
     wait $p
+}
+
+# A server waits for a client longer than its router keeps an idle UDP
+# mapping (the routers' timeouts shortened to 30 s, read back from the
+# kernel): what it offered when it began to wait, its reflexive address and
+# its relay, must still take the client when one comes. Two easy NATs meet
+# directly, two hard ones through the relay.
+grid_long_wait() {
+    local r timeout
+    for r in lweasr lweacr lwhasr lwhacr; do
+        on "$r" sysctl -qw net.netfilter.nf_conntrack_udp_timeout=30 net.netfilter.nf_conntrack_udp_timeout_stream=30
+    done
+    timeout=$(on lwhasr sysctl -n net.netfilter.nf_conntrack_udp_timeout_stream)
+    lobby_up longwait-easy 8198 && lobby_up longwait-hard 8199 ||
+        { echo "failed: the lobby did not start" | tee "$work/cell-lwe" >"$work/cell-lwh"; return 1; }
+    local wait=$((timeout + 15))
+    echo "UDP mapping timeout $timeout s, the server waited $wait s" >"$work/cell-lwe.note"
+    meet_seconds=$((wait + 100)) meet_wait=$wait meet lwe longwait-easy lwes lwec &
+    local p=$!
+    meet_seconds=$((wait + 100)) meet_wait=$wait meet lwh longwait-hard lwhs lwhc
+    local status=$?
+    wait $p && return $status
+}
+
+# Names with an IPv6 address only: two tables meet through a lobby known by
+# such a name (it listens on both families), and a table joins a server
+# by such a name directly, without a lobby.
+declare -A six=([lobby]=2001:db8:113::2 [a6s]=2001:db8:113::10 [a6c]=2001:db8:113::11)
+grid_aaaa() {
+    lobby_listen=:: lobby_up aaaa 8189 || { echo "failed: the lobby did not start" >"$work/cell-aaaa"; return 1; }
+    lobby_url="http://lobby6:8189" meet aaaa aaaa a6s a6c || return 1
+    local ls=$work/cell-aaaa-join-server.log lc=$work/cell-aaaa-join-client.log
+    table a6s "$ls" --serve --name Anna --play-to 1 --limit 60
+    local spid=$!
+    wait_line "$ls" ' serving ' 30 || { echo "failed: the table on a6s did not serve" >"$work/cell-aaaa-join"; return 1; }
+    table a6c "$lc" --join server6 --name Bert --play-to 1 --limit 60
+    local cpid=$!
+    wait_exit $cpid 70
+    local cs=$?
+    wait_exit $spid 20
+    local ss=$?
+    if [ $cs -ne 0 ] || [ $ss -ne 0 ] || ! grep -q ' match ' "$lc" || ! grep -q " connected client ${six[a6s]}:" "$lc"; then
+        echo "failed: the join by name: status $ss/$cs, $(grep -m1 -E ' connected | message ' "$lc" | cut -d' ' -f2-)" \
+            >"$work/cell-aaaa-join"
+        return 1
+    fi
+    echo "ok host 0 $(grep -m1 ' connected ' "$lc" | cut -d' ' -f2-)" >"$work/cell-aaaa-join"
 }
 
 # STUN down: the lobby names a STUN server where nothing listens (TURN
@@ -565,7 +660,7 @@ scenario_grid() {
     pids+=($!)
     if [ "$ice_ready" = 1 ]; then
         local case
-        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite}; do
+        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite long_wait aaaa}; do
             "grid_$case" &
             pids+=($!)
         done
@@ -620,6 +715,16 @@ scenario_grid() {
         [ "$(cut -d' ' -f2 "$work/cell-ns" 2>/dev/null)" = none ] && stun_route=none
         cell_text ns $stun_route 0 || { failed=1; problems+=("STUN down: $cell_problem"); }
         echo "grid: STUN down: easy against easy: $cell $(cut -d' ' -f4- "$work/cell-ns")"
+        local note
+        note=$(cat "$work/cell-lwe.note" 2>/dev/null)
+        cell_text lwe srflx 0 || { failed=1; problems+=("a long wait, easy against easy: $cell_problem"); }
+        echo "grid: a server waiting past its mapping's timeout ($note): easy against easy: $cell"
+        cell_text lwh relay 0 || { failed=1; problems+=("a long wait, hard against hard: $cell_problem"); }
+        echo "grid: a server waiting past its mapping's timeout ($note): hard against hard: $cell"
+        cell_text aaaa host 0 || { failed=1; problems+=("a lobby's name with an IPv6 address only: $cell_problem"); }
+        echo "grid: public hosts meet through a lobby's name with an IPv6 address only: $cell"
+        cell_text aaaa-join host 0 || { failed=1; problems+=("a direct join by a name with an IPv6 address only: $cell_problem"); }
+        echo "grid: a direct join by a server's name with an IPv6 address only: $cell ($(cut -d' ' -f4- "$work/cell-aaaa-join"))"
         cell_text inv srflx 0 || { failed=1; problems+=("invite code used twice: $cell_problem"); }
         echo "grid: invite code: the friend played ($cell); the second use: $(cut -d' ' -f4- "$work/cell-inv")"
     else

@@ -231,12 +231,20 @@ struct Run {
 
     void Delivered() {
         ++stats.messages;
+        if (onDelivered) onDelivered();
         if (++handMessages > options.handMessageLimit) Fail("the hand did not end");
         if (tamperWith && stats.messages == options.tamperAtMessage && tamperWith->stock.size() >= 2)
             std::swap(tamperWith->stock[0], tamperWith->stock[1]);
     }
     // In memory, with tamperAtMessage: the computer's copy.
     GameState* tamperWith = nullptr;
+    // Over the network: after each delivered game message, and a cut of the
+    // link that the server's side waits through (the place's own wait).
+    std::function<void()> onDelivered;
+    std::function<void()> cutAndWait;
+    void CutAt(CutPlace place) {
+        if (options.cutAt == place && cutAndWait && stats.ok) cutAndWait();
+    }
 };
 
 // How a side's messages travel when not in memory: through a NetLink.
@@ -369,10 +377,39 @@ class ServerSide : public SimSide {
         if (result == matchFirst_) ++s.matchWinsOfFirstPlayer;
     }
     bool AskNewMatch(std::uint8_t) override {
+        run_.CutAt(CutPlace::MatchEnd);
         return run_.stats.ok && run_.stats.matches < run_.options.matches;
     }
+    void ShowScore() override { run_.CutAt(CutPlace::ScoreBox); }
+    void Send() override {
+        lastSent_ = Outgoing().Kind();
+        SimSide::Send();
+    }
+    void OwnMoveApplied() override {
+        SimSide::OwnMoveApplied();
+        if (lastSent_ == MSG_TOOK_STOCK || lastSent_ == MSG_TOOK_UPCARD) {
+            lastSent_ = 0;
+            run_.CutAt(CutPlace::AfterTake);
+        }
+    }
+    // The player looks at the upcard offer before the strategy decides.
+    class OfferWait : public MovePlayer {
+      public:
+        OfferWait(ServerSide& side) : side_(side) {}
+        void PlayTurn() override {
+            const std::uint8_t phase = side_.game.GetPhase();
+            if (phase == PhaseUpcardFirst || phase == PhaseUpcardSecond) side_.run_.CutAt(CutPlace::Upcard);
+            side_.strategy.PlayTurn();
+        }
+
+      private:
+        ServerSide& side_;
+    };
+    void WaitAtOffers() { flow.SetPlayer(&offerWait_); }
 
   private:
+    OfferWait offerWait_{*this};
+    std::uint8_t lastSent_ = 0;
     std::mt19937 random_;
     std::uint8_t matchFirst_ = 0;
     std::uint8_t handFirst_ = 0;
@@ -448,6 +485,9 @@ class SimBotWindow : public BotWindow {
         run_.Fail("the computer refused a message of kind " + std::to_string(kind) + " (" + RefusalText(why) +
                   ")");
     }
+    void ResumeStateChecked(bool agreed) override {
+        if (!agreed) run_.Fail("after a resume the server's copy differed from the computer's");
+    }
 
   private:
     Run& run_;
@@ -467,11 +507,18 @@ void RunOverNetwork(Run& run) {
     SimEndpoint botHost(world, "10.0.0.2");
     DeckTable table;
 
+    const bool cutting = (o.cutEvery > 0 || o.cutAt != CutPlace::None) && o.cutSeconds > 0;
+    const std::uint32_t grace =
+        static_cast<std::uint32_t>(o.graceMs >= 0 ? o.graceMs : (cutting ? 180000 : 0));
+
     NetLink serverLink(serverHost.platform);
     if (o.attemptLimit != 0) serverLink.SetAttemptLimit(o.attemptLimit);
+    serverLink.SetResumeGrace(grace);
+    serverLink.SetSuspendHook([&](bool on) { run.stats.suspensions[0] += on; });
     LinkTransport serverWire(serverLink, world, 1);
     ServerSide server(run, table);
     server.SetTransport(serverWire);
+    if (o.cutAt == CutPlace::Upcard) server.WaitAtOffers();
     serverLink.SetNotify([&](NotifyCode code) {
         if (code == NOTIFY_CLOSED) run.Fail("the server's link was lost");
         if (code != NOTIFY_FRAME) return;
@@ -490,8 +537,53 @@ void RunOverNetwork(Run& run) {
     NetLink botLink(botHost.platform);
     botLink.SetAttemptLimit(o.attemptLimit != 0 ? o.attemptLimit : kBotAttemptLimit);
     botLink.SetResendInterval(kBotResendIntervalMs);
+    botLink.SetResumeGrace(grace);
+    botLink.SetSuspendHook([&](bool on) { run.stats.suspensions[1] += on; });
     BotGameState botState(table);
     SimBotWindow bot(run, botLink, world, botState);
+    // Back after a lost link, the computer checks its copy against the server's.
+    botLink.SetResumedHook([&] { bot.Player().Flow().RequestResumeState(); });
+
+    // Cuts of both directions, and the time from each heal to the next move.
+    bool cut = false;
+    bool healed = false;
+    std::uint64_t healedAt = 0;
+    auto setPath = [&](bool dead) {
+        LinkParams p = params;
+        if (dead) p.loss = 1.0;
+        world.SetLink("10.0.0.1", "10.0.0.2", p);
+        world.SetLink("10.0.0.2", "10.0.0.1", p);
+    };
+    auto cutNow = [&] {
+        if (cut) return;
+        cut = true;
+        healed = false;
+        ++run.stats.cuts;
+        setPath(true);
+        world.Start(o.cutSeconds * 1000, false, [&](TimerId) {
+            setPath(false);
+            cut = false;
+            healed = true;
+            healedAt = world.NowMs();
+        });
+    };
+    if (cutting) {
+        run.onDelivered = [&] {
+            if (healed) {
+                const std::uint64_t ms = world.NowMs() - healedAt;
+                healed = false;
+                ++run.stats.heals;
+                run.stats.healToMoveMsSum += ms;
+                run.stats.healToMoveMsMax = std::max(run.stats.healToMoveMsMax, ms);
+            }
+            if (o.cutEvery > 0 && run.stats.messages % o.cutEvery == 0) cutNow();
+        };
+        // The server's side waits at its place while the link is down.
+        run.cutAndWait = [&] {
+            cutNow();
+            world.PumpWait(o.cutSeconds * 1000);
+        };
+    }
     bot.Player().GetStrategy().SetPassPause(kPassPauseMs);
     bot.Player().GetStrategy().SetLevel(o.computerLevel);
     bot.Player().GetStrategy().SetExpertBudget(BudgetOf(o));
@@ -509,6 +601,17 @@ void RunOverNetwork(Run& run) {
     run.stats.virtualMs = world.NowMs();
     run.stats.refused = server.flow.RefusedCount() + bot.Player().Flow().RefusedCount();
     run.stats.largestSendQueue = std::max(serverLink.LargestSendQueue(), botLink.LargestSendQueue());
+    run.stats.resumes = serverLink.ResumeStats().accepted;
+    run.stats.serverResumes = serverLink.ResumeStats();
+    run.stats.answersRefused = botLink.ResumeStats().answersRefused;
+    run.stats.resumesRefused = serverLink.ResumeStats().Refused() + serverLink.ResumeStats().dropped +
+                               botLink.ResumeStats().answersRefused;
+    const MatchFlow::ResumeChecks& checks = bot.Player().Flow().StateChecks();
+    run.stats.checksAgreed = checks.agreed;
+    run.stats.checksSkipped = checks.skipped;
+    run.stats.desyncs = checks.differed;
+    run.onDelivered = nullptr;
+    run.cutAndWait = nullptr;
     if (run.stats.ok && server.MatchesDone() < o.matches) run.Fail("the run stalled in simulated time");
 }
 
@@ -604,6 +707,31 @@ SimStats RunMatchByMatch(const SimOptions& options) {
 
 }  // namespace
 
+const char* CutPlaceName(CutPlace place) {
+    switch (place) {
+        case CutPlace::None:
+            return "none";
+        case CutPlace::Upcard:
+            return "upcard";
+        case CutPlace::AfterTake:
+            return "take";
+        case CutPlace::ScoreBox:
+            return "score";
+        case CutPlace::MatchEnd:
+            return "match-end";
+    }
+    return "?";
+}
+
+bool ParseCutPlace(const char* text, CutPlace& place) {
+    for (CutPlace p : {CutPlace::Upcard, CutPlace::AfterTake, CutPlace::ScoreBox, CutPlace::MatchEnd})
+        if (std::string(text) == CutPlaceName(p)) {
+            place = p;
+            return true;
+        }
+    return false;
+}
+
 SimStats RunSimulation(const SimOptions& options) {
     if (options.jobs > 0 && !options.net) return RunMatchByMatch(options);
     return RunOne(options);
@@ -638,6 +766,33 @@ std::string FormatReport(const SimOptions& o, const SimStats& s) {
     if (o.net) {
         put("simulated time:       %.1f s", double(s.virtualMs) / 1000.0);
         put("largest send queue:   %llu", (unsigned long long)s.largestSendQueue);
+    }
+    if (o.net && (o.cutEvery > 0 || o.cutAt != CutPlace::None)) {
+        if (o.cutAt != CutPlace::None)
+            put("cuts:                 %llu of %u s, at the server's %s", (unsigned long long)s.cuts,
+                o.cutSeconds, CutPlaceName(o.cutAt));
+        else
+            put("cuts:                 %llu of %u s, one every %llu messages", (unsigned long long)s.cuts,
+                o.cutSeconds, (unsigned long long)o.cutEvery);
+        put("suspensions:          server %llu, computer %llu", (unsigned long long)s.suspensions[0],
+            (unsigned long long)s.suspensions[1]);
+        put("resumes:              %llu", (unsigned long long)s.resumes);
+        put("refused resumes:      %llu", (unsigned long long)s.resumesRefused);
+        const ResumeCounters& r = s.serverResumes;
+        if (s.resumesRefused > 0)
+            put("  (wrong token %llu, replayed %llu, finished %llu, no session %llu, out of step %llu, over "
+                "budget "
+                "%llu; answers refused %llu)",
+                (unsigned long long)r.wrongToken, (unsigned long long)r.replayed,
+                (unsigned long long)r.finished, (unsigned long long)r.noSession,
+                (unsigned long long)r.inconsistent, (unsigned long long)r.dropped,
+                (unsigned long long)s.answersRefused);
+        put("checks after resume:  %llu agreed, %llu not comparable", (unsigned long long)s.checksAgreed,
+            (unsigned long long)s.checksSkipped);
+        put("desyncs:              %llu", (unsigned long long)s.desyncs);
+        put("healed to next move:  mean %.2f s, max %.2f s (%llu heals)",
+            s.heals ? double(s.healToMoveMsSum) / double(s.heals) / 1000.0 : 0.0,
+            double(s.healToMoveMsMax) / 1000.0, (unsigned long long)s.heals);
     }
     put("hands per second:     %.0f", s.seconds > 0 ? double(s.hands) / s.seconds : 0.0);
     if (!s.ok) put("DISAGREEMENT: %s", s.failure.c_str());

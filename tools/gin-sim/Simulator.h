@@ -10,8 +10,17 @@
 #include <string>
 
 #include "autoplayer/Strategy.h"
+#include "net/NetLink.h"
 
 namespace gin::sim {
+
+// Where in the play a cut of the link may be placed (--cut-at): while the
+// server's player looks at the upcard offer, right after the server took a
+// card and before its discard, while its Score box is open, while it is
+// asked whether to play another match.
+enum class CutPlace : std::uint8_t { None, Upcard, AfterTake, ScoreBox, MatchEnd };
+const char* CutPlaceName(CutPlace place);
+bool ParseCutPlace(const char* text, CutPlace& place);
 
 struct SimOptions {
     std::uint64_t matches = 100;
@@ -31,6 +40,15 @@ struct SimOptions {
     // 0: each side's own program's limit (gin's default and the computer
     // opponent's), as the programs really play.
     std::uint32_t attemptLimit = 60;
+    // --net: the link is cut both ways for cutSeconds of simulated time once
+    // every cutEvery game messages (0: never), or at every cutAt of the
+    // server's play (the server's side waits there meanwhile).
+    std::uint64_t cutEvery = 0;
+    std::uint32_t cutSeconds = 0;
+    CutPlace cutAt = CutPlace::None;
+    // Resume grace of both NetLinks in ms; below 0: 180000 when cutting,
+    // else 0 (a lost link ends the run).
+    std::int64_t graceMs = -1;
     // For testing the comparison itself: just before the n-th message is
     // delivered (in memory), the computer's copy of the stock loses its
     // order (its top two cards change places). 0: never.
@@ -69,7 +87,23 @@ struct SimStats {
     std::uint64_t refused = 0;                 // messages a side's match flow refused (0 between sound sides)
     std::uint64_t virtualMs = 0;               // --net: simulated time
     std::uint64_t largestSendQueue = 0;        // --net: the longest send queue of either NetLink
-    double seconds = 0.0;                      // wall-clock time of the run
+    // --net with resume: cuts made, suspensions of the server's and the
+    // computer's link, resumes the server took, resume requests or answers
+    // refused, the computer's checks of the server's copy after a resume,
+    // and the simulated time from a healed link to the next game message.
+    std::uint64_t cuts = 0;
+    std::uint64_t suspensions[2] = {};
+    std::uint64_t resumes = 0;
+    std::uint64_t resumesRefused = 0;
+    ResumeCounters serverResumes;      // the server's NetLink's counts
+    std::uint64_t answersRefused = 0;  // the computer's: answers not to its attempt
+    std::uint64_t checksAgreed = 0;
+    std::uint64_t checksSkipped = 0;
+    std::uint64_t desyncs = 0;  // checks whose copies differed
+    std::uint64_t heals = 0;    // heals followed by a game message
+    std::uint64_t healToMoveMsSum = 0;
+    std::uint64_t healToMoveMsMax = 0;
+    double seconds = 0.0;  // wall-clock time of the run
 };
 
 SimStats RunSimulation(const SimOptions& options);

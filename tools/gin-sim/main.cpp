@@ -20,7 +20,9 @@ void Usage() {
         "               [--hand-limit MESSAGES] [--server-level standard|expert] [--computer-level "
         "standard|expert]\n"
         "               [--jobs N] [--expert-deals N] [--log FILE]\n"
-        "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N|own]]\n");
+        "               [--net [--loss P] [--duplicate P] [--delay MS] [--jitter MS] [--attempts N|own]\n"
+        "                      [--cut-every N | --cut-at upcard|take|score|match-end] [--cut-seconds S]\n"
+        "                      [--grace S]]\n");
 }
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long& out) {
@@ -100,6 +102,17 @@ int main(int argc, char** argv) {
             o.jitterMs = static_cast<std::uint32_t>(n);
         } else if (arg == "--log") {
             logPath = value;
+        } else if (arg == "--cut-every") {
+            ok = ParseNumber(value, 1ULL << 40, n) && n > 0;
+            o.cutEvery = n;
+        } else if (arg == "--cut-seconds") {
+            ok = ParseNumber(value, 86400, n) && n > 0;
+            o.cutSeconds = static_cast<std::uint32_t>(n);
+        } else if (arg == "--cut-at") {
+            ok = gin::sim::ParseCutPlace(value, o.cutAt);
+        } else if (arg == "--grace") {
+            ok = ParseNumber(value, 86400, n);
+            o.graceMs = static_cast<std::int64_t>(n) * 1000;
         } else if (arg == "--attempts") {
             // "own": each side with its own program's limit.
             ok = std::strcmp(value, "own") == 0 || (ParseNumber(value, 1000000, n) && n > 0);
@@ -112,6 +125,10 @@ int main(int argc, char** argv) {
             Usage();
             return 2;
         }
+    }
+    if ((o.cutEvery > 0 || o.cutAt != gin::sim::CutPlace::None) && (!o.net || o.cutSeconds == 0)) {
+        std::fprintf(stderr, "gin-sim: a cut needs --net and --cut-seconds\n");
+        return 2;
     }
     if (o.jobs > 0 && o.net) {
         std::fprintf(stderr, "gin-sim: --jobs plays in memory only, not with --net\n");

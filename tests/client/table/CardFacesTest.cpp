@@ -130,7 +130,7 @@ class CardFacesTest : public QObject {
         QVERIFY(FaceImage(*images_, 12) != before);
         // The highlighted item names the deck in the status bar.
         w.OptionsMenu()->hovered(oxygen);
-        QCOMPARE(w.PaneText(0), QString("Draw the card faces of the Oxygen deck"));
+        QCOMPARE(w.Status().PaneText(0), QString("Draw the card faces of the Oxygen deck"));
 
         plain->trigger();
         QCOMPARE(side_->settings.Faces(), QString("plain"));

@@ -91,7 +91,7 @@ class DropTest : public QObject {
         TableWindow& w = side_->window;
         DealSeeded(*side_, 3, PhaseDiscard);
         const Rect pile = PileRect(PILE_KNOCK);
-        const QPoint outline = w.FromTable(QPoint(pile.left - 2, pile.top + 50));
+        const QPoint outline = w.Viewport().FromTable(QPoint(pile.left - 2, pile.top + 50));
         const QPoint grab(5, 40);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
         Carry(w, QPoint(SlotRect(0, 2).left, SlotRect(0, 2).top) + grab, grab,
@@ -130,7 +130,7 @@ class DropTest : public QObject {
         Release(w, corner + grab);
         QVERIFY(!w.Input().Dragging());
         QCOMPARE(g.players[0].slots[2].present, FLAG_YES);
-        if (onPile) QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        if (onPile) QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
         if (pause == 0) {
             QVERIFY(!w.Input().SlidingBack());
             return;

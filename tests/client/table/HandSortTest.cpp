@@ -106,10 +106,10 @@ class HandSortTest : public QObject {
         QCOMPARE(melds->shortcut(), QKeySequence(Qt::Key_M));
         QCOMPARE(rank->shortcut(), QKeySequence(Qt::Key_R));
         w.GameMenu()->hovered(melds);
-        QCOMPARE(w.PaneText(0),
+        QCOMPARE(w.Status().PaneText(0),
                  QString("Arrange your hand: the melds first, then the other cards by suit and rank"));
         w.GameMenu()->hovered(rank);
-        QCOMPARE(w.PaneText(0), QString("Arrange your hand by rank"));
+        QCOMPARE(w.Status().PaneText(0), QString("Arrange your hand by rank"));
 
         SetHand(side, "7H 3S 8H 4S 9H KD 5S 2C QC 7C 6D", PhaseDiscard);
         side.game.ToggleRaised(0, 5);  // the king of diamonds

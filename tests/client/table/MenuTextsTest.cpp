@@ -1,10 +1,12 @@
-// The menus' texts: every item of a menu reachable by its own mnemonic.
+// The menus' texts: every item of a menu reachable by its own mnemonic, in
+// every language.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "client/Languages.h"
 #include "client/Mnemonics.h"
 #include "client/TableWindow.h"
 
@@ -68,13 +70,20 @@ class MenuTextsTest : public QObject {
         QCOMPARE(MnemonicOf(QStringLiteral("Cats && &Dogs")), QChar('d'));
     }
 
-    // Every menu, the installed card decks' included.
+    // Every menu, the installed card decks' included, in every language.
+    void everyMenuItemHasItsOwnMnemonic_data() {
+        QTest::addColumn<QString>("language");
+        for (const char* code : kLanguageCodes) QTest::newRow(code) << QString::fromLatin1(code);
+    }
     void everyMenuItemHasItsOwnMnemonic() {
+        QFETCH(QString, language);
+        QVERIFY(InstallTranslations(language));
         QTemporaryDir dir;
         sim::SimWorld world;
         Side side(world, "10.0.0.1", dir.filePath("gin.conf"));
         QStringList clashes;
         CollectClashes(QStringLiteral("menu bar"), side.window.menuBar()->actions(), clashes);
+        InstallTranslations(QStringLiteral("en"));
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
     }
 };

@@ -78,7 +78,7 @@ class TableInputTest : public QObject {
         QVERIFY(qAbs(w.View()->height() - int(377 * scale)) <= 1);  // rounding of the bars
         QCOMPARE(w.TableScale(), scale);
         const qreal dpr = w.devicePixelRatioF();
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (scale * dpr));
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (scale * dpr));
         DealSeeded(*side_, 7, PhaseDraw);
 
         // The card pictures are made at the shown size, not enlarged.
@@ -92,8 +92,8 @@ class TableInputTest : public QObject {
 
         // The outline of the empty knock pile's box at (152, 143), scaled.
         const QImage shot = w.View()->grab().toImage();
-        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
-        QCOMPARE(ViewPixel(shot, w.FromTable(QPoint(150, 143 + 40))), kGreen);
+        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
+        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(150, 143 + 40))), kGreen);
         // A click on slot 3 as shown selects slot 3.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
         QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
@@ -121,7 +121,7 @@ class TableInputTest : public QObject {
         w.resize(w.width() + 300, w.height());
         QTRY_COMPARE(w.View()->width(), int(600 * scale) + 300);
         QCOMPARE(w.TableScale(), scale);
-        const QRect table = w.TableRect();
+        const QRect table = w.Viewport().TableRect();
         QCOMPARE(table.x(), 150);
         const QImage wide = w.View()->grab().toImage();
         QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
@@ -156,9 +156,9 @@ class TableInputTest : public QObject {
         w.resize(600 * 7, 377 * 7);
         QTRY_VERIFY(w.View()->width() > 600 * 6);
         QCOMPARE(w.TableScale(), ceiling);
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * (ceiling * dpr));
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (ceiling * dpr));
         QCOMPARE(images.CachedRatios().back(), ceiling * dpr);
-        const QRect table = w.TableRect();
+        const QRect table = w.Viewport().TableRect();
         QCOMPARE(table.size(), QSize(600, 377) * ceiling);
         QCOMPARE(table.center().x(), w.View()->rect().center().x());
         const QImage shot = w.View()->grab().toImage();
@@ -169,7 +169,7 @@ class TableInputTest : public QObject {
 
         w.RunCommand(CMD_ZOOM_100);
         QCOMPARE(w.TableScale(), 1.0);
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * dpr);
         QVERIFY(!images.CachedRatios().contains(ceiling * dpr));
     }
 
@@ -218,7 +218,7 @@ class TableInputTest : public QObject {
         QCOMPARE(g.players[0].slots[2].card, card);
         QCOMPARE(g.players[0].slots[10].present, FLAG_NO);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
-        QCOMPARE(w.PaneText(0), QString("Take a card first; then discard."));
+        QCOMPARE(w.Status().PaneText(0), QString("Take a card first; then discard."));
     }
 
     // The upcard just taken cannot be discarded: the drag puts it back and
@@ -236,9 +236,9 @@ class TableInputTest : public QObject {
         QCOMPARE(g.players[0].slots[10].present, FLAG_YES);
         QCOMPARE(g.FirstRaisedSlot(), kNoSlot);  // as before the drag
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
-        QCOMPARE(w.PaneText(0), QString("You cannot discard the upcard you have just taken."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You cannot discard the upcard you have just taken."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
     }
 
     // The refusals of the click rules, by mouse and by key.
@@ -249,7 +249,7 @@ class TableInputTest : public QObject {
         Click(w, PilePoint(PILE_STOCK));
         // A knock without a selected card.
         w.Input().ClickTable(PilePoint(PILE_KNOCK).x, PilePoint(PILE_KNOCK).y);
-        QCOMPARE(w.PaneText(0), QString("Select the card to knock with first."));
+        QCOMPARE(w.Status().PaneText(0), QString("Select the card to knock with first."));
         // A knock above the maximum.
         g.maxKnock = 10;
         int slot = -1;
@@ -259,17 +259,17 @@ class TableInputTest : public QObject {
         const int points = g.EvaluateHand(0, std::uint8_t(slot));
         Click(w, SlotPoint(slot));
         Key(w, Qt::Key_K);
-        QCOMPARE(w.PaneText(0),
+        QCOMPARE(w.Status().PaneText(0),
                  QString("Knocking needs 10 or fewer unmatched points; you have %1.").arg(points));
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         // The stock clicked out of turn.
         Key(w, Qt::Key_S);
-        QCOMPARE(w.PaneText(0), QString("You have taken your card; please knock or discard."));
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please knock or discard a card"));
+        QCOMPARE(w.Status().PaneText(0), QString("You have taken your card; please knock or discard."));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
         w.SetPhase(PhaseOpponent);
         w.Input().ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
-        QCOMPARE(w.PaneText(0), QString("It is Boris's turn; please wait."));
+        QCOMPARE(w.Status().PaneText(0), QString("It is Boris's turn; please wait."));
     }
 
     void dragWithinTheHandRearranges() {
@@ -357,13 +357,13 @@ class TableInputTest : public QObject {
         QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
         QVERIFY(!w.Input().FocusMarkShown());
         // The yellow band inside the black one.
-        const QPoint markAt =
-            w.FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) + QPoint(w.FocusBandWidth(), 0);
-        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableWindow::kFocusYellow);
+        const QPoint markAt = w.Viewport().FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) +
+                              QPoint(TableRenderer::FocusBandWidth(w.TableScale()), 0);
+        QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableRenderer::kFocusYellow);
         Key(w, Qt::Key_Right);
         QVERIFY(w.Input().FocusMarkShown());
         QCOMPARE(w.Input().FocusSlot(), 0);
-        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableWindow::kFocusYellow);
+        QCOMPARE(ViewPixel(w.View()->grab().toImage(), markAt), TableRenderer::kFocusYellow);
         Key(w, Qt::Key_End);
         QCOMPARE(w.Input().FocusSlot(), 9);
         Key(w, Qt::Key_Left);
@@ -428,8 +428,8 @@ class TableInputTest : public QObject {
         bool checked = false;
         w.Prompts().showScore = [&] {
             checked = true;
-            QVERIFY(w.HandEndViewShown());
-            const TableWindow::HandEndLayout& local = w.HandEnd(0);
+            QVERIFY(w.Renderer().HandEndShown());
+            const TableRenderer::HandEndLayout& local = w.Renderer().HandEnd(0);
             QCOMPARE(local.points, 5);
             QCOMPARE(int(local.cards.size()), 10);
             // Three melds of three and the unmatched five, left to right.
@@ -439,10 +439,10 @@ class TableInputTest : public QObject {
             QCOMPARE(g.players[0].slots[local.cards[9].slot].card, MakeCard(5, 1));
             QVERIFY(local.unmatched.contains(QPoint(x0 + 403 + 30, kLocalHandTop + 40)));
             QVERIFY(x0 + 403 + kCardWidth <= 600);  // all on the table
-            QCOMPARE(w.HandEnd(1).points, int(g.EvaluateHand(1, kNoSlot)));
-            QCOMPARE(int(w.HandEnd(1).cards.size()), 10);
+            QCOMPARE(w.Renderer().HandEnd(1).points, int(g.EvaluateHand(1, kNoSlot)));
+            QCOMPARE(int(w.Renderer().HandEnd(1).cards.size()), 10);
             // The frame and the points are drawn.
-            const QImage& image = w.TableImage();
+            const QImage& image = w.Renderer().Image();
             const qreal r = image.devicePixelRatio();
             const QRect frame = local.unmatched;
             QCOMPARE(QColor(image.pixel(int((frame.left() + 1) * r), int((frame.top() + 40) * r))),
@@ -459,7 +459,7 @@ class TableInputTest : public QObject {
         QCOMPARE(int(g.FirstRaisedSlot()), 10);
         Click(w, PilePoint(PILE_KNOCK));
         QVERIFY(checked);
-        QVERIFY(!w.HandEndViewShown());
+        QVERIFY(!w.Renderer().HandEndShown());
     }
 
     // The Score dialog's line on the last hand.

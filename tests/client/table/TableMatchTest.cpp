@@ -251,11 +251,11 @@ class TableMatchTest : public QObject {
         const std::uint64_t heard = server.link.LastHeardMs(1);
         QVERIFY(world.RunUntil([&] { return server.link.SendQueueSize(1) > 0; }, 600'000));
         QCOMPARE(world.NowMs() - heard, std::uint64_t(kSilenceProbeMs));
-        QCOMPARE(server.window.PaneText(0), playText);
+        QCOMPARE(server.window.Status().PaneText(0), playText);
         const std::uint64_t probed = world.NowMs();
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != playText; }, 600'000));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) != playText; }, 600'000));
         QCOMPARE(world.NowMs() - probed, std::uint64_t(20000));
-        QCOMPARE(server.window.PaneText(0), "Waiting for " + name + "'s answer...");
+        QCOMPARE(server.window.Status().PaneText(0), "Waiting for " + name + "'s answer...");
         QVERIFY(server.messages.empty());
         QVERIFY(world.RunUntil([&] { return !server.messages.empty(); }, 600'000));
         QCOMPARE(world.NowMs() - probed, std::uint64_t(50000));
@@ -306,18 +306,18 @@ class TableMatchTest : public QObject {
         const std::uint64_t sent = world.NowMs() - 1;
         const QString name = QString::fromStdString(server.game.players[1].name);
         const QString waitingText = "Waiting for " + name + "'s answer...";
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) == waitingText; }, 60'000));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) == waitingText; }, 60'000));
         QVERIFY(world.NowMs() - sent >= 20000 && world.NowMs() - sent <= 20001);
         // It stays while the opponent is silent.
         world.RunFor(3000);
-        QCOMPARE(server.window.PaneText(0), waitingText);
+        QCOMPARE(server.window.Status().PaneText(0), waitingText);
         server.window.show();
         QVERIFY(server.window.grab().save(ScreenshotDir() + "/waiting-for-answer.png"));
         world.SetLink("10.0.0.1", "10.0.0.9", sim::LinkParams{});
         world.SetLink("10.0.0.9", "10.0.0.1", sim::LinkParams{});
-        QVERIFY(world.RunUntil([&] { return server.window.PaneText(0) != waitingText; }, 60'000));
-        QVERIFY(server.window.StatusNotice().isEmpty());
-        QVERIFY(!server.window.PaneText(0).contains("Waiting"));
+        QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) != waitingText; }, 60'000));
+        QVERIFY(server.window.Status().Notice().isEmpty());
+        QVERIFY(!server.window.Status().PaneText(0).contains("Waiting"));
         // The computer answers and the game goes on.
         const std::size_t stock = server.game.stock.size();
         while (world.NowMs() < 3'000'000 && server.game.stock.size() == stock) {
@@ -407,12 +407,12 @@ class TableMatchTest : public QObject {
         QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseUpcardSecond; }, 5000));
         world.RunFor(10);
         QVERIFY(client.window.PassVisible());
-        QCOMPARE(client.window.PaneText(0), QString("Anna passes: take the upcard or pass"));
+        QCOMPARE(client.window.Status().PaneText(0), QString("Anna passes: take the upcard or pass"));
         client.window.RunCommand(CMD_PASS);
         QVERIFY(!client.window.PassVisible());
         QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseStockOnly; }, 5000));
         QVERIFY(!server.window.PassVisible());
-        QCOMPARE(server.window.PaneText(0), QString("You should take a card from stock"));
+        QCOMPARE(server.window.Status().PaneText(0), QString("You should take a card from stock"));
         QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
     }
 

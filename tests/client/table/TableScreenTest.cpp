@@ -97,7 +97,7 @@ class TableScreenTest : public QObject {
                 // It stands beside the hands, never over them.
                 const QRect frame = score->frameGeometry();
                 if (frame.intersects(window.HandsOnScreen(0)) || frame.intersects(window.HandsOnScreen(1)) ||
-                    !window.HandEndViewShown())
+                    !window.Renderer().HandEndShown())
                     scoreOverHands = true;
                 score->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {

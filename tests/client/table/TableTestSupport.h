@@ -60,12 +60,12 @@ inline QString ScreenshotDir() {
 // One side of a game on the simulated network.
 struct Side {
     Side(sim::SimWorld& world, const std::string& address, const QString& settingsFile, QuickStart quick = {},
-         Meeting* meeting = nullptr)
+         Meeting* meeting = nullptr, Background* background = nullptr)
         : endpoint(world, address),
           link(endpoint.platform, NetPorts{8000, 8100}),
           game(GameFlavor::Client, deck),
           settings(settingsFile),
-          window({link, game, deck, world, world, settings, meeting}, quick) {
+          window({link, game, deck, world, world, settings, meeting, background}, quick) {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.playSound = [this](const QString& file) { sounds.push_back(file); };
@@ -133,7 +133,7 @@ inline void Connect(sim::SimWorld& world, Side& server, Side& client) {
 // shows it at the window's scale; press, a move with the button held (at a
 // point of the view), release.
 inline QPoint ViewPoint(TableWindow& w, QPoint table) {
-    return w.FromTable(table) + QPoint(1, 1);
+    return w.Viewport().FromTable(table) + QPoint(1, 1);
 }
 inline QPoint ViewPoint(TableWindow& w, Point table) {
     return ViewPoint(w, QPoint(table.x, table.y));

@@ -27,7 +27,7 @@ namespace {
 const QRgb kGreen = qRgb(0, 130, 0);
 
 QRgb PixelAt(const TableWindow& w, int x, int y) {
-    const QImage& image = w.TableImage();
+    const QImage& image = w.Renderer().Image();
     const qreal dpr = image.devicePixelRatio();
     return image.pixel(int(x * dpr), int(y * dpr));
 }
@@ -105,8 +105,8 @@ class TableWindowTest : public QObject {
         QCOMPARE(w.windowTitle(), QString("Crestwell"));
         // The table image has the screen's pixel density; positions stay logical.
         const qreal dpr = w.devicePixelRatioF();
-        QCOMPARE(w.TableImage().size(), QSize(600, 460) * dpr);
-        QCOMPARE(w.TableImage().devicePixelRatio(), dpr);
+        QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * dpr);
+        QCOMPARE(w.Renderer().Image().devicePixelRatio(), dpr);
         QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), dpr != 1.0);
         QCOMPARE(w.View()->size(), QSize(600, 377));
         QCOMPARE(w.width(), 600);
@@ -114,7 +114,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(w.minimumSize().width(), 600);
         QVERIFY(w.maximumSize().width() > 600);
         QCOMPARE(w.TableScale(), 1.0);
-        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+        QCOMPARE(w.Status().PaneText(0), QString("Please wait for connection..."));
         QVERIFY(!w.PassVisible());
         QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
         QCOMPARE(w.PassButton()->text(), QString("Pass"));
@@ -194,8 +194,8 @@ class TableWindowTest : public QObject {
         DealSeeded(*side_, 3, PhaseDraw);
         const QImage shot = w.View()->grab().toImage();
         const Rect last = SlotRect(0, 9);
-        const QPoint inside = w.FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
-        const QPoint beyond = w.FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
+        const QPoint inside = w.Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
+        const QPoint beyond = w.Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
         const qreal r = shot.devicePixelRatio();
         QVERIFY(shot.pixel(inside * r) != kGreen);
         QCOMPARE(shot.pixel(beyond * r), kGreen);
@@ -237,7 +237,7 @@ class TableWindowTest : public QObject {
         QFETCH(QString, text);
         side_->game.players[1].name = "Boris";
         side_->window.SetPhase(static_cast<std::uint8_t>(phase));
-        QCOMPARE(side_->window.PaneText(0), text);
+        QCOMPARE(side_->window.Status().PaneText(0), text);
         const bool localTurn = phase >= PhaseDiscard && phase <= PhaseDraw;
         QCOMPARE(side_->game.players[0].turnMark == FLAG_YES, localTurn);
         QCOMPARE(side_->game.players[1].turnMark == FLAG_YES, phase == PhaseOpponent);
@@ -252,10 +252,10 @@ class TableWindowTest : public QObject {
         w.ShowMatchInfo();
         w.ShowUnmatched(7);
         w.ShowGamesWon();
-        QCOMPARE(w.PaneText(1), QString("Play to: 150"));
-        QCOMPARE(w.PaneText(2), QString("Max. knock score: 0"));
-        QCOMPARE(w.PaneText(3), QString("7"));
-        QCOMPARE(w.PaneText(4), QString("2:1"));
+        QCOMPARE(w.Status().PaneText(1), QString("Play to: 150"));
+        QCOMPARE(w.Status().PaneText(2), QString("Max. knock score: 0"));
+        QCOMPARE(w.Status().PaneText(3), QString("7"));
+        QCOMPARE(w.Status().PaneText(4), QString("2:1"));
     }
 
     // The rearranging example: cards A B C D E in slots 0 to 4.
@@ -377,11 +377,11 @@ class TableWindowTest : public QObject {
             QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
             QCOMPARE(handAfter, 10);
             QCOMPARE(g.discardPile.size(), discardBefore + 1);
-            QVERIFY(!side.window.PaneText(3).isEmpty());
+            QVERIFY(!side.window.Status().PaneText(3).isEmpty());
         } else if (expect == "knock") {
             QCOMPARE(scored.count(), 1);
             QCOMPARE(side.scoreDialogs, 1);
-            QCOMPARE(side.window.PaneText(3), QString());  // emptied when the Score dialog closed
+            QCOMPARE(side.window.Status().PaneText(3), QString());  // emptied when the Score dialog closed
         }
         // A movement leaves no mark behind.
         for (int p = 0; p < 3; ++p) QCOMPARE(g.piles[p].raised == FLAG_YES, false);
@@ -520,9 +520,9 @@ class TableWindowTest : public QObject {
         QVERIFY(menu);
         Q_EMIT menu->aboutToShow();
         Q_EMIT menu->hovered(action);
-        QCOMPARE(w.PaneText(0), prompt);
+        QCOMPARE(w.Status().PaneText(0), prompt);
         Q_EMIT menu->aboutToHide();
-        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+        QCOMPARE(w.Status().PaneText(0), QString("Please wait for connection..."));
     }
     // Items without a prompt of their own (a separator, a submenu title) empty the pane.
     void menuItemsWithoutPrompt() {
@@ -531,16 +531,16 @@ class TableWindowTest : public QObject {
         Q_EMIT options->aboutToShow();
         Q_EMIT options->hovered(w.ActionFor(CMD_SOUND));
         Q_EMIT options->hovered(options->actions().at(1));  // a separator
-        QCOMPARE(w.PaneText(0), QString());
+        QCOMPARE(w.Status().PaneText(0), QString());
         Q_EMIT options->hovered(w.ActionFor(CMD_CHAT));
         QAction* submenu = nullptr;  // "&Animation"
         for (QAction* a : options->actions())
             if (a->menu() && !submenu) submenu = a;
         QVERIFY(submenu);
         Q_EMIT options->hovered(submenu);
-        QCOMPARE(w.PaneText(0), QString());
+        QCOMPARE(w.Status().PaneText(0), QString());
         Q_EMIT options->aboutToHide();
-        QCOMPARE(w.PaneText(0), QString("Please wait for connection..."));
+        QCOMPARE(w.Status().PaneText(0), QString("Please wait for connection..."));
     }
 
     void menusHaveTheirItemsAndKeys() {
@@ -554,11 +554,11 @@ class TableWindowTest : public QObject {
         QStringList titles;
         for (QAction* a : w.GameMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "Sort by &melds",
-                                      "Sort by &rank", "", "&Exit"}));
+                                      "Sort by &rank", "&Hint", "", "&Exit"}));
         // The statistics command: its prompt, and it opens the dialog.
         Q_EMIT w.GameMenu()->aboutToShow();
         Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
-        QCOMPARE(w.PaneText(0), QString("Show your statistics"));
+        QCOMPARE(w.Status().PaneText(0), QString("Show your statistics"));
         Q_EMIT w.GameMenu()->aboutToHide();
         int shown = 0;
         w.Prompts().showStatistics = [&] { ++shown; };
@@ -578,7 +578,7 @@ class TableWindowTest : public QObject {
         };
         side.window.RunCommand(CMD_CARD_BACKS);
         QCOMPARE(offered, 53);
-        QCOMPARE(side.window.Back(), 56);
+        QCOMPARE(side.window.Renderer().Back(), 56);
         QCOMPARE(side.settings.Rub(), 56);
         side.window.Prompts().chooseCardBack = [](int) { return 0; };  // cancelled: nothing changes
         side.window.RunCommand(CMD_CARD_BACKS);
@@ -606,7 +606,7 @@ class TableWindowTest : public QObject {
         const std::uint64_t before = world_->NowMs();
         world_->RunFor(150);  // timer 1: start-up, serving, the variations dialog
         QCOMPARE(side.variationDialogs, 1);
-        QVERIFY(side.window.PaneText(0).startsWith("Please wait for connection..."));
+        QVERIFY(side.window.Status().PaneText(0).startsWith("Please wait for connection..."));
         side.game.players[1].name = "Boris";
         side.game.nextMatchFirst = 0;  // the local player plays first
         side.window.SetAnimDelay(50);
@@ -640,7 +640,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.link.ResendInterval(), 20000u);
         QCOMPARE(side.window.Autocheck(), 15000);
         QVERIFY(!side.window.SoundOn());
-        QCOMPARE(side.window.Back(), 55);
+        QCOMPARE(side.window.Renderer().Back(), 55);
         QCOMPARE(side.window.StartNotice(), 1);
         QCOMPARE(side.window.MessageNotice(), 1);
         // The start-up ended unsuccessfully: the window closed, nothing connected.
@@ -867,7 +867,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
         QVERIFY(side.messages.empty());
         QVERIFY(side.window.isVisible());
-        QCOMPARE(side.window.PaneText(0), QString("Please wait for connection..."));
+        QCOMPARE(side.window.Status().PaneText(0), QString("Please wait for connection..."));
     }
 
     void computerOpponentCommand() {
@@ -880,7 +880,7 @@ class TableWindowTest : public QObject {
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
         }
-        QCOMPARE(side.window.PaneText(0),
+        QCOMPARE(side.window.Status().PaneText(0),
                  QString("Please wait for connection... F2 - run the computer opponent"));
         QVERIFY(f2->isEnabled());
         side.window.RunCommand(CMD_COMPUTER);
@@ -960,15 +960,18 @@ class TableWindowTest : public QObject {
         world_->RunFor(150);
         if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_LEVEL_STANDARD);
-        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        QCOMPARE(w.Status().PaneText(0),
+                 QString("Please wait for connection... F2 - run the computer opponent"));
         w.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
         w.RunCommand(CMD_LEVEL_EXPERT);
-        QCOMPARE(w.PaneText(0), QString("The expert level applies to the next computer opponent (F2)."));
+        QCOMPARE(w.Status().PaneText(0),
+                 QString("The expert level applies to the next computer opponent (F2)."));
         QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
         w.RunCommand(CMD_LEVEL_STANDARD);  // back to the level it plays at: nothing to say
-        world_->RunFor(TableWindow::kRefusalMs + 10);
-        QCOMPARE(w.PaneText(0), QString("Please wait for connection... F2 - run the computer opponent"));
+        world_->RunFor(TableStatusBar::kRefusalMs + 10);
+        QCOMPARE(w.Status().PaneText(0),
+                 QString("Please wait for connection... F2 - run the computer opponent"));
     }
 
     void levelOnCommandLine_data() {

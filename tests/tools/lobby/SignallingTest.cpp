@@ -305,6 +305,7 @@ TEST_P(Stores, BadInputIsRefusedAndChangesNothing) {
 
 // Two lobbies on one Redis: a seat held on one is woken when its peer
 // offers or leaves through the other, without waiting for its next poll.
+// (The memory store does not wake: its held polls ask again every 100 ms.)
 TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
     const std::string prefix = UniquePrefix();
     auto one = MakeStore("redis", {}, prefix);
@@ -663,9 +664,15 @@ TEST(LobbiesOnOneRedis, PairAnIceHostAndSeekerAcrossThem) {
     EXPECT_EQ(Get(two, "/ice/offer?token=" + c + "&desc=" + clientDesc, "127.0.1.2"), "OK");
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(future.get(), "Peer desc=" + clientDesc);
-    // The client leaves through its lobby; the server hears it on its own.
+    // The client leaves through its lobby, which answers before the seats
+    // have ended; the server hears it on its own lobby a moment later.
     EXPECT_EQ(Get(two, "/end.asp?port=5001&mode=Client", "127.0.1.2"), "OK");
-    EXPECT_EQ(HttpRequest(one, "GET", "/ice/peer?token=" + s, "127.0.0.2", 20000).status, 410);
+    int status = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         (status = HttpRequest(one, "GET", "/ice/peer?token=" + s, "127.0.0.2", 5000).status) == 200 &&
+         std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status, 410);
     for (auto* lobby : {&lobbies.one, &lobbies.two}) {
         EXPECT_EQ(lobby->process.Output().find(s), std::string::npos);
         EXPECT_EQ(lobby->process.Output().find(c), std::string::npos);
