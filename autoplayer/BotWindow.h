@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kKeepAliveMs = 10000;    // timer 3
 inline constexpr std::uint32_t kChatReplyDelayMs = 500;
 inline constexpr std::uint32_t kBotAttemptLimit = 5;  // as gin's default
 inline constexpr std::uint32_t kBotResendIntervalMs = 10000;
+// How long a lost link is waited for (and come back to) by default, as gin's.
+inline constexpr std::uint32_t kBotResumeGraceMs = 180000;
 
 // Why the computer opponent ended.
 enum class BotEnd : std::uint8_t {

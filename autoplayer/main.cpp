@@ -1,10 +1,14 @@
 // autoplayer: the computer opponent. It joins the game server named on its
 // command line ("/", host, "/GameServer"), plays every hand dealt to it and
 // ends when the link ends. It has no window and prints nothing on success.
+// Options go before that line:
+//   --resume-grace SECONDS  how long a lost link is waited for (0: not at all)
+//   --help
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -26,17 +30,67 @@ unsigned long FromEnvironment(const char* name, unsigned long least, unsigned lo
     return *end == '\0' && value >= least && value <= most ? value : fallback;
 }
 
+constexpr const char* kUsage =
+    "usage: autoplayer [--resume-grace SECONDS] /HOST/GameServer[/standard|/expert]\n";
+constexpr const char* kHelp =
+    "Joins the gin game server at HOST as the computer opponent and plays until the game ends.\n"
+    "\n"
+    "Options:\n"
+    "  --resume-grace SECONDS  How long a lost connection is waited for, trying to come\n"
+    "                          back to the game, before the game ends (0: not at all;\n"
+    "                          at most 3600; default 180).\n"
+    "  --help                  Show this help.\n";
+
+// A whole number of seconds within [0, 3600], or false.
+bool ParseGraceSeconds(const std::string& text, std::uint32_t& seconds) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    seconds = static_cast<std::uint32_t>(std::stoul(text));
+    return seconds <= 3600;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The command line is the arguments joined by single blanks.
+    // The options first: arguments that begin with "--" and hold no "/"
+    // (the server's line always holds one). The rest of the command line is
+    // the arguments joined by single blanks.
+    std::uint32_t graceMs = gin::kBotResumeGraceMs;
+    int first = 1;
+    while (first < argc && std::string(argv[first]).rfind("--", 0) == 0 &&
+           std::string(argv[first]).find('/') == std::string::npos) {
+        const std::string option = argv[first];
+        if (option == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        std::string value;
+        if (option.rfind("--resume-grace=", 0) == 0) {
+            value = option.substr(std::strlen("--resume-grace="));
+        } else if (option == "--resume-grace" && first + 1 < argc) {
+            value = argv[++first];
+        } else {
+            std::fprintf(stderr, "autoplayer: unknown option %s\n%s", option.c_str(), kUsage);
+            return 2;
+        }
+        std::uint32_t seconds = 0;
+        if (!ParseGraceSeconds(value, seconds)) {
+            std::fprintf(stderr,
+                         "autoplayer: --resume-grace takes whole seconds from 0 to 3600, not \"%s\"\n",
+                         value.c_str());
+            return 2;
+        }
+        graceMs = seconds * 1000;
+        ++first;
+    }
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
+    for (int i = first; i < argc; ++i) {
+        if (i > first) line += ' ';
         line += argv[i];
     }
     if (line.empty()) {
-        std::fprintf(stderr, "usage: autoplayer /HOST/GameServer[/standard|/expert]\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
 
@@ -49,6 +103,7 @@ int main(int argc, char** argv) {
         static_cast<std::uint32_t>(FromEnvironment("GIN_ATTEMPT_LIMIT", 1, 100, gin::kBotAttemptLimit)));
     link.SetResendInterval(static_cast<std::uint32_t>(
         FromEnvironment("GIN_RESEND_INTERVAL", 100, 60000, gin::kBotResendIntervalMs)));
+    link.SetResumeGrace(graceMs);
     gin::DeckTable deckTable;
     gin::BotGameState state(deckTable);
     const gin::BotCommandLine parsed = gin::ParseBotCommandLine(line);

@@ -86,11 +86,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     }
     void Redraw() override { w_.Redraw(); }
     void Step(bool withSound) override { w_.Step(withSound); }
-    void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.animDelay_)); }
+    void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.options_.animDelay)); }
     void ShowPause(std::uint32_t ms) override { w_.loop_.PumpWait(ms); }
     void Sound(MatchSound sound) override {
         static const char* const files[] = {"score.wav", "win.wav", "lose.wav"};
-        w_.PlaySound(files[static_cast<int>(sound)], w_.sound_ == FLAG_YES);
+        w_.PlaySound(files[static_cast<int>(sound)], w_.options_.SoundOn());
     }
 
     void ChooseVariation(std::uint8_t& maxKnock, std::int32_t& playTo) override {
@@ -123,7 +123,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
         Q_EMIT w_.HandScored();
     }
     void ChatReceived(const std::string& text) override {
-        w_.PlaySound("message.wav", w_.messageNotice_ == 0);
+        w_.PlaySound("message.wav", w_.options_.messageNotice == 0);
         if (w_.prompts_.appendChat) w_.prompts_.appendChat(QString::fromStdString(text));
         if (w_.prompts_.showIncomingChat)
             w_.prompts_.showIncomingChat(w_.playerName_);
@@ -143,7 +143,8 @@ TableWindow::~TableWindow() {
     link_.SetLostLinkHook({});
     link_.SetWaitingHook({});
     link_.SetIdleProbe(0, {});
-    for (TimerId* t : {&timer1_, &timer2_, &timer3_}) {
+    link_.SetSuspendHook({});
+    for (TimerId* t : {&timer1_, &timer2_, &timer3_, &countdownTimer_}) {
         if (*t != kNoTimer) timers_.Kill(*t);
         *t = kNoTimer;
     }
@@ -253,8 +254,8 @@ void TableWindow::SendBare(std::uint8_t kind) {
 
 void TableWindow::Step(bool withSound) {
     Redraw();
-    PlaySound("card.wav", withSound && sound_ == FLAG_YES);
-    loop_.PumpWait(static_cast<uint32_t>(animDelay_));
+    PlaySound("card.wav", withSound && options_.SoundOn());
+    loop_.PumpWait(static_cast<uint32_t>(options_.animDelay));
 }
 
 // ---------------------------------------------------------------------------
@@ -276,6 +277,7 @@ void TableWindow::EndMatch(int winner) {
 }
 
 void TableWindow::OnPass() {
+    if (WaitingForReturn()) return;
     flow_->Pass();
 }
 
@@ -296,7 +298,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
             cancelButton_->hide();
             connected_ = FLAG_YES;
             setWindowTitle(caption);
-            PlaySound("start.wav", startNotice_ == 0);
+            PlaySound("start.wav", options_.startNotice == 0);
             ComposePlayerName(link_.Outgoing(), playerName_.toStdString());
             link_.SendReliable(OpponentSlot());
             StartTimer3();
@@ -312,7 +314,7 @@ void TableWindow::OnNetNotify(NotifyCode code) {
         case NOTIFY_CLIENT_JOINED:
             connected_ = FLAG_YES;
             inviteLabel_->hide();
-            if (startNotice_ == 0) {
+            if (options_.startNotice == 0) {
                 PlaySound("start.wav", true);
                 DrawAttention();
             }
@@ -334,8 +336,9 @@ void TableWindow::OnNetNotify(NotifyCode code) {
 void TableWindow::StartTimer3() {
     if (timer3_ != kNoTimer) timers_.Kill(timer3_);
     timer3_ = kNoTimer;
-    if (autocheck_ != 0)
-        timer3_ = timers_.Start(static_cast<uint32_t>(autocheck_), false, [this](TimerId) { OnTimer3(); });
+    if (options_.autocheck != 0)
+        timer3_ =
+            timers_.Start(static_cast<uint32_t>(options_.autocheck), false, [this](TimerId) { OnTimer3(); });
 }
 
 void TableWindow::OnTimer1() {
@@ -346,7 +349,8 @@ void TableWindow::OnTimer1() {
 void TableWindow::OnTimer2() {
     timer2_ = kNoTimer;
     cancelButton_->hide();
-    if (link_.GetRole() == ROLE_NONE) ReturnToStart(NetworkErrorText(kConnectWatchMs / 1000));
+    if (link_.GetRole() == ROLE_NONE)
+        ReturnToStart(NetworkErrorText(link_, meeting_, kConnectWatchMs / 1000));
 }
 
 void TableWindow::ReturnToStart(const QString& errorText) {
@@ -379,6 +383,8 @@ void TableWindow::OnTimer3() {
 }
 
 void TableWindow::OnOpponentSilent(bool waiting) {
+    // The countdown of a lost link says more.
+    if (WaitingForReturn()) return;
     const std::string& name = game_.players[1].name;
     const QString who =
         name.empty() ? QCoreApplication::translate("gin", "your opponent") : QString::fromStdString(name);
@@ -413,7 +419,7 @@ bool TableWindow::RunStartup() {
     if (choice.mode == MODE_SERVE) {
         computerPending_ = quick_.computer;
         if (!link_.Connect(1, std::string(), CONNECT_SERVE, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         if (connected_ != FLAG_YES) status_->SetPane(0, WaitingText());
@@ -422,7 +428,7 @@ bool TableWindow::RunStartup() {
         if (meeting_) meeting_->SetInvite({});
         if (!link_.Connect(1, choice.address.toStdString(),
                            choice.mode == MODE_JOIN ? CONNECT_JOIN : CONNECT_LOOKUP, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         timer2_ = timers_.Start(kConnectWatchMs, false, [this](TimerId) { OnTimer2(); });
@@ -435,7 +441,7 @@ bool TableWindow::RunStartup() {
         if (lobby.substr(0, lobby.find('/')) != "http:") lobby = "http://" + lobby;
         if (meeting_) meeting_->SetInvite(choice.mode == MODE_HOST ? "new" : choice.invite.toStdString());
         if (!meeting_ || !link_.Connect(1, lobby, CONNECT_LOOKUP, kGameType)) {
-            ReturnToStart(NetworkErrorText());
+            ReturnToStart(NetworkErrorText(link_, meeting_));
             return true;
         }
         if (choice.mode == MODE_HOST) {
@@ -506,14 +512,15 @@ void TableWindow::LaunchComputerOpponent() {
     connectStarted_ = FLAG_YES;
     const QString program = ComputerOpponentPath();
     if (program.isEmpty()) return;
-    recorder_.ComputerStarted(level_);
+    recorder_.ComputerStarted(options_.level);
     // The name of this computer that the opponent can connect to.
     QString host = QHostInfo::localHostName();
     if (host.isEmpty() || QHostInfo::fromName(host).addresses().isEmpty()) host = QStringLiteral("localhost");
     // The level goes as a fourth part, and only when it is not the standard
     // one: the standard line is the one every computer opponent understands.
     QString line = "/" + host + "/GameServer";
-    if (level_ == LEVEL_EXPERT) line += QStringLiteral("/") + QLatin1String(BotLevelName(BotLevel::Expert));
+    if (options_.level == LEVEL_EXPERT)
+        line += QStringLiteral("/") + QLatin1String(BotLevelName(BotLevel::Expert));
     if (prompts_.startProgram) prompts_.startProgram(program, {line});
 }
 

@@ -99,6 +99,7 @@ Move TableInput::MoveOnPile(int pile) const {
 LocalRefusal TableInput::PlayLocal(const Move& move) {
     const std::uint8_t phase = game_.GetPhase();
     if (phase == PhaseIdle || phase == PhaseMoving) return LocalRefusal::NotPlaying;
+    if (hooks_.paused && hooks_.paused()) return LocalRefusal::NotPlaying;
     // The flow's rules decide whether the move is allowed.
     if (hooks_.beforeMove) hooks_.beforeMove();
     const LocalRefusal why = flow_.Check(move);
@@ -407,7 +408,8 @@ bool TableInput::OnTableKey(int key) {
                 EndDrag(true);
                 return true;
             }
-            // The Cancel of a client's wait, which takes no keyboard focus.
+            // The Cancel of a client's wait, or Stop waiting for a lost
+            // opponent, which take no keyboard focus.
             return hooks_.cancelWait && hooks_.cancelWait();
         case Qt::Key_Left:
         case Qt::Key_Right:

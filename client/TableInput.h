@@ -37,6 +37,7 @@ class TableInput {
         std::function<void()> beforeMove;             // before the flow is asked about a move
         std::function<void()> pass;                   // P
         std::function<bool()> cancelWait;             // Escape outside a drag: true when taken
+        std::function<bool()> paused;                 // true: no move is played now
         std::function<bool()> sortAllowed;            // beside the phase: the sorting commands apply
         std::function<int()> animDelay;               // the animation pause, ms
     };

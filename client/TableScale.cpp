@@ -159,6 +159,7 @@ void TableWindow::LayoutChrome() {
     QFont inviteFont = inviteLabel_->font();
     inviteFont.setPixelSize(scaled(15));
     inviteLabel_->setFont(inviteFont);
+    PlaceGiveUpButton();
     if (status_) status_->Layout(table.x(), scale_);
 }
 

@@ -83,6 +83,12 @@ QString TableStatusBar::PaneText(int pane) const {
     return pane >= 0 && pane < kStatusPanes ? panes_[pane]->text() : QString();
 }
 
+bool TableStatusBar::Fits(int pane, const QString& text) const {
+    if (pane < 0 || pane >= kStatusPanes) return false;
+    const QLabel* label = panes_[pane];
+    return label->fontMetrics().horizontalAdvance(text) + label->indent() <= label->contentsRect().width();
+}
+
 void TableStatusBar::SetNotice(const QString& text) {
     notice_ = text;
     panes_[0]->setText(text.isEmpty() ? written_ : text);

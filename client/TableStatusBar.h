@@ -39,6 +39,8 @@ class TableStatusBar {
     void SetPane(int pane, const QString& text);
     // What the pane shows.
     QString PaneText(int pane) const;
+    // Whether the text would show whole in the pane, in its font and width.
+    bool Fits(int pane, const QString& text) const;
 
     // A notice over the first pane until it is cleared with an empty text.
     void SetNotice(const QString& text);

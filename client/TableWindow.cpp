@@ -198,6 +198,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     // minute, a keep-alive asks whether it is still there, whatever the
     // online autocheck: a vanished opponent is then found by the attempts.
     link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
+    clock_ = services.clock;
+    InstallResume();
     timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
 }
 
@@ -213,7 +215,7 @@ void TableWindow::CreateInput() {
     hooks.redraw = [this] { Redraw(); };
     hooks.update = [this] { view_->update(); };
     hooks.refusal = [this](const QString& text) { status_->ShowRefusal(text); };
-    hooks.cardSound = [this] { PlaySound("card.wav", sound_ == FLAG_YES); };
+    hooks.cardSound = [this] { PlaySound("card.wav", options_.SoundOn()); };
     hooks.cursor = [this](bool down) {
         view_->setCursor(
             down ? ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor))
@@ -224,12 +226,19 @@ void TableWindow::CreateInput() {
         if (PassVisible()) RunCommand(CMD_PASS);
     };
     hooks.cancelWait = [this] {
-        if (cancelButton_->isHidden()) return false;
-        cancelButton_->click();
-        return true;
+        // The Cancel of a client's wait, or Stop waiting for a lost
+        // opponent; neither takes the keyboard focus.
+        for (QPushButton* b : {cancelButton_, giveUpButton_}) {
+            if (!b || b->isHidden()) continue;
+            b->click();
+            return true;
+        }
+        return false;
     };
+    // Nothing is played while a lost opponent is waited for.
+    hooks.paused = [this] { return WaitingForReturn(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
-    hooks.animDelay = [this] { return animDelay_; };
+    hooks.animDelay = [this] { return options_.animDelay; };
     input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
 }
 
@@ -265,23 +274,17 @@ void TableWindow::Redraw() {
 // Settings
 
 void TableWindow::LoadSettings() {
-    // The store keeps every value within what the program can work with.
-    startNotice_ = settings_.Start();
-    messageNotice_ = settings_.Message();
-    animDelay_ = settings_.Anim();
     // --level chooses for this run only; the menu stores a choice.
-    level_ = quick_.level >= 0 ? quick_.level : settings_.Level();
+    options_.Load(settings_, quick_.level);
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
-    autocheck_ = settings_.TimeOut();
-    sound_ = settings_.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
+    link_.SetResumeGrace(static_cast<uint32_t>(settings_.ResumeGrace()));
     renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
-    faces_ = settings_.Faces();
     ApplyFaces();
 }
 
 void TableWindow::SetFaces(const QString& faces) {
-    faces_ = faces;
+    options_.faces = faces;
     settings_.SetFaces(faces);
     ApplyFaces();
     LoadCardImages();
@@ -290,8 +293,8 @@ void TableWindow::SetFaces(const QString& faces) {
 
 void TableWindow::ApplyFaces() {
     QString path;
-    if (faces_ != QLatin1String(FACES_PLAIN)) {
-        path = CardImages::FindDeck(faces_);
+    if (options_.faces != QLatin1String(FACES_PLAIN)) {
+        path = CardImages::FindDeck(options_.faces);
         if (path.isEmpty()) path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
     }
     // A deck file that cannot be read gives the default deck, then the drawn faces.
@@ -299,7 +302,7 @@ void TableWindow::ApplyFaces() {
         path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
         if (!prompts_.setFaceDeck(path)) path.clear();
     }
-    faceDeckInUse_ = path;
+    options_.faceDeckInUse = path;
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +414,7 @@ void TableWindow::BuildMenus() {
     add(autocheck, QCoreApplication::translate("gin", "&30 second"), CMD_AUTOCHECK_30, {}, true);
     add(autocheck, QCoreApplication::translate("gin", "&60 second"), CMD_AUTOCHECK_60, {}, true);
     watch(autocheck);
+    BuildGraceMenu(internet);
     watch(optionsMenu_);
 
     helpMenu_ = menuBar()->addMenu(QCoreApplication::translate("gin", "&Help"));
@@ -439,14 +443,14 @@ void TableWindow::UpdateCommandStates() {
     auto check = [this](int command, bool on) {
         if (QAction* a = ActionFor(command)) a->setChecked(on);
     };
-    check(CMD_START_NOTICE, startNotice_ == 0);
-    check(CMD_MESSAGE_NOTICE, messageNotice_ == 0);
-    check(CMD_ANIM_SLOW, animDelay_ == 350);
-    check(CMD_ANIM_NORMAL, animDelay_ == 200);
-    check(CMD_ANIM_FAST, animDelay_ == 50);
-    check(CMD_SOUND, sound_ == FLAG_YES);
-    check(CMD_LEVEL_STANDARD, level_ == LEVEL_STANDARD);
-    check(CMD_LEVEL_EXPERT, level_ == LEVEL_EXPERT);
+    check(CMD_START_NOTICE, options_.startNotice == 0);
+    check(CMD_MESSAGE_NOTICE, options_.messageNotice == 0);
+    check(CMD_ANIM_SLOW, options_.animDelay == 350);
+    check(CMD_ANIM_NORMAL, options_.animDelay == 200);
+    check(CMD_ANIM_FAST, options_.animDelay == 50);
+    check(CMD_SOUND, options_.SoundOn());
+    check(CMD_LEVEL_STANDARD, options_.level == LEVEL_STANDARD);
+    check(CMD_LEVEL_EXPERT, options_.level == LEVEL_EXPERT);
     const QString language = settings_.Language();
     check(CMD_LANGUAGE_SYSTEM, language.isEmpty());
     check(CMD_LANGUAGE_EN, language == QLatin1String("en"));
@@ -461,13 +465,15 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_INTERVAL_10, interval == 10000);
     check(CMD_INTERVAL_20, interval == 20000);
     check(CMD_INTERVAL_30, interval == 30000);
-    check(CMD_AUTOCHECK_NONE, autocheck_ == 0);
-    check(CMD_AUTOCHECK_15, autocheck_ == 15000);
-    check(CMD_AUTOCHECK_30, autocheck_ == 30000);
-    check(CMD_AUTOCHECK_60, autocheck_ == 60000);
-    check(CMD_FACES_PLAIN, faceDeckInUse_.isEmpty());
+    check(CMD_AUTOCHECK_NONE, options_.autocheck == 0);
+    check(CMD_AUTOCHECK_15, options_.autocheck == 15000);
+    check(CMD_AUTOCHECK_30, options_.autocheck == 30000);
+    check(CMD_AUTOCHECK_60, options_.autocheck == 60000);
+    UpdateGraceCommandStates();
+    check(CMD_FACES_PLAIN, options_.faceDeckInUse.isEmpty());
     for (int i = 0; i < faceDecks_.size(); ++i)
-        check(CMD_FACES_FIRST + i, !faceDeckInUse_.isEmpty() && faceDeckPaths_[i] == faceDeckInUse_);
+        check(CMD_FACES_FIRST + i,
+              !options_.faceDeckInUse.isEmpty() && faceDeckPaths_[i] == options_.faceDeckInUse);
     const int percent = static_cast<int>(std::lround(scale_ * 100));
     check(CMD_ZOOM_100, percent == 100);
     check(CMD_ZOOM_125, percent == 125);
@@ -493,7 +499,7 @@ void TableWindow::MenuHovered(QAction* action) {
 
 void TableWindow::RunCommand(int command) {
     auto storeAnim = [this](int ms) {
-        animDelay_ = ms;
+        options_.animDelay = ms;
         settings_.SetAnim(ms);
     };
     auto storeAttempts = [this](uint32_t n) {
@@ -505,7 +511,7 @@ void TableWindow::RunCommand(int command) {
         settings_.SetIntRt(static_cast<int>(ms));
     };
     auto storeAutocheck = [this](int ms) {
-        autocheck_ = ms;
+        options_.autocheck = ms;
         settings_.SetTimeOut(ms);
         if (timer3_ != kNoTimer) timers_.Kill(timer3_);
         timer3_ = kNoTimer;
@@ -520,7 +526,7 @@ void TableWindow::RunCommand(int command) {
             if (ActionFor(CMD_COMPUTER)->isEnabled()) LaunchComputerOpponent();
             break;
         case CMD_SCORE:
-            PlaySound("score.wav", sound_ == FLAG_YES);
+            PlaySound("score.wav", options_.SoundOn());
             if (prompts_.showScore) prompts_.showScore();
             break;
         case CMD_STATISTICS:
@@ -533,12 +539,12 @@ void TableWindow::RunCommand(int command) {
             if (prompts_.showChat) prompts_.showChat(playerName_);
             break;
         case CMD_START_NOTICE:
-            startNotice_ = startNotice_ == 0 ? 1 : 0;
-            settings_.SetStart(startNotice_);
+            options_.startNotice = options_.startNotice == 0 ? 1 : 0;
+            settings_.SetStart(options_.startNotice);
             break;
         case CMD_MESSAGE_NOTICE:
-            messageNotice_ = messageNotice_ == 0 ? 1 : 0;
-            settings_.SetMessage(messageNotice_);
+            options_.messageNotice = options_.messageNotice == 0 ? 1 : 0;
+            settings_.SetMessage(options_.messageNotice);
             break;
         case CMD_ANIM_SLOW:
             storeAnim(350);
@@ -550,8 +556,8 @@ void TableWindow::RunCommand(int command) {
             storeAnim(50);
             break;
         case CMD_SOUND:
-            sound_ = sound_ == FLAG_YES ? FLAG_NO : FLAG_YES;
-            settings_.SetSound(sound_);
+            options_.sound = options_.SoundOn() ? FLAG_NO : FLAG_YES;
+            settings_.SetSound(options_.sound);
             break;
         case CMD_CARD_BACKS: {
             const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(renderer_.Back()) : 0;
@@ -609,12 +615,12 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_LEVEL_STANDARD:
         case CMD_LEVEL_EXPERT:
-            level_ = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
-            settings_.SetLevel(level_);
+            options_.level = command == CMD_LEVEL_EXPERT ? LEVEL_EXPERT : LEVEL_STANDARD;
+            settings_.SetLevel(options_.level);
             // The one already started keeps the level it was started with.
-            if (recorder_.ComputerLaunched() && level_ != recorder_.LaunchedLevel())
+            if (recorder_.ComputerLaunched() && options_.level != recorder_.LaunchedLevel())
                 status_->ShowRefusal(
-                    level_ == LEVEL_EXPERT
+                    options_.level == LEVEL_EXPERT
                         ? QCoreApplication::translate(
                               "gin", "The expert level applies to the next computer opponent (F2).")
                         : QCoreApplication::translate(
@@ -656,6 +662,7 @@ void TableWindow::RunCommand(int command) {
             SetFaces(QString::fromLatin1(FACES_PLAIN));
             break;
         default:
+            if (RunGraceCommand(command)) break;
             if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
                 SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;
@@ -678,130 +685,10 @@ void TableWindow::DrawAttention() {
     qCDebug(lcAttention, "attention requested");
 }
 
-QString TableWindow::MeetingFailureText() const {
-    if (!meeting_) return {};
-    const MeetingFailureReport& f = meeting_->Failure();
-    const QString host = QString::fromStdString(f.host);
-    const QString detail = QString::fromStdString(f.detail);
-    switch (f.kind) {
-        case MeetingFailure::None:
-            return {};
-        case MeetingFailure::NoIce:
-            return QCoreApplication::translate("gin", "Invite codes need ICE, which cannot run here: %1.")
-                .arg(detail);
-        case MeetingFailure::LobbyNoInvites:
-            return QCoreApplication::translate("gin", "The lobby at %1 does not know invite codes.")
-                .arg(host);
-        case MeetingFailure::InviteUnknown:
-            return QCoreApplication::translate(
-                       "gin", "No game is waiting with the invite code \"%1\" (wrong, used or expired).")
-                .arg(detail);
-        case MeetingFailure::InviteLimit:
-            return QCoreApplication::translate(
-                "gin", "Too many invite codes were tried from this computer; please try again later.");
-        case MeetingFailure::LobbyUnreachable:
-            return detail.isEmpty()
-                       ? QCoreApplication::translate("gin", "The lobby at %1 could not be reached.").arg(host)
-                       : QCoreApplication::translate("gin", "The lobby at %1 could not be reached (%2).")
-                             .arg(host, detail);
-        case MeetingFailure::LobbyRefused:
-            return QCoreApplication::translate("gin", "The lobby at %1 refused the connection's set-up (%2).")
-                .arg(host, detail);
-        case MeetingFailure::StunNoAnswer:
-            return QCoreApplication::translate("gin", "No answer from the STUN server at %1, UDP port %2.")
-                .arg(host)
-                .arg(f.port);
-        case MeetingFailure::TurnRefused:
-            if (!detail.isEmpty())
-                return QCoreApplication::translate("gin",
-                                                   "No answer from the TURN server at %1, UDP port %2.")
-                    .arg(host)
-                    .arg(f.port);
-            return QCoreApplication::translate(
-                       "gin",
-                       "The TURN server at %1, UDP port %2, refused the credential (wrong or "
-                       "expired).")
-                .arg(host)
-                .arg(f.port);
-        case MeetingFailure::NoPath:
-            return f.seconds > 0
-                       ? QCoreApplication::translate(
-                             "gin", "No network path to the other player was found within %1 seconds.")
-                             .arg(f.seconds)
-                       : QCoreApplication::translate("gin",
-                                                     "No network path to the other player was found (%1).")
-                             .arg(detail);
-        case MeetingFailure::PeerLeft:
-            return QCoreApplication::translate("gin",
-                                               "The other player left before the connection was made.");
-        case MeetingFailure::PeerSilent:
-            return QCoreApplication::translate("gin", "The other player did not answer within %1 seconds.")
-                .arg(f.seconds);
-    }
-    return {};
-}
-
 void TableWindow::OnMeetingFailed() {
     // Only while this side still waits for its opponent.
     if (connected_ == FLAG_YES || left_) return;
-    ReturnToStart(NetworkErrorText());
-}
-
-QString TableWindow::NetworkErrorText(int waitedSeconds) const {
-    const LinkFailureReport& failure = link_.LastFailure();
-    const QString host = QString::fromStdString(failure.host);
-    QString why = MeetingFailureText();
-    if (!why.isEmpty()) return Tr(TEXT_NETWORK_ERROR) + QLatin1Char('\n') + why;
-    switch (failure.kind) {
-        case LinkFailure::PortInUse:
-            why = QCoreApplication::translate("gin", "UDP port %1 is already in use on this computer.")
-                      .arg(failure.port);
-            break;
-        case LinkFailure::SocketFailed:
-            why = QCoreApplication::translate("gin", "No network socket could be opened on this computer.");
-            break;
-        case LinkFailure::HostNotFound:
-            why = QCoreApplication::translate("gin", "The host name \"%1\" could not be found.").arg(host);
-            break;
-        case LinkFailure::SendFailed:
-            why = QCoreApplication::translate("gin", "Nothing could be sent to %1, UDP port %2.")
-                      .arg(host)
-                      .arg(failure.port);
-            break;
-        case LinkFailure::LobbyNoAnswer:
-            why = failure.detail.empty()
-                      ? QCoreApplication::translate("gin", "The lobby at %1 did not answer.").arg(host)
-                      : QCoreApplication::translate("gin", "The lobby at %1 did not answer (%2).")
-                            .arg(host, QString::fromStdString(failure.detail));
-            break;
-        case LinkFailure::LobbyBadAnswer:
-            why = QCoreApplication::translate(
-                      "gin", "The lobby at %1 gave an answer this program does not understand.")
-                      .arg(host);
-            break;
-        case LinkFailure::None:
-            if (waitedSeconds > 0) {
-                const QString waiting = QString::fromStdString(link_.WaitingHost());
-                if (waiting.isEmpty())
-                    why = QCoreApplication::translate("gin", "Nobody answered within %1 seconds.")
-                              .arg(waitedSeconds);
-                else if (link_.WaitingForMatchmaker())
-                    why = QCoreApplication::translate(
-                              "gin", "The lobby at %1, UDP port %2, did not answer within %3 seconds.")
-                              .arg(waiting)
-                              .arg(link_.WaitingPort())
-                              .arg(waitedSeconds);
-                else
-                    why = QCoreApplication::translate(
-                              "gin", "Nobody answered at %1, UDP port %2, within %3 seconds.")
-                              .arg(waiting)
-                              .arg(link_.WaitingPort())
-                              .arg(waitedSeconds);
-            }
-            break;
-    }
-    const QString first = Tr(TEXT_NETWORK_ERROR);
-    return why.isEmpty() ? first : first + QLatin1Char('\n') + why;
+    ReturnToStart(NetworkErrorText(link_, meeting_));
 }
 
 void TableWindow::showEvent(QShowEvent* event) {

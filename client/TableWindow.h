@@ -25,8 +25,10 @@
 #include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
+#include "client/NetworkErrors.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
+#include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
 #include "client/TableStatusBar.h"
@@ -34,6 +36,7 @@
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/Background.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Meeting.h"
 #include "platform/NetNotify.h"
@@ -65,6 +68,9 @@ struct TableServices {
     // Where the hints' searches run; inside the call without one (the
     // simulated platform, where runs must repeat).
     Background* background = nullptr;
+    // The clock NetLink runs on, for the countdown while a lost opponent is
+    // waited for; without it the window counts the seconds itself.
+    const Clock* clock = nullptr;
 };
 
 // Quick-start orders from the command line. They only fill in what the start
@@ -122,6 +128,11 @@ enum Command : int {
     CMD_LANGUAGE_EN = 32862,
     CMD_LANGUAGE_DE = 32863,
     CMD_LANGUAGE_FR = 32864,
+    // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
+    CMD_GRACE_NONE = 32870,
+    CMD_GRACE_1 = 32871,
+    CMD_GRACE_3 = 32872,
+    CMD_GRACE_10 = 32873,
     // Card faces: the installed decks in the order of the menu.
     CMD_FACES_FIRST = 32900,
     CMD_FACES_LAST = 32999,
@@ -175,9 +186,9 @@ class TableWindow : public QMainWindow {
     // installed (or cannot be read) gives the default deck, and without that
     // the drawn faces.
     void SetFaces(const QString& faces);
-    const QString& Faces() const { return faces_; }
-    // The deck file the faces come from now; empty for the drawn faces.
-    const QString& FaceDeckInUse() const { return faceDeckInUse_; }
+    // The Options menu's choices as this run uses them.
+    const TableOptions& Options() const { return options_; }
+    TableOptions& Options() { return options_; }
 
     // ---- flow (match/MatchFlow.h; the window presents it) ----
     void SetPhase(std::uint8_t phase);
@@ -208,10 +219,6 @@ class TableWindow : public QMainWindow {
     // expects: the task bar entry flashes, and a window that is on screen is
     // raised and activated. A window the player minimised stays minimised.
     void DrawAttention();
-    // "Network error." and, on a second line, what failed, in plain words
-    // with the host and port, from NetLink's report; `waitedSeconds` is how
-    // long a client waited for an answer (0: it did not wait).
-    QString NetworkErrorText(int waitedSeconds = 0) const;
     // How many times DrawAttention asked the desktop for attention (tests).
     int AttentionRequests() const { return attentionRequests_; }
     QAction* ActionFor(int command) const;
@@ -250,6 +257,18 @@ class TableWindow : public QMainWindow {
     // Marks on the table the move the expert would make from this player's
     // own view, until the next move; in games against the computer only.
     void ShowHint();
+    // ---- a lost link the opponent may come back to (TableResume.cpp) ----
+    // While NetLink holds the match for a lost opponent, the status bar
+    // counts the time down, moves are ignored, and the Stop waiting button
+    // (or Escape) gives the wait up: the lost link then ends the match as
+    // it always did.
+    bool WaitingForReturn() const;
+    QPushButton* GiveUpButton() const { return giveUpButton_; }
+    void GiveUpWaiting();
+    // "Connection lost: waiting for NAME to come back (2:41)", the time
+    // left in whole seconds rounded up (the window cuts a name too long
+    // for the pane).
+    static QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs);
 
     // ---- inspection (tests) ----
     bool PassVisible() const;
@@ -262,16 +281,7 @@ class TableWindow : public QMainWindow {
     // A match has been dealt and is not over: closing the window asks first
     // and records the match as abandoned.
     bool MatchInProgress() const;
-    int AnimDelay() const { return animDelay_; }
-    void SetAnimDelay(int ms) { animDelay_ = ms; }
-    // The computer opponent's level F2 and --computer start it with
-    // (LEVEL_STANDARD or LEVEL_EXPERT).
-    int ComputerLevel() const { return level_; }
-    int Autocheck() const { return autocheck_; }
     bool AutocheckRunning() const { return timer3_ != kNoTimer; }
-    bool SoundOn() const { return sound_ == FLAG_YES; }
-    int StartNotice() const { return startNotice_; }
-    int MessageNotice() const { return messageNotice_; }
     const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
     NetLink& Link() { return link_; }
@@ -329,8 +339,6 @@ class TableWindow : public QMainWindow {
     void OnTimer2();
     // A meeting through the lobby failed while this side waited.
     void OnMeetingFailed();
-    // Why the meeting failed, as the error box's second line; empty when it did not.
-    QString MeetingFailureText() const;
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
@@ -340,6 +348,15 @@ class TableWindow : public QMainWindow {
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
     void OnOpponentSilent(bool waiting);
+    // TableResume.cpp.
+    void InstallResume();
+    void OnLinkSuspended(bool suspended);
+    void ShowReturnCountdown();
+    void StopReturnCountdown();
+    void PlaceGiveUpButton();
+    void BuildGraceMenu(QMenu* internet);
+    bool RunGraceCommand(int command);
+    void UpdateGraceCommandStates();
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -358,14 +375,7 @@ class TableWindow : public QMainWindow {
     std::uint8_t connected_ = FLAG_NO;
     int opponentLeft_ = 0;
     std::uint8_t connectStarted_ = FLAG_NO;
-    int startNotice_ = 1;
-    int messageNotice_ = 1;
-    std::uint8_t sound_ = FLAG_YES;
-    int animDelay_ = 200;
-    int level_ = 0;
-    int autocheck_ = 0;
-    QString faces_;
-    QString faceDeckInUse_;
+    TableOptions options_;
     // The decks the Card faces menu offers, in its order.
     QStringList faceDecks_;
     QStringList faceDeckPaths_;
@@ -397,6 +407,12 @@ class TableWindow : public QMainWindow {
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
     int startsAsked_ = 0;
+    // The wait for a lost opponent (TableResume.cpp).
+    const Clock* clock_ = nullptr;
+    QPushButton* giveUpButton_ = nullptr;
+    TimerId countdownTimer_ = kNoTimer;
+    // Where the countdown stands when the window counts by itself.
+    std::uint64_t countdownLeftMs_ = 0;
 
     MatchRecorder recorder_;
 

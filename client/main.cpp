@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     gin::Statistics statistics;
 
     gin::TableWindow window({link, game, deckTable, platform.timers, platform.loop, settings,
-                             &platform.meeting, &platform.background},
+                             &platform.meeting, &platform.background, &platform.clock},
                             command.quick);
     gin::InstallStandardPrompts(window);
     window.Recorder().SetStatistics(&statistics);

@@ -63,17 +63,19 @@ bool Strict() {
 // so that its storage is allocated once for the whole run. The frame last
 // delivered stays in place until the next one is sent to the side.
 struct Queue {
-    std::vector<NetFrame> frames;
+    std::vector<NetFrame> frames;  // never shrinks: the first `count` are in use
+    std::size_t count = 0;
     std::size_t head = 0;
-    bool Empty() const { return head == frames.size(); }
+    bool Empty() const { return head == count; }
     void Push(const NetFrame& f) {
         if (Empty()) Clear();
-        frames.push_back(f);
+        if (count == frames.size()) frames.emplace_back();
+        // Copied inline: the address sanitizer's memcpy would check both
+        // frames' shadow on every send.
+        __builtin_memcpy_inline(frames[count].Raw().data(), f.Raw().data(), kFrameSize);
+        ++count;
     }
-    void Clear() {
-        frames.clear();
-        head = 0;
-    }
+    void Clear() { count = head = 0; }
 };
 
 // One side: the library's side in memory, with the table marks of gin's
@@ -97,6 +99,15 @@ std::uint64_t HandSet(const PlayerRecord& player) {
     std::uint64_t set = 0;
     for (const HandSlot& s : player.slots) set |= std::uint64_t{s.present == FLAG_YES} << (s.card & 63);
     return set;
+}
+
+// Whether two piles hold the same cards in the same order (a loop rather
+// than the sanitizer's memcmp, which checks both buffers on every call).
+bool SameCards(const std::vector<CardCode>& a, const std::vector<CardCode>& b) {
+    if (a.size() != b.size()) return false;
+    unsigned differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
 }
 
 // CardsEachOnce of the match core, counted on card sets without a branch
@@ -128,6 +139,15 @@ bool CardsPlacedOnce(const GameState& g) {
 // What outlives the matches: the queues and the copies of a receiver's
 // record kept to see that a refused frame changed nothing.
 struct RunStorage {
+    RunStorage() {
+        // Enough for any match, so that no input allocates here (libFuzzer
+        // runs an input again, looking for a leak, after it allocated more
+        // than it freed).
+        toServer.frames.resize(64);
+        toClient.frames.resize(64);
+        stock.reserve(kCardCount);
+        discard.reserve(kCardCount);
+    }
     Queue toServer;
     Queue toClient;
     std::vector<CardCode> stock;
@@ -185,7 +205,7 @@ struct Match {
     bool Mirrored() const {
         const GameState& a = server.game;
         const GameState& b = client.game;
-        if (a.stock != b.stock || a.discardPile != b.discardPile) return false;
+        if (!SameCards(a.stock, b.stock) || !SameCards(a.discardPile, b.discardPile)) return false;
         for (int p = 0; p < 2; ++p)
             if (HandSet(a.players[p]) != HandSet(b.players[1 - p]) ||
                 a.players[p].score != b.players[1 - p].score)
@@ -203,10 +223,14 @@ struct Match {
         const bool accepted = to.Receive(f);
         if (!accepted) {
             Check(to.flow.RefusedCount() == refusedBefore + 1);
-            Check(to.game.stock == store.stock && to.game.discardPile == store.discard &&
+            Check(SameCards(to.game.stock, store.stock) && SameCards(to.game.discardPile, store.discard) &&
                   to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
-        } else if (f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) {
+        } else if ((f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) ||
+                   f.Kind() == MSG_STATE_REQUEST) {
+            // An accepted message of the game's own kinds has bent the
+            // match; so has a state request the server answered, since the
+            // client never asked for that answer and refuses it.
             bent = true;
         }
         to.changed = true;
@@ -253,9 +277,9 @@ struct Match {
     // is allowed), so that hands end and matches go on; else any. The
     // discards allowed are found here as the flow's rules say (a card in
     // the slot, not the upcard just taken), and the flow must accept the one
-    // chosen. The points are those of the cards outside every set and run
-    // (rules/HandCount.h): the count itself where no card is in both, at
-    // most it otherwise, and the flow's own test decides a knock.
+    // chosen. The points are those of the set counter (rules/HandCount.h),
+    // which counts as the engine does, and the choice the lowest slot with
+    // the fewest.
     void Move(std::uint8_t pick) {
         Side* s = ToMove();
         if (!s) return;
@@ -273,12 +297,30 @@ struct Match {
                     slots[slot].card <= kCardCount)
                     eleven |= MaskOfCard(slots[slot].card);
             const bool elevenCards = std::popcount(eleven) == kHandSlots;
+            // The count of each ten kept, from the points outside every set
+            // and run: the count itself when no card is in both, a bound
+            // below it otherwise. Only a ten whose bound is not above the
+            // best count found without the resolvers can be the choice, and
+            // only such a ten with a card in both goes through them.
+            unsigned bound[kHandSlots];
+            bool shared[kHandSlots];
+            unsigned plain = 255;
             for (std::uint8_t slot = 0; slot < kHandSlots; ++slot) {
                 if (slots[slot].present != FLAG_YES || slots[slot].card == s->game.upcardTaken) continue;
                 discards[count++] = slot;
                 if (!elevenCards) continue;
                 const HandMask ten = eleven & ~MaskOfCard(slots[slot].card);
-                const unsigned points = UnmatchedPointsFast(ten, FindMeldMasks(ten));
+                const MeldMasks melds = FindMeldMasks(ten);
+                bound[slot] = UnmatchedPointsFast(ten, melds);
+                shared[slot] = (melds.sets & melds.runs) != 0;
+                if (!shared[slot]) plain = std::min(plain, bound[slot]);
+            }
+            for (int i = 0; elevenCards && i < count; ++i) {
+                const std::uint8_t slot = discards[i];
+                if (bound[slot] > plain || bound[slot] >= bestPoints) continue;
+                const unsigned points = shared[slot]
+                                            ? UnmatchedPointsByEngine(eleven & ~MaskOfCard(slots[slot].card))
+                                            : bound[slot];
                 if (points < bestPoints) {
                     bestPoints = points;
                     best = slot;
@@ -341,6 +383,14 @@ NetFrame Bare(std::uint8_t kind) {
 
 }  // namespace
 
+// What lasts the whole run is made before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Storage();
+    DealFrame(0, 0);
+    Strict();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};
     const std::uint8_t setup = in.Byte();
@@ -380,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!m.lastSoundTo) break;
                 const Queue& q = m.lastSoundTo->queue;
                 // Nothing was sent to its receiver since it was delivered.
-                Check(q.head > 0 && q.head == q.frames.size());
+                Check(q.head > 0 && q.head == q.count);
                 NetFrame f = q.frames[q.head - 1];
                 f[at % 80] = value;
                 m.Inject(*m.lastSoundTo, f);

@@ -1150,6 +1150,54 @@ Bitte starten Sie das Programm neu.</translation>
         <translation>Die Sprache wechselt beim nächsten Start des Spiels.</translation>
     </message>
     <message>
+        <source>&amp;Do not wait</source>
+        <translation>&amp;Nicht warten</translation>
+    </message>
+    <message>
+        <source>End the match at once when the connection is lost</source>
+        <translation>Die Partie sofort beenden, wenn die Verbindung verloren geht</translation>
+    </message>
+    <message>
+        <source>&amp;1 minute</source>
+        <translation>&amp;1 Minute</translation>
+    </message>
+    <message>
+        <source>Wait one minute for an opponent whose connection was lost</source>
+        <translation>Eine Minute auf einen Gegner warten, dessen Verbindung verloren ging</translation>
+    </message>
+    <message>
+        <source>&amp;3 minutes</source>
+        <translation>&amp;3 Minuten</translation>
+    </message>
+    <message>
+        <source>Wait three minutes for an opponent whose connection was lost</source>
+        <translation>Drei Minuten auf einen Gegner warten, dessen Verbindung verloren ging</translation>
+    </message>
+    <message>
+        <source>1&amp;0 minutes</source>
+        <translation>1&amp;0 Minuten</translation>
+    </message>
+    <message>
+        <source>Wait ten minutes for an opponent whose connection was lost</source>
+        <translation>Zehn Minuten auf einen Gegner warten, dessen Verbindung verloren ging</translation>
+    </message>
+    <message>
+        <source>Connection lost: waiting for %1 to come back (%2:%3)</source>
+        <translation>Verbindung verloren: warte auf die Rückkehr von %1 (%2:%3)</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Nicht mehr warten</translation>
+    </message>
+    <message>
+        <source>Stop waiting for the opponent to come back and end the match (Escape)</source>
+        <translation>Nicht mehr auf die Rückkehr des Gegners warten und die Partie beenden (Escape)</translation>
+    </message>
+    <message>
+        <source>&amp;Wait for a lost opponent</source>
+        <translation>Auf verlorenen &amp;Gegner warten</translation>
+    </message>
+    <message>
         <source>Support: %1</source>
         <translation>Unterstützung: %1</translation>
     </message>

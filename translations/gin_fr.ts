@@ -1150,6 +1150,54 @@ Veuillez relancer le programme.</translation>
         <translation>La langue change au prochain démarrage du jeu.</translation>
     </message>
     <message>
+        <source>&amp;Do not wait</source>
+        <translation>&amp;Ne pas attendre</translation>
+    </message>
+    <message>
+        <source>End the match at once when the connection is lost</source>
+        <translation>Terminer la partie dès que la connexion est perdue</translation>
+    </message>
+    <message>
+        <source>&amp;1 minute</source>
+        <translation>&amp;1 minute</translation>
+    </message>
+    <message>
+        <source>Wait one minute for an opponent whose connection was lost</source>
+        <translation>Attendre une minute le retour d&apos;un adversaire dont la connexion est perdue</translation>
+    </message>
+    <message>
+        <source>&amp;3 minutes</source>
+        <translation>&amp;3 minutes</translation>
+    </message>
+    <message>
+        <source>Wait three minutes for an opponent whose connection was lost</source>
+        <translation>Attendre trois minutes le retour d&apos;un adversaire dont la connexion est perdue</translation>
+    </message>
+    <message>
+        <source>1&amp;0 minutes</source>
+        <translation>1&amp;0 minutes</translation>
+    </message>
+    <message>
+        <source>Wait ten minutes for an opponent whose connection was lost</source>
+        <translation>Attendre dix minutes le retour d&apos;un adversaire dont la connexion est perdue</translation>
+    </message>
+    <message>
+        <source>Connection lost: waiting for %1 to come back (%2:%3)</source>
+        <translation>Connexion perdue : attente du retour de %1 (%2:%3)</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Ne plus attendre</translation>
+    </message>
+    <message>
+        <source>Stop waiting for the opponent to come back and end the match (Escape)</source>
+        <translation>Ne plus attendre le retour de l&apos;adversaire et terminer la partie (Échap)</translation>
+    </message>
+    <message>
+        <source>&amp;Wait for a lost opponent</source>
+        <translation>&amp;Attendre un adversaire perdu</translation>
+    </message>
+    <message>
         <source>Support: %1</source>
         <translation>Assistance : %1</translation>
     </message>

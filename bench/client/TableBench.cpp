@@ -85,7 +85,7 @@ BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 // the 22 x 50 ms of its pauses (plus the 100 ms before it).
 void BM_DealFast(benchmark::State& state) {
     RealSide side;
-    side.window.SetAnimDelay(50);
+    side.window.Options().animDelay = 50;
     side.game.nextMatchFirst = 1;  // the opponent plays first: no pause after the deal
     double cpu = 0;
     for (auto _ : state) {
@@ -103,7 +103,7 @@ BENCHMARK(BM_DealFast)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTim
 // during it, as a share of its wall time.
 void BM_MovementCpuShare(benchmark::State& state) {
     RealSide side;
-    side.window.SetAnimDelay(200);
+    side.window.Options().animDelay = 200;
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -164,7 +164,7 @@ BENCHMARK(BM_PumpWait50)->Unit(benchmark::kMillisecond)->Iterations(10)->UseReal
 // The same deal without pauses: what drawing and the event loop add.
 void BM_DealNoPauses(benchmark::State& state) {
     RealSide side;
-    side.window.SetAnimDelay(0);
+    side.window.Options().animDelay = 0;
     side.game.nextHandFirst = 1;
     for (auto _ : state) side.window.StartHandAsServer();
 }

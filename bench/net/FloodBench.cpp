@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -71,6 +72,39 @@ uint16_t FreeUdpPort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     close(fd);
     return ntohs(a.sin_port);
+}
+
+// The system's count of microseconds in which some task waited for a
+// processor (/proc/pressure/cpu, "some ... total="); 0 where it is not kept.
+uint64_t CpuWaitMicroseconds() {
+    FILE* f = std::fopen("/proc/pressure/cpu", "r");
+    if (!f) return 0;
+    char line[256];
+    uint64_t total = 0;
+    if (std::fgets(line, sizeof line, f)) {
+        const char* t = std::strstr(line, "total=");
+        if (t) total = std::strtoull(t + 6, nullptr, 10);
+    }
+    std::fclose(f);
+    return total;
+}
+
+// GIN_FLOOD_LOG=FILE: the table's lines and the windows' starts and ends
+// are appended to FILE.
+void Log(const std::string& line) {
+    static FILE* log = [] {
+        const char* path = std::getenv("GIN_FLOOD_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log) return;
+    std::fprintf(log, "%s\n", line.c_str());
+    std::fflush(log);
+}
+
+long long WallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // A program started by the benchmark, its standard output on a pipe.
@@ -198,7 +232,9 @@ struct Game {
     Program bot;
     std::vector<std::string> lines;
     uint64_t moves = 0;
+    uint64_t hands = 0;  // hands scored
     uint16_t botPort = 0;
+    bool serving = false;
     bool dealt = false;
     bool ended = false;
 
@@ -210,7 +246,9 @@ struct Game {
                 {bin + "/netlab_table", "--serve", "--name", "Anna", "--play-to", "500", "--limit", "900"},
                 env))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The computer joins once the table serves (a loaded machine can take
+        // seconds to start a Qt program).
+        if (!Until([this] { return serving; }, 30.0)) return false;
         if (!bot.Start({bin + "/autoplayer", "/127.0.0.1/GameServer"}, env)) return false;
         gamePort = port;
         return Until([this] { return dealt && botPort != 0; }, 30.0);
@@ -221,8 +259,11 @@ struct Game {
         lines.clear();
         table.Read(lines);
         for (const std::string& l : lines) {
+            Log(l);
             if (l.find(" move ") != std::string::npos) ++moves;
+            if (l.find(" hand ") != std::string::npos) ++hands;
             if (l.find(" dealt") != std::string::npos) dealt = true;
+            if (l.find(" serving ") != std::string::npos) serving = true;
             if (l.find(" exit ") != std::string::npos || l.find(" message ") != std::string::npos)
                 ended = true;
             const size_t c = l.find(" connected server ");
@@ -235,11 +276,17 @@ struct Game {
         while (!done() && Clock::now() < end) Pump(0.05);
         return done();
     }
-    // The table's moves during `seconds`.
-    uint64_t MovesIn(double seconds) {
+    // The table's moves during `seconds`; `handsIn` gets the hands scored
+    // in them and `cpuWait` the share of the time in which some task of the
+    // machine waited for a processor, when given.
+    uint64_t MovesIn(double seconds, uint64_t* handsIn = nullptr, double* cpuWait = nullptr) {
         const uint64_t before = moves;
+        const uint64_t handsBefore = hands;
+        const uint64_t waitBefore = CpuWaitMicroseconds();
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end) Pump(std::chrono::duration<double>(end - Clock::now()).count());
+        if (handsIn) *handsIn = hands - handsBefore;
+        if (cpuWait) *cpuWait = double(CpuWaitMicroseconds() - waitBefore) / (seconds * 1e6);
         return moves - before;
     }
     uint16_t gamePort = 0;
@@ -278,26 +325,40 @@ void FloodPace(benchmark::State& state) {
         // The pace before any flood, then flooded windows, each after a few
         // quiet seconds (not counted) for the game to settle.
         std::vector<double> quiet, flooded;
+        std::vector<uint64_t> quietHands, floodedHands;
+        std::vector<double> quietWait, floodedWait;
         uint64_t offered = 0;
         for (int tries = 0; int(quiet.size()) < kQuietWindows && tries < 3 * kQuietWindows; ++tries) {
-            const double q = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
+            uint64_t h = 0;
+            double w = 0;
+            Log(std::to_string(WallMs()) + " == quiet window");
+            const double q = double(game->MovesIn(kWindowSeconds, &h, &w)) / kWindowSeconds;
+            Log(std::to_string(WallMs()) + " == end");
             if (game->ended) {
                 if (!fresh()) break;
                 continue;
             }
             quiet.push_back(q);
+            quietHands.push_back(h);
+            quietWait.push_back(w);
         }
         for (int tries = 0; int(flooded.size()) < kWindows && tries < 3 * kWindows; ++tries) {
             game->MovesIn(kSettleSeconds);
             const uint64_t sentBefore = flood->Sent();
             flood->Start();
-            const double f = double(game->MovesIn(kWindowSeconds)) / kWindowSeconds;
+            uint64_t h = 0;
+            double w = 0;
+            Log(std::to_string(WallMs()) + " == flooded window");
+            const double f = double(game->MovesIn(kWindowSeconds, &h, &w)) / kWindowSeconds;
+            Log(std::to_string(WallMs()) + " == end");
             flood->Stop();
             if (game->ended) {
                 if (!fresh()) break;
                 continue;
             }
             flooded.push_back(f);
+            floodedHands.push_back(h);
+            floodedWait.push_back(w);
             offered += flood->Sent() - sentBefore;
         }
         if (int(flooded.size()) < kWindows || int(quiet.size()) < kQuietWindows) {
@@ -306,6 +367,27 @@ void FloodPace(benchmark::State& state) {
         }
         double quietMean = 0;
         for (double q : quiet) quietMean += q / double(quiet.size());
+        // GIN_FLOOD_WINDOWS=1: every window's pace, share, hands ended in it
+        // (a hand's end and the next deal take the table's time without
+        // moves) and the machine's processor wait, to read a low window
+        // against.
+        if (const char* v = std::getenv("GIN_FLOOD_WINDOWS"); v && *v == '1') {
+            for (size_t i = 0; i < quiet.size(); ++i)
+                std::fprintf(stderr, "quiet %zu: %.3f moves/s, share %.3f, hands %llu, cpu wait %.2f\n", i,
+                             quiet[i], quiet[i] / quietMean, static_cast<unsigned long long>(quietHands[i]),
+                             quietWait[i]);
+            for (size_t i = 0; i < flooded.size(); ++i)
+                std::fprintf(stderr, "flooded %zu: %.3f moves/s, share %.3f, hands %llu, cpu wait %.2f\n", i,
+                             flooded[i], flooded[i] / quietMean,
+                             static_cast<unsigned long long>(floodedHands[i]), floodedWait[i]);
+        }
+        // The share of the time in which some task of the machine waited for
+        // a processor (a saturated machine slows both programs, flood or not).
+        double quietWaitMean = 0, floodWaitMean = 0;
+        for (double w : quietWait) quietWaitMean += w / double(quietWait.size());
+        for (double w : floodedWait) floodWaitMean += w / double(floodedWait.size());
+        state.counters["quiet_cpu_wait"] = quietWaitMean;
+        state.counters["flood_cpu_wait"] = floodWaitMean;
         double floodMean = 0, worst = 1e9;
         int kept = 0;
         for (double f : flooded) {

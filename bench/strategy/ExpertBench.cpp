@@ -88,15 +88,10 @@ void PlayMatch(std::uint32_t seed, std::uint8_t maxKnock, MatchFigures& out) {
     g.maxKnock = maxKnock;
     g.playTo = 100;
     g.ClearMatchScores();
-    ExpertBudget quick;
-    quick.maxDeals = 24;
+    const ExpertBudget quick = test::QuickBudget();
     std::uint64_t decision = 0;
     for (int h = 0; h < 100; ++h) {
-        g.ResetHand();
-        g.ShuffleWithSeed(seed * 1000 + static_cast<std::uint32_t>(h));
-        g.DealHand();
-        int p = g.nextHandFirst;
-        g.phase = PhaseUpcardFirst;
+        int p = test::DealSeeded(g, seed * 1000 + static_cast<std::uint32_t>(h));
         for (int turn = 0; turn < 2000; ++turn) {
             const PlayerView view = MakePlayerView(g, p);
             Move m;
@@ -111,34 +106,9 @@ void PlayMatch(std::uint32_t seed, std::uint8_t maxKnock, MatchFigures& out) {
             } else {
                 m = DecideExpert(view, seed * 7919 + ++decision, quick);
             }
-            bool ended = false;
-            switch (m.kind) {
-                case MoveKind::TakeUpcard:
-                    g.TakeUpcard(p);
-                    g.phase = PhaseDiscard;
-                    break;
-                case MoveKind::TakeStock:
-                    g.TakeFromStock(p);
-                    g.phase = PhaseDiscard;
-                    break;
-                case MoveKind::Pass:
-                    p = 1 - p;
-                    g.phase = g.phase == PhaseUpcardFirst ? PhaseUpcardSecond : PhaseStockOnly;
-                    break;
-                case MoveKind::Knock:
-                    g.LayKnockCard(p, m.slot);
-                    g.CompactHand(p);
-                    if (g.ScoreHand(p == 0 ? FLAG_YES : FLAG_NO, true) != kMatchGoesOn) return;
-                    ended = true;
-                    break;
-                case MoveKind::Discard:
-                    g.Discard(p, m.slot);
-                    g.CompactHand(p);
-                    p = 1 - p;
-                    g.phase = PhaseDraw;
-                    break;
-            }
-            if (ended) break;
+            const test::Played played = test::Play(g, p, m);
+            if (played == test::Played::MatchEnded) return;
+            if (played == test::Played::HandEnded) break;
         }
     }
 }

@@ -39,6 +39,7 @@ constexpr IntegerSetting kIntegers[] = {
     {SETTING_INT_RA, 5, 1, 50, false},
     {SETTING_INT_RT, 10000, 1000, 120000, false},
     {SETTING_TIME_OUT, 0, 1000, 3600000, true},
+    {SETTING_RESUME_GRACE, kDefaultResumeGraceMs, 10000, 3600000, true},
     {SETTING_RUB, 53, 53, 58, false},
     {SETTING_VAR_GAME, 0, -kAny, kAny, true},
     {SETTING_SCORE_GAME, 0, -kAny, kAny, true},
@@ -219,6 +220,12 @@ int ClientSettings::TimeOut() const {
 }
 void ClientSettings::SetTimeOut(int ms) {
     Store(SETTING_TIME_OUT, ms);
+}
+int ClientSettings::ResumeGrace() const {
+    return Integer(SETTING_RESUME_GRACE);
+}
+void ClientSettings::SetResumeGrace(int ms) {
+    Store(SETTING_RESUME_GRACE, ms);
 }
 int ClientSettings::Rub() const {
     return Integer(SETTING_RUB);

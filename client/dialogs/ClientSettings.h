@@ -41,6 +41,12 @@ inline constexpr const char* SETTING_LEVEL = "Level";
 inline constexpr const char* SETTING_WINDOW = "Window";
 inline constexpr const char* SETTING_FACES = "Faces";
 inline constexpr const char* SETTING_LANGUAGE = "Language";
+inline constexpr const char* SETTING_RESUME_GRACE = "ResumeGrace";
+
+// How long a match waits for an opponent whose connection was lost to come
+// back (setting ResumeGrace, ms): three minutes unless the player chose
+// otherwise; 0 ends the match at once, as a lost link always did.
+inline constexpr int kDefaultResumeGraceMs = 180000;
 
 // The card faces (setting Faces): the id of a KDE SVG deck, or the drawn faces.
 inline constexpr const char* FACES_DEFAULT = "svg-standard";
@@ -125,6 +131,10 @@ class ClientSettings {
     // 60000); default 0.
     int TimeOut() const;
     void SetTimeOut(int ms);
+    // How long a lost connection is waited for in ms, 0 not at all (menu
+    // values 0, 60000, 180000, 600000); default kDefaultResumeGraceMs.
+    int ResumeGrace() const;
+    void SetResumeGrace(int ms);
     // Card back, picture 53 to 58; default 53.
     int Rub() const;
     void SetRub(int back);

@@ -47,54 +47,73 @@ inline void Restore(GameState& g, const Snapshot& s) {
     g.playTo = s.playTo;
 }
 
+// A small search budget: the other player's, and every player's while recording.
+inline ExpertBudget QuickBudget() {
+    ExpertBudget quick;
+    quick.maxDeals = 24;
+    return quick;
+}
+
+// Shuffles and deals a seeded hand; returns the player who decides first.
+inline int DealSeeded(GameState& g, std::uint32_t seed) {
+    g.ResetHand();
+    g.ShuffleWithSeed(seed);
+    g.DealHand();
+    g.phase = PhaseUpcardFirst;
+    return g.nextHandFirst;
+}
+
+// What carrying out a move did to the hand and the match.
+enum class Played { HandGoesOn, HandEnded, MatchEnded };
+
+// Carries out player `p`'s move on `g` as the match does: the turn passes
+// to the other player after a pass or a discard, and a knock scores the hand.
+inline Played Play(GameState& g, int& p, const Move& m) {
+    switch (m.kind) {
+        case MoveKind::TakeUpcard:
+            g.TakeUpcard(p);
+            g.phase = PhaseDiscard;
+            break;
+        case MoveKind::TakeStock:
+            g.TakeFromStock(p);
+            g.phase = PhaseDiscard;
+            break;
+        case MoveKind::Pass:
+            p = 1 - p;
+            g.phase = g.phase == PhaseUpcardFirst ? PhaseUpcardSecond : PhaseStockOnly;
+            break;
+        case MoveKind::Knock:
+            g.LayKnockCard(p, m.slot);
+            g.CompactHand(p);
+            return g.ScoreHand(p == 0 ? FLAG_YES : FLAG_NO, true) != kMatchGoesOn ? Played::MatchEnded
+                                                                                  : Played::HandEnded;
+        case MoveKind::Discard:
+            g.Discard(p, m.slot);
+            g.CompactHand(p);
+            p = 1 - p;
+            g.phase = PhaseDraw;
+            break;
+    }
+    return Played::HandGoesOn;
+}
+
 // Plays `hands` seeded hands and returns the snapshots before player 0's decisions.
 inline std::vector<Snapshot> RecordPositions(std::uint32_t seed, int hands, std::uint8_t maxKnock) {
     DeckTable table;
     GameState g(GameFlavor::Bot, table);
     g.maxKnock = maxKnock;
     g.playTo = 100;
-    ExpertBudget quick;
-    quick.maxDeals = 24;
+    const ExpertBudget quick = QuickBudget();
     std::vector<Snapshot> out;
     std::uint64_t decision = 0;
     for (int h = 0; h < hands; ++h) {
         g.nextHandFirst = static_cast<std::uint8_t>(h & 1);
-        g.ResetHand();
-        g.ShuffleWithSeed(seed * 1000 + static_cast<std::uint32_t>(h));
-        g.DealHand();
-        int p = g.nextHandFirst;
-        g.phase = PhaseUpcardFirst;
+        int p = DealSeeded(g, seed * 1000 + static_cast<std::uint32_t>(h));
         for (int turn = 0; turn < 300; ++turn) {
             if (p == 0) out.push_back(Take(g));
-            const Move m = DecideExpert(MakePlayerView(g, p), seed + ++decision, quick);
-            bool ended = false;
-            switch (m.kind) {
-                case MoveKind::TakeUpcard:
-                    g.TakeUpcard(p);
-                    g.phase = PhaseDiscard;
-                    break;
-                case MoveKind::TakeStock:
-                    g.TakeFromStock(p);
-                    g.phase = PhaseDiscard;
-                    break;
-                case MoveKind::Pass:
-                    p = 1 - p;
-                    g.phase = g.phase == PhaseUpcardFirst ? PhaseUpcardSecond : PhaseStockOnly;
-                    break;
-                case MoveKind::Knock:
-                    g.LayKnockCard(p, m.slot);
-                    g.CompactHand(p);
-                    if (g.ScoreHand(p == 0 ? FLAG_YES : FLAG_NO, true) != kMatchGoesOn) g.ClearMatchScores();
-                    ended = true;
-                    break;
-                case MoveKind::Discard:
-                    g.Discard(p, m.slot);
-                    g.CompactHand(p);
-                    p = 1 - p;
-                    g.phase = PhaseDraw;
-                    break;
-            }
-            if (ended) break;
+            const Played played = Play(g, p, DecideExpert(MakePlayerView(g, p), seed + ++decision, quick));
+            if (played == Played::MatchEnded) g.ClearMatchScores();
+            if (played != Played::HandGoesOn) break;
         }
     }
     return out;

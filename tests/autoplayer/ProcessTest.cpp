@@ -30,6 +30,36 @@ long PeakResidentKb(qint64 pid) {
     return 0;
 }
 
+// The game server's side on a free port of 127.0.0.1, the application that
+// runs its events, and the real program started against it.
+struct ServerOnLoopback {
+    static quint16 FreePort() {
+        QUdpSocket probe;
+        return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
+    }
+    static NetPorts GamePorts(quint16 port) {
+        NetPorts ports;
+        ports.game = port;
+        return ports;
+    }
+    // Starts the program with `line` against this server's port.
+    bool StartBot(QProcess& bot, const QString& line) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("GIN_GAME_PORT", QString::number(port));
+        bot.setProcessEnvironment(env);
+        bot.start(AUTOPLAYER_PATH, {line});
+        return bot.waitForStarted(5000);
+    }
+
+    int argc = 1;
+    char name[24] = "autoplayer_process_test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    quint16 port = FreePort();
+    qt::QtPlatform platform;
+    NetLink link{platform.platform, GamePorts(port)};
+};
+
 // The command line, what the computer opponent says on standard error, and
 // whether the run lasts a whole match or one hand.
 struct LevelCase {
@@ -41,33 +71,17 @@ struct LevelCase {
 class AutoplayerMatch : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(AutoplayerMatch, PlaysAgainstAServerOnLoopback) {
-    int argc = 1;
-    char name[] = "autoplayer_process_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    // A free port for the game server.
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-        port = probe.localPort();
-    }
-    qt::QtPlatform platform;
-    NetPorts ports;
-    ports.game = port;
-    NetLink link(platform.platform, ports);
+    ServerOnLoopback side;
+    ASSERT_NE(side.port, 0);
+    QCoreApplication& app = side.app;
+    NetLink& link = side.link;
     ScriptedServer server(link);
     link.SetNotify([&](NotifyCode code) { server.OnNotify(code); });
     ASSERT_TRUE(link.Connect(1, "", CONNECT_SERVE, kGameType));
     server.Start();
 
     QProcess bot;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GIN_GAME_PORT", QString::number(port));
-    bot.setProcessEnvironment(env);
-    bot.start(AUTOPLAYER_PATH, {GetParam().line});
-    ASSERT_TRUE(bot.waitForStarted(5000));
+    ASSERT_TRUE(side.StartBot(bot, GetParam().line));
 
     long peakKb = 0;
     QTimer poll;
@@ -120,20 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
 class AutoplayerQuitSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(AutoplayerQuitSignal, LeavesAndEndsNormally) {
-    int argc = 1;
-    char name[] = "autoplayer_process_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    quint16 port = 0;
-    {
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
-        port = probe.localPort();
-    }
-    qt::QtPlatform platform;
-    NetPorts ports;
-    ports.game = port;
-    NetLink link(platform.platform, ports);
+    ServerOnLoopback side;
+    ASSERT_NE(side.port, 0);
+    QCoreApplication& app = side.app;
+    NetLink& link = side.link;
     // A server that takes the join and then only listens.
     bool named = false, closed = false;
     link.SetNotify([&](NotifyCode code) {
@@ -146,11 +150,7 @@ TEST_P(AutoplayerQuitSignal, LeavesAndEndsNormally) {
     ASSERT_TRUE(link.Connect(1, "", CONNECT_SERVE, kGameType));
 
     QProcess bot;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GIN_GAME_PORT", QString::number(port));
-    bot.setProcessEnvironment(env);
-    bot.start(AUTOPLAYER_PATH, {"/127.0.0.1/GameServer"});
-    ASSERT_TRUE(bot.waitForStarted(5000));
+    ASSERT_TRUE(side.StartBot(bot, "/127.0.0.1/GameServer"));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (named || closed || bot.state() == QProcess::NotRunning) app.quit();

@@ -14,15 +14,13 @@
 
 #include "platform/qt/IceAgent.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/net/RealSides.h"
 
 namespace gin::test {
 namespace {
 
-qt::QtEventLoop loop;
-
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    for (int waited = 0; waited < ms && !done(); waited += 5) loop.PumpWait(5);
-    return done();
+    return PumpUntil(done, ms);
 }
 
 struct Side {
@@ -159,9 +157,3 @@ TEST(IceAgent, SilentTurnServerLeavesTheReflexiveCandidate) {
 
 }  // namespace
 }  // namespace gin::test
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -13,35 +13,25 @@
 #include "platform/qt/IceMeeting.h"
 #include "platform/qt/QtPlatform.h"
 #include "tests/net/FakeSignalLobby.h"
+#include "tests/net/RealSides.h"
 
 namespace gin::test {
 namespace {
 
-qt::QtEventLoop loop;
-
 bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-    for (int waited = 0; waited < ms && !done(); waited += 5) loop.PumpWait(5);
-    return done();
+    return PumpUntil(done, ms);
 }
 
 const std::string kToken = "0123456789abcdef0123456789abcdef";
 
 // One program's platform and NetLink.
-struct Side {
+struct Side : Heard {
     Side() : link(platform.platform, NetPorts{0, 0}) {
-        link.SetNotify([this](NotifyCode code) {
-            events.push_back(code);
-            if (code == NOTIFY_FRAME) {
-                frames.push_back(link.Incoming());
-                link.AdvanceDelivery();
-            }
-        });
+        Listen(link);
         platform.meeting.SetFailureHandler([this] { ++failures; });
     }
     qt::QtPlatform platform;
     NetLink link;
-    std::vector<NotifyCode> events;
-    std::vector<NetFrame> frames;
     int failures = 0;
     MeetingFailure Failure() const { return platform.meeting.Failure().kind; }
 };
@@ -50,15 +40,7 @@ void Play(Side& server, Side& client) {
     ASSERT_TRUE(WaitFor([&] { return client.link.GetRole() == ROLE_CLIENT; }))
         << int(client.Failure()) << " " << client.platform.meeting.Failure().detail;
     ASSERT_TRUE(WaitFor([&] { return server.link.PeerCount() == 2; }));
-    server.link.Outgoing().SetKind(2);
-    server.link.Outgoing().WriteText(1, "deal");
-    server.link.SendReliable(1);
-    client.link.SendChat("hello");
-    ASSERT_TRUE(WaitFor([&] { return client.frames.size() == 1 && server.frames.size() == 1; }));
-    EXPECT_EQ(client.frames[0].ReadText(1), "deal");
-    EXPECT_EQ(server.frames[0].ReadText(1), "hello");
-    client.link.Leave();
-    ASSERT_TRUE(WaitFor([&] { return server.link.Incoming().Kind() == FRAME_QUIT; }));
+    ExchangeAndQuit(server, client, 15000);
 }
 
 TEST(IceMeeting, TwoSidesMeetThroughTheLobbyAndPlayOverTheAgentsPath) {

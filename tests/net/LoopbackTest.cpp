@@ -11,6 +11,7 @@
 
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/net/RealSides.h"
 #include "tests/tools/lobby/LobbyTestSupport.h"
 #include "tools/lobby/Lobby.h"
 
@@ -23,39 +24,17 @@ qt::QtPlatform& Real() {
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms && !done(); waited += 5) Real().loop.PumpWait(5);
-    return done();
+    return PumpUntil(done, ms);
 }
 
-struct RealSide {
-    explicit RealSide(NetPorts ports = {0, 0}) : link(Real().platform, ports) {
-        link.SetNotify([this](NotifyCode code) {
-            events.push_back(code);
-            if (code == NOTIFY_FRAME) {
-                frames.push_back(link.Incoming());
-                link.AdvanceDelivery();
-            }
-        });
-    }
-    size_t Count(NotifyCode code) const { return size_t(std::count(events.begin(), events.end(), code)); }
+struct RealSide : Heard {
+    explicit RealSide(NetPorts ports = {0, 0}) : link(Real().platform, ports) { Listen(link); }
     uint8_t Slot() const { return link.GetRole() == ROLE_SERVER ? 1 : 0; }
     NetLink link;
-    std::vector<NotifyCode> events;
-    std::vector<NetFrame> frames;
 };
 
 void ExchangeAndQuit(RealSide& server, RealSide& client) {
-    server.link.Outgoing().SetKind(2);
-    server.link.Outgoing().WriteText(1, "deal");
-    server.link.SendReliable(1);
-    client.link.SendChat("hello");
-    ASSERT_TRUE(WaitFor([&] { return client.frames.size() == 1 && server.frames.size() == 1; }));
-    EXPECT_EQ(client.frames[0].ReadText(1), "deal");
-    EXPECT_EQ(server.frames[0].Kind(), FRAME_CHAT);
-    EXPECT_EQ(server.frames[0].ReadText(1), "hello");
-    client.link.Leave();
-    ASSERT_TRUE(WaitFor([&] { return server.Count(NOTIFY_CLOSED) == 1; }));
-    EXPECT_EQ(server.link.Incoming().Kind(), FRAME_QUIT);
+    test::ExchangeAndQuit(server, client, 5000);
 }
 
 // The sockets hold both families: a join to the IPv6 loopback address
@@ -368,9 +347,3 @@ TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
 
 }  // namespace
 }  // namespace gin::test
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

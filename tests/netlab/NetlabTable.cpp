@@ -9,21 +9,26 @@
 //   <ms> start | serving PORT | connected ROLE PEER:PORT | route host|srflx|relay|direct
 //   <ms> invite CODE | dealt | move N | pause S | resume
 //   <ms> hand N SCORE0 SCORE1 | match WON0 WON1 | message TEXT | timeout
-//   <ms> sent N received M | exit STATUS
+//   <ms> suspended | back PEER:PORT | peer PEER:PORT
+//   <ms> sent N received M | resumes accepted N ... (NetLink's counters) | exit STATUS
 //
 //   netlab_table (--serve | --join HOST | --lookup ADDRESS | --host-online LOBBY |
 //                 --invite CODE LOBBY) [--name NAME]
 //                [--play-to POINTS] [--hands N] [--attempts N] [--interval MS]
-//                [--autocheck MS] [--limit SECONDS] [--seed N]
+//                [--autocheck MS] [--grace MS] [--limit SECONDS] [--seed N]
 //                [--pause-after MOVE --pause SECONDS]
 //
 // --hands N closes the window after N hands (0: play the match out; at its
 // end the new-match question is answered No). --attempts and --interval set
 // the link's attempt limit and resend interval once connected (by default
-// the window's own settings apply), --autocheck the keep-alive setting.
-// "serving" is the first time this side waits for a client (after a lookup:
-// once the lobby made it the server). "dealt" is the first time this side
-// holds cards. --pause-after makes the
+// the window's own settings apply), --autocheck the keep-alive setting,
+// --grace how long a lost opponent is waited for (0: not at all; by default
+// the window's own setting). "serving" is the first time this side waits for
+// a client (after a lookup: once the lobby made it the server). "dealt" is
+// the first time this side holds cards. "suspended" is the start of a wait
+// for a lost opponent, "back" its end with the opponent back (where it is
+// now); no move is made in between. "peer" is a new address or port of the
+// opponent after the first (it came back from there). --pause-after makes the
 // local player stop for --pause seconds after its MOVEth move (the opponent
 // then waits for it). --limit ends the program with status 3 if it is still
 // running then. The
@@ -67,6 +72,7 @@ struct Options {
     unsigned attempts = 0;
     unsigned interval = 0;
     int autocheck = -1;
+    int grace = -1;
     int limitSeconds = 150;
     unsigned seed = 1;
     int pauseAfter = 0;
@@ -106,6 +112,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.interval = unsigned(number);
         } else if (arg == "--autocheck" && number >= 0) {
             o.autocheck = number;
+        } else if (arg == "--grace" && number >= 0) {
+            o.grace = number;
         } else if (arg == "--limit" && number > 0) {
             o.limitSeconds = number;
         } else if (arg == "--seed" && number >= 0) {
@@ -130,8 +138,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: netlab_table (--serve | --join HOST | --lookup ADDRESS | --host-online LOBBY |\n"
             "                     --invite CODE LOBBY) [--name NAME] [--play-to N]\n"
-            "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--limit S]\n"
-            "                    [--seed N] [--pause-after MOVE --pause SECONDS]\n");
+            "                    [--hands N] [--attempts N] [--interval MS] [--autocheck MS] [--grace MS]\n"
+            "                    [--limit S] [--seed N] [--pause-after MOVE --pause SECONDS]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -143,7 +151,9 @@ int main(int argc, char** argv) {
     ClientSettings settings(dir.filePath("gin.conf"));
     settings.SetAnim(0);
     if (o.autocheck >= 0) settings.SetTimeOut(o.autocheck);
-    TableWindow window({link, game, deck, platform.timers, platform.loop, settings, &platform.meeting});
+    if (o.grace >= 0) settings.SetResumeGrace(o.grace);
+    TableWindow window({link, game, deck, platform.timers, platform.loop, settings, &platform.meeting,
+                        nullptr, &platform.clock});
 
     int hands = 0;
     int moves = 0;
@@ -179,6 +189,8 @@ int main(int argc, char** argv) {
     bool connected = false;
     bool dealt = false;
     bool invitePrinted = false;
+    bool suspended = false;
+    std::string peer;
     long long pausedUntil = 0;
     std::uint32_t chance = o.seed * 2654435761u + 1;
     QTimer policy;
@@ -207,6 +219,19 @@ int main(int argc, char** argv) {
             dealt = true;
             Event("dealt");
         }
+        if (connected) {
+            const std::uint8_t slot = window.OpponentSlot();
+            const std::string now = link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot));
+            if (!peer.empty() && now != peer) Event("peer " + now);
+            peer = now;
+        }
+        if (window.WaitingForReturn() != suspended) {
+            suspended = !suspended;
+            const std::uint8_t slot = window.OpponentSlot();
+            Event(suspended ? std::string("suspended")
+                            : "back " + link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
+        }
+        if (suspended) return;
         if (pausedUntil) {
             if (WallMs() < pausedUntil) return;
             pausedUntil = 0;
@@ -234,6 +259,12 @@ int main(int argc, char** argv) {
     const std::uint8_t slot = window.OpponentSlot();
     Event("sent " + std::to_string(link.NextSend(slot)) + " received " +
           std::to_string(link.ExpectedReceive(slot)));
+    const ResumeCounters& r = link.ResumeStats();
+    Event("resumes accepted " + std::to_string(r.accepted) + " repeated " + std::to_string(r.repeated) +
+          " refused " + std::to_string(r.wrongToken) + "/" + std::to_string(r.replayed) + "/" +
+          std::to_string(r.finished) + "/" + std::to_string(r.noSession) + "/" +
+          std::to_string(r.inconsistent) + " dropped " + std::to_string(r.dropped) + " answers-refused " +
+          std::to_string(r.answersRefused) + " attempts " + std::to_string(link.ResumeAttempts()));
     if (status == 0) status = loop;
     Event("exit " + std::to_string(status));
     return status;

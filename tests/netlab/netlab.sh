@@ -14,12 +14,22 @@
 #   cable      the cable between a gin table on a3 and the autoplayer on b3 is
 #              pulled mid-hand: both report the lost link after attempt limit
 #              times resend interval, and both exit cleanly
-#              (once more with the table's default 5 x 10 s on a5 and b5)
+#              (once more with the table's default 5 x 10 s on a5 and b5);
+#              the table does not wait for a lost opponent, so the
+#              autoplayer, which could come back, ends as it always did
 #   partition  two gin tables on a4 and b4 are cut apart for 15 s, less than
 #              their attempts last: the match goes on, nothing lost or doubled
 #   defaults   a gin table on a6 against the autoplayer on b6, both at the
 #              programs' own defaults, 10% loss each way: the match is
 #              played out
+#   comeback   the cable between two gin tables on a7 and b7 is pulled for
+#              20 s mid-hand, longer than their attempts last: both wait for
+#              the other, the client comes back, the match goes on and both
+#              score the same hands; the same against the autoplayer on b8
+#              (table on a8)
+#   newaddress the client's host b9 gets a new address mid-hand and loses
+#              the old one: the client comes back from the new address to
+#              the table on a9, the match goes on, the same hands on both
 #
 #   grid       home networks behind NAT routers meet through the lobby, every
 #              NAT type of the server against every one of the client
@@ -203,7 +213,8 @@ table() {  # table HOST LOG ARGS...: a gin table in the background
 
 declare -A address=([a1]=$prefix.11 [b1]=$prefix.12 [a2]=$prefix.21 [b2]=$prefix.22 [c2]=$prefix.23
     [a3]=$prefix.31 [b3]=$prefix.32 [a4]=$prefix.41 [b4]=$prefix.42 [a5]=$prefix.51 [b5]=$prefix.52
-    [a6]=$prefix.61 [b6]=$prefix.62)
+    [a6]=$prefix.61 [b6]=$prefix.62 [a7]=$prefix.71 [b7]=$prefix.72 [a8]=$prefix.81 [b8]=$prefix.82
+    [a9]=$prefix.91 [b9]=$prefix.92)
 
 set_up() {
     local h ns
@@ -310,7 +321,8 @@ scenario_lobby() {
 # own 5 x 10 s, keep-alive every 10 s); the cable is pulled mid-hand.
 cable_case() {
     local a=$1 b=$2 attempts=$3 interval=$4 log=$work/cable-$1.log
-    table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 --limit 120
+    table "$a" "$log" --serve --name Anna --attempts "$attempts" --interval "$interval" --autocheck 15000 \
+        --grace 0 --limit 120
     local tpid=$!
     wait_line "$log" ' serving ' 30 || { echo "FAILED: cable: the table did not serve"; return 1; }
     on "$b" "$bin/autoplayer" "/host-$a/GameServer" >"$work/cable-$b.log" 2>&1 &
@@ -431,6 +443,133 @@ scenario_partition() {
         "frames sent->received $sa->$rb and $sb->$ra"
 }
 
+# same_hands NAME LOG-SERVER LOG-CLIENT: both scored the same hands and
+# saw the same end of the match (the client's log has the scores the other
+# way round); prints what differs.
+same_hands() {
+    local ha hb ma mb
+    ha=$(grep ' hand ' "$2" | awk '{print $3, $4, $5}')
+    hb=$(grep ' hand ' "$3" | awk '{print $3, $5, $4}')
+    ma=$(field "$2" ' match ' 3)-$(field "$2" ' match ' 4)
+    mb=$(field "$3" ' match ' 4)-$(field "$3" ' match ' 3)
+    if [ -z "$ha" ] || [ "$ha" != "$hb" ] || [ "$ma" != "$mb" ] || [ "$ma" = - ]; then
+        echo "FAILED: $1: the sides disagree: hands [$(echo $ha)] and [$(echo $hb)], end $ma and $mb"
+        return 1
+    fi
+}
+
+# The link's own limits are short here (2 x 3 s, a keep-alive every 3 s),
+# so that a lost link is found well within the 20 s the cable is out; at
+# the programs' defaults a 20 s cut is only a pause (the partition case).
+comeback_limits=(--attempts 2 --interval 3000 --autocheck 3000)
+
+# comeback_tables: two tables, the cable out for 20 s from the third move.
+comeback_tables() {
+    local la=$work/comeback-a7.log lb=$work/comeback-b7.log
+    table a7 "$la" --serve --name Anna --play-to 60 "${comeback_limits[@]}" --limit 150
+    local apid=$!
+    wait_line "$la" ' start$' 10 || { echo "FAILED: comeback: the table on a7 did not start"; return 1; }
+    table b7 "$lb" --join host-a7 --name Bert "${comeback_limits[@]}" --limit 150
+    local bpid=$!
+    wait_line "$la" ' move 3$' 30 || { echo "FAILED: comeback: the hand did not start"; return 1; }
+    local pulled=$(now_ms)
+    sever a7 "${address[b7]}" && sever b7 "${address[a7]}"
+    wait_line "$la" ' suspended$' 20 && wait_line "$lb" ' suspended$' 20 ||
+        { echo "FAILED: comeback: the tables did not both wait for the other within the cut"; return 1; }
+    # The cable stays out for 20 s in all.
+    local left=$((pulled + 20000 - $(now_ms)))
+    [ $left -gt 0 ] && sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"
+    heal a7 && heal b7
+    local healed=$(now_ms)
+    wait_line "$la" ' back ' 30 && wait_line "$lb" ' back ' 30 ||
+        { echo "FAILED: comeback: the client did not come back within 30 s of the heal"; return 1; }
+    wait_exit $apid 150
+    local as=$?
+    wait_exit $bpid 20
+    local bs=$?
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message Connection' "$la" "$lb" ||
+        { echo "FAILED: comeback: exit status $as/$bs, $(grep -h -m1 ' message ' "$la" "$lb")"; return 1; }
+    same_hands comeback "$la" "$lb" || return 1
+    local back=$(stamp "$la" ' back ')
+    local next=$(cat "$la" "$lb" | awk -v t="$back" '$1 >= t && $2 == "move" {print $1}' | sort -n | head -1)
+    echo " tables: back $((back - healed)) ms after the heal, the next move $((next - back)) ms later," \
+        "$(grep -c ' hand ' "$la") hands alike;" >"$work/comeback-tables.figures"
+}
+
+# comeback_bot: a table on a8 against the autoplayer on b8 (attempts as
+# short, its own keep-alive every 10 s), the cable out for 20 s.
+comeback_bot() {
+    local la=$work/comeback-a8.log
+    table a8 "$la" --serve --name Anna --play-to 60 "${comeback_limits[@]}" --limit 150
+    local apid=$!
+    wait_line "$la" ' start$' 10 || { echo "FAILED: comeback: the table on a8 did not start"; return 1; }
+    on b8 env GIN_ATTEMPT_LIMIT=2 GIN_RESEND_INTERVAL=3000 "$bin/autoplayer" /host-a8/GameServer \
+        >"$work/comeback-b8.log" 2>&1 &
+    local bpid=$!
+    wait_line "$la" ' move 3$' 30 || { echo "FAILED: comeback: no hand against the autoplayer"; return 1; }
+    local pulled=$(now_ms)
+    sever a8 "${address[b8]}" && sever b8 "${address[a8]}"
+    wait_line "$la" ' suspended$' 20 ||
+        { echo "FAILED: comeback: the table did not wait for the autoplayer within the cut"; return 1; }
+    local left=$((pulled + 20000 - $(now_ms)))
+    [ $left -gt 0 ] && sleep "$((left / 1000)).$(printf %03d $((left % 1000)))"
+    heal a8 && heal b8
+    local healed=$(now_ms)
+    wait_line "$la" ' back ' 30 || { echo "FAILED: comeback: the autoplayer did not come back"; return 1; }
+    wait_exit $apid 150
+    local as=$?
+    wait_exit $bpid 45
+    local bs=$?
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && grep -q ' match ' "$la" && ! grep -q ' message Connection' "$la" ||
+        { echo "FAILED: comeback: against the autoplayer: exit status $as/$bs, $(grep -m1 ' message ' "$la")"; return 1; }
+    local back=$(stamp "$la" ' back ')
+    echo " autoplayer: back $((back - healed)) ms after the heal, the match played out" \
+        >"$work/comeback-bot.figures"
+}
+
+scenario_comeback() {
+    local failed=0
+    comeback_tables &
+    local tpid=$!
+    comeback_bot || failed=1
+    wait $tpid || failed=1
+    [ $failed -eq 0 ] || return 1
+    echo "comeback: ok: a 20 s cut mid-hand, both sides waited, the client came back;" \
+        "$(cat "$work/comeback-tables.figures" "$work/comeback-bot.figures" | tr -d '\n')"
+}
+
+scenario_newaddress() {
+    local la=$work/newaddress-a9.log lb=$work/newaddress-b9.log
+    local old=${address[b9]} new=$prefix.192
+    table a9 "$la" --serve --name Anna --play-to 60 "${comeback_limits[@]}" --limit 150
+    local apid=$!
+    wait_line "$la" ' start$' 10 || { echo "FAILED: newaddress: the table on a9 did not start"; return 1; }
+    table b9 "$lb" --join host-a9 --name Bert "${comeback_limits[@]}" --limit 150
+    local bpid=$!
+    wait_line "$la" ' move 3$' 30 || { echo "FAILED: newaddress: the hand did not start"; return 1; }
+    local changed=$(now_ms)
+    # The new address stays when the old one, the first of the subnet, goes
+    # (as systemd-networkd and NetworkManager keep it).
+    on b9 sysctl -q -w net.ipv4.conf.eth0.promote_secondaries=1 &&
+        on b9 ip addr add "$new/24" dev eth0 && on b9 ip addr del "$old/24" dev eth0
+    # The table hears the client from its new address (it may never have
+    # found the link lost: the client comes back as soon as its sends fail).
+    wait_line "$la" " peer $new:" 45 || { echo "FAILED: newaddress: the client did not come back from $new"; return 1; }
+    local back=$(stamp "$la" " peer $new:") peer=$(field "$la" " peer $new:" 3)
+    wait_exit $apid 150
+    local as=$?
+    wait_exit $bpid 20
+    local bs=$?
+    [ $as -eq 0 ] && [ $bs -eq 0 ] && ! grep -q ' message Connection' "$la" "$lb" ||
+        { echo "FAILED: newaddress: exit status $as/$bs, $(grep -h -m1 ' message ' "$la" "$lb")"; return 1; }
+    same_hands newaddress "$la" "$lb" || return 1
+    local after=$(awk -v t="$back" '$1 > t && $2 == "move"' "$lb" | wc -l)
+    [ "$after" -gt 0 ] || { echo "FAILED: newaddress: the client made no move after it came back"; return 1; }
+    echo "newaddress: ok: the client moved from $old to $new mid-hand and was back at $peer" \
+        "$((back - changed)) ms later (resumes the table took: $(field "$la" ' resumes ' 4));" \
+        "$after moves after it, $(grep -c ' hand ' "$la") hands scored alike on both sides"
+}
+
 # shellcheck source=tests/netlab/grid.sh
 . "$(dirname "$0")/grid.sh"
 
@@ -446,7 +585,7 @@ fi
 set_up && set_up_grid && start_coturn ||
     { echo "netlab: FAILED: the hosts could not be set up"; echo "netlab: 0 passed, 1 failed"; exit 1; }
 # NETLAB_ONLY="grid lobby" runs only those scenarios.
-read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition defaults grid}"
+read -r -a names <<<"${NETLAB_ONLY:-match lobby cable cable_defaults partition defaults comeback newaddress grid}"
 # The grid starts some forty programs at once; on a machine of few cores it
 # waits for the other scenarios, whose deadlines assume the programs get the
 # processor when they ask for it.

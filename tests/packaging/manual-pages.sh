@@ -4,7 +4,7 @@
 set -euo pipefail
 bin=$1 man=$2
 status=0
-for entry in gin:gin.6 gin-sim:gin-sim.1 lobby:lobby.1; do
+for entry in gin:gin.6 gin-sim:gin-sim.1 lobby:lobby.1 autoplayer:autoplayer.6; do
   program=${entry%%:*} page=$man/${entry#*:}
   # Options as the reader sees them: roff writes a minus as \-.
   described=$(sed 's/\\-/-/g' "$page")

@@ -129,6 +129,16 @@ class SettingsTest : public QObject {
         QTest::newRow("Level -1") << QByteArray("Level=-1") << "Level" << 0;
         QTest::newRow("Level words") << QByteArray("Level=expert") << "Level" << 0;
         QTest::newRow("Level absent") << QByteArray("Anim=200") << "Level" << 0;
+        // The wait for a lost opponent: three minutes unless chosen; 0 is
+        // "do not wait", a wait of less than ten seconds is none a person
+        // could come back within, and one of more than an hour holds the
+        // table for nothing.
+        QTest::newRow("ResumeGrace absent") << QByteArray("Anim=200") << "ResumeGrace" << 180000;
+        QTest::newRow("ResumeGrace 0") << QByteArray("ResumeGrace=0") << "ResumeGrace" << 0;
+        QTest::newRow("ResumeGrace 600000") << QByteArray("ResumeGrace=600000") << "ResumeGrace" << 600000;
+        QTest::newRow("ResumeGrace 5000") << QByteArray("ResumeGrace=5000") << "ResumeGrace" << 180000;
+        QTest::newRow("ResumeGrace -60000") << QByteArray("ResumeGrace=-60000") << "ResumeGrace" << 180000;
+        QTest::newRow("ResumeGrace 2 hours") << QByteArray("ResumeGrace=7200000") << "ResumeGrace" << 180000;
         QTest::newRow("Rub damaged variant")
             << QByteArray("Rub=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18\\xff)") << "Rub" << 53;
     }
@@ -148,7 +158,7 @@ class SettingsTest : public QObject {
             {"Sound", &ClientSettings::Sound}, {"IntRa", &ClientSettings::IntRa},
             {"IntRt", &ClientSettings::IntRt}, {"TimeOut", &ClientSettings::TimeOut},
             {"Rub", &ClientSettings::Rub},     {"ScoreGame", &ClientSettings::ScoreGame},
-            {"Level", &ClientSettings::Level}};
+            {"Level", &ClientSettings::Level}, {"ResumeGrace", &ClientSettings::ResumeGrace}};
         QCOMPARE((settings.*getters.at(key))(), expected);
     }
 

@@ -113,7 +113,7 @@ class CardFacesTest : public QObject {
         StartUp();
         TableWindow& w = side_->window;
         QCOMPARE(side_->settings.Faces(), QString("svg-standard"));
-        QCOMPARE(w.FaceDeckInUse(), CardImages::FindStandardDeck());
+        QCOMPARE(w.Options().faceDeckInUse, CardImages::FindStandardDeck());
         QAction* standard = FacesAction("Standard");
         QAction* oxygen = FacesAction("Oxygen");
         QAction* plain = FacesAction("&Plain");
@@ -124,7 +124,7 @@ class CardFacesTest : public QObject {
 
         oxygen->trigger();
         QCOMPARE(side_->settings.Faces(), QString("svg-oxygen"));
-        QCOMPARE(w.FaceDeckInUse(), CardImages::FindDeck("svg-oxygen"));
+        QCOMPARE(w.Options().faceDeckInUse, CardImages::FindDeck("svg-oxygen"));
         QVERIFY(oxygen->isChecked() && !standard->isChecked());
         QVERIFY(images_->UsingSvgDeck());
         QVERIFY(FaceImage(*images_, 12) != before);
@@ -135,7 +135,7 @@ class CardFacesTest : public QObject {
         plain->trigger();
         QCOMPARE(side_->settings.Faces(), QString("plain"));
         QVERIFY(!images_->UsingSvgDeck());
-        QVERIFY(w.FaceDeckInUse().isEmpty());
+        QVERIFY(w.Options().faceDeckInUse.isEmpty());
         QVERIFY(plain->isChecked());
     }
 
@@ -162,9 +162,10 @@ class CardFacesTest : public QObject {
         QFETCH(QString, deck);
         side_->settings.SetFaces(stored);
         StartUp();
-        QCOMPARE(side_->window.FaceDeckInUse(), deck.isEmpty() ? QString() : CardImages::FindDeck(deck));
+        QCOMPARE(side_->window.Options().faceDeckInUse,
+                 deck.isEmpty() ? QString() : CardImages::FindDeck(deck));
         QCOMPARE(images_->UsingSvgDeck(), !deck.isEmpty());
-        QCOMPARE(images_->DeckPath(), side_->window.FaceDeckInUse());
+        QCOMPARE(images_->DeckPath(), side_->window.Options().faceDeckInUse);
     }
 
     // Without the default deck as well, the faces are drawn.

@@ -121,7 +121,7 @@ class DropTest : public QObject {
         TableWindow& w = side_->window;
         GameState& g = side_->game;
         DealSeeded(*side_, 3, PhaseDraw);
-        w.SetAnimDelay(pause);
+        w.Options().animDelay = pause;
         const Rect home = SlotRect(0, 2);
         const Rect pile = PileRect(PILE_UPCARD);
         const QPoint grab(5, 40);

@@ -228,7 +228,7 @@ class TableMatchTest : public QObject {
         world.RunFor(150);
         bot->SetServer("10.0.0.1", "GameServer");
         bot->Create();
-        QCOMPARE(server.window.Autocheck(), 0);
+        QCOMPARE(server.window.Options().autocheck, 0);
 
         // Play until the window's move has been acknowledged and it waits
         // for the computer's answer; then the computer's program ends.

@@ -65,7 +65,7 @@ struct Side {
           link(endpoint.platform, NetPorts{8000, 8100}),
           game(GameFlavor::Client, deck),
           settings(settingsFile),
-          window({link, game, deck, world, world, settings, meeting, background}, quick) {
+          window({link, game, deck, world, world, settings, meeting, background, &world}, quick) {
         TablePrompts& p = window.Prompts();
         p.cardPicture = SimplePicture;
         p.playSound = [this](const QString& file) { sounds.push_back(file); };
@@ -85,7 +85,7 @@ struct Side {
             launched.push_back(program + " " + arguments.join(' '));
             return true;
         };
-        window.SetAnimDelay(0);
+        window.Options().animDelay = 0;
     }
 
     sim::SimEndpoint endpoint;

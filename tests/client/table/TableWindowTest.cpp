@@ -446,7 +446,7 @@ class TableWindowTest : public QObject {
         w.RunCommand(CMD_START_NOTICE);
         w.UpdateCommandStates();
         auto checked = [&](int command) { return w.ActionFor(command)->isChecked(); };
-        QCOMPARE(w.AnimDelay(), 50);
+        QCOMPARE(w.Options().animDelay, 50);
         QVERIFY(checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         QVERIFY(checked(CMD_ATTEMPTS_10) && !checked(CMD_ATTEMPTS_5));
         QCOMPARE(side_->link.AttemptLimit(), 10u);
@@ -455,7 +455,7 @@ class TableWindowTest : public QObject {
         QVERIFY(checked(CMD_AUTOCHECK_30) && !checked(CMD_AUTOCHECK_NONE));
         QVERIFY(w.AutocheckRunning());
         QVERIFY(!checked(CMD_SOUND));
-        QCOMPARE(checked(CMD_START_NOTICE), w.StartNotice() == 0);
+        QCOMPARE(checked(CMD_START_NOTICE), w.Options().startNotice == 0);
         // Stored at once.
         QCOMPARE(side_->settings.Anim(), 50);
         QCOMPARE(side_->settings.IntRa(), 10);
@@ -463,7 +463,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side_->settings.TimeOut(), 30000);
         QCOMPARE(side_->settings.Sound(), 255);
         // A delay no menu item offers marks none of the three.
-        w.SetAnimDelay(120);
+        w.Options().animDelay = 120;
         w.UpdateCommandStates();
         QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         w.RunCommand(CMD_AUTOCHECK_NONE);
@@ -500,6 +500,10 @@ class TableWindowTest : public QObject {
             {CMD_AUTOCHECK_15, "Fifteen second between autochecks"},
             {CMD_AUTOCHECK_30, "Thirty second between autochecks"},
             {CMD_AUTOCHECK_60, "Sixty second between autochecks"},
+            {CMD_GRACE_NONE, "End the match at once when the connection is lost"},
+            {CMD_GRACE_1, "Wait one minute for an opponent whose connection was lost"},
+            {CMD_GRACE_3, "Wait three minutes for an opponent whose connection was lost"},
+            {CMD_GRACE_10, "Wait ten minutes for an opponent whose connection was lost"},
             {CMD_CONTENTS, "Display the table of contents"},
             {CMD_WEB, "Open the Velmora home page"},
             {CMD_ABOUT, "Display the program information and copyright"},
@@ -609,7 +613,7 @@ class TableWindowTest : public QObject {
         QVERIFY(side.window.Status().PaneText(0).startsWith("Please wait for connection..."));
         side.game.players[1].name = "Boris";
         side.game.nextMatchFirst = 0;  // the local player plays first
-        side.window.SetAnimDelay(50);
+        side.window.Options().animDelay = 50;
         // The second latch event: as if the client's name had arrived.
         const std::uint64_t dealStart = world_->NowMs();
         side.window.ChooseVariation();
@@ -635,14 +639,14 @@ class TableWindowTest : public QObject {
         side.start.reset();  // "Exit" in the start dialog
         side.window.show();
         world_->RunFor(150);
-        QCOMPARE(side.window.AnimDelay(), 350);
+        QCOMPARE(side.window.Options().animDelay, 350);
         QCOMPARE(side.link.AttemptLimit(), 10u);
         QCOMPARE(side.link.ResendInterval(), 20000u);
-        QCOMPARE(side.window.Autocheck(), 15000);
-        QVERIFY(!side.window.SoundOn());
+        QCOMPARE(side.window.Options().autocheck, 15000);
+        QVERIFY(!side.window.Options().SoundOn());
         QCOMPARE(side.window.Renderer().Back(), 55);
-        QCOMPARE(side.window.StartNotice(), 1);
-        QCOMPARE(side.window.MessageNotice(), 1);
+        QCOMPARE(side.window.Options().startNotice, 1);
+        QCOMPARE(side.window.Options().messageNotice, 1);
         // The start-up ended unsuccessfully: the window closed, nothing connected.
         QVERIFY(!side.window.isVisible());
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
@@ -905,7 +909,7 @@ class TableWindowTest : public QObject {
         TableWindow& w = side.window;
         auto checked = [&w](int command) { return w.ActionFor(command)->isChecked(); };
         w.UpdateCommandStates();
-        QCOMPARE(w.ComputerLevel(), int(LEVEL_STANDARD));
+        QCOMPARE(w.Options().level, int(LEVEL_STANDARD));
         QVERIFY(checked(CMD_LEVEL_STANDARD) && !checked(CMD_LEVEL_EXPERT));
         QAction* expert = w.ActionFor(CMD_LEVEL_EXPERT);
         QVERIFY(expert->actionGroup() && expert->actionGroup()->isExclusive());
@@ -941,7 +945,7 @@ class TableWindowTest : public QObject {
             side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"), quick);
             side_->start = StartChoice{"Anna", MODE_SERVE, {}};
             world_->RunFor(150);
-            QCOMPARE(side_->window.ComputerLevel(), run == 1 ? int(LEVEL_STANDARD) : int(LEVEL_EXPERT));
+            QCOMPARE(side_->window.Options().level, run == 1 ? int(LEVEL_STANDARD) : int(LEVEL_EXPERT));
             side_->window.RunCommand(CMD_COMPUTER);
             QCOMPARE(side_->launched.size(), std::size_t(1));
             QCOMPARE(side_->launched[0].endsWith("/GameServer/expert"), run == 0);
@@ -1012,8 +1016,8 @@ class TableWindowTest : public QObject {
         QFETCH(bool, noticeOn);
         QFETCH(bool, minimised);
         TableWindow& w = side_->window;
-        if ((w.StartNotice() == 0) != noticeOn) w.RunCommand(CMD_START_NOTICE);
-        QCOMPARE(w.StartNotice() == 0, noticeOn);
+        if ((w.Options().startNotice == 0) != noticeOn) w.RunCommand(CMD_START_NOTICE);
+        QCOMPARE(w.Options().startNotice == 0, noticeOn);
         if (minimised)
             w.showMinimized();
         else

@@ -5,6 +5,7 @@
 // of the test's own).
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <sys/stat.h>
 #include <atomic>
@@ -384,6 +385,66 @@ TEST(RedisStores, InviteTriesAreCountedAcrossLobbies) {
     EXPECT_EQ(b.Start("10.0.3.99", 6001, "&ice=1&invite=" + code), "Invite limit");
     EXPECT_EQ(gin::ParseStartAnswer(b.Start("10.0.4.1", 6002, "&ice=1&invite=" + code)).plainLine,
               "Client/10.0.0.1/5000/1");
+}
+
+// Everything the Redis store writes expires, so that what players leave
+// behind cannot grow without bound: after seats, descriptions, codes and
+// their tries, proofs and prefix limits, every key under the prefix has a
+// time to live but the counter of session ids.
+TEST(RedisStores, EveryKeyExpires) {
+    PairingRules rules;
+    rules.verify = true;
+    rules.maxWaitingPerPrefix = 4;
+    rules.inviteBurst = 10;
+    const std::string prefix = UniquePrefix();
+    auto store = MakeStore("redis", rules, prefix);
+    Core core(*store);
+    core.mayHold = true;
+    std::string s = TokenOf(core.Start("10.0.0.1", 5000));
+    ASSERT_EQ(core.Get("/ice/offer?token=" + s + "&desc=" + Desc(), "10.0.0.1").body, "OK");
+    std::string c = TokenOf(core.Start("10.0.1.1", 5001));
+    ASSERT_FALSE(c.empty());
+    ASSERT_EQ(core.Get("/ice/offer?token=" + c + "&desc=" + Desc("198.51.100.9"), "10.0.1.1").body, "OK");
+    EXPECT_EQ(core.Get("/ice/config?token=" + c, "10.0.1.1").body, "Ice");
+    auto code = gin::ParseStartAnswer(core.Start("10.0.2.1", 5002, "&ice=1&invite=new")).inviteCode;
+    EXPECT_EQ(core.Start("10.0.3.1", 5003, "&ice=1&invite=ZZZ-ZZZ"), "Invite unknown");
+    EXPECT_EQ(core.Start("2001:db8::7", 5006, ""), "Server");  // unproven, and stays so
+    HttpAnswer unproven = core.Get("/start.asp?type=9&port=5004&mode=WANT_CONNECT&ID=", "10.0.3.2");
+    ASSERT_TRUE(unproven.probe) << unproven.body;
+    EXPECT_GT(core.Get("/start.asp?type=9&port=5005&mode=WANT_CONNECT&ID=", "10.0.4.1").againMs, 0);
+    std::promise<bool> verified;
+    store->Verify("10.0.3.2", 5004, unproven.probe->id, [&](bool ok) { verified.set_value(ok); });
+    EXPECT_TRUE(verified.get_future().get());
+    EXPECT_EQ(core.Get("/end.asp?port=5001&mode=Client", "10.0.1.1").body, "OK");
+    EXPECT_EQ(core.Get("/ice/end?token=" + s, "10.0.0.1").body, "OK");
+    ASSERT_FALSE(code.empty());
+
+    redisContext* r = redisConnect("127.0.0.1", SharedRedis().Port());
+    ASSERT_TRUE(r && !r->err);
+    std::set<std::string> keys;
+    std::string cursor = "0";
+    do {
+        auto* reply = static_cast<redisReply*>(
+            redisCommand(r, "SCAN %s MATCH %b* COUNT 1000", cursor.c_str(), prefix.data(), prefix.size()));
+        ASSERT_TRUE(reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2);
+        cursor = reply->element[0]->str;
+        for (size_t i = 0; i < reply->element[1]->elements; ++i)
+            keys.insert(reply->element[1]->element[i]->str);
+        freeReplyObject(reply);
+    } while (cursor != "0");
+    std::set<char> kinds;
+    for (const auto& key : keys) {
+        if (key == prefix + "id") continue;
+        kinds.insert(key[prefix.size()]);
+        auto* reply = static_cast<redisReply*>(redisCommand(r, "PTTL %s", key.c_str()));
+        ASSERT_TRUE(reply && reply->type == REDIS_REPLY_INTEGER);
+        EXPECT_GT(reply->integer, 0) << key << " has no time to live";
+        freeReplyObject(reply);
+    }
+    // Every kind of key was made: entries, lists, codes, prefixes, budgets,
+    // sessions, seats, the seats of a side, call records.
+    EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "abcpqrstux");
+    redisFree(r);
 }
 
 TEST(InviteCodes, FormAndBudget) {
