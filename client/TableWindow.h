@@ -1,13 +1,16 @@
 // The main window of gin: the green card table, the menus, the status bar and
 // the Pass button, and the controller that plays a match over NetLink.
 //
-// The table is rendered from the GameState into an off-screen image by
-// Redraw (at the screen's pixel ratio, in logical pixel positions); painting
-// copies the top 600 x 377 of it. Every move goes the same way on both
-// sides: a click runs a GameState operation on player 0, the codec writes the
-// message into NetLink's outgoing buffer and SendReliable sends it; on the
-// other side NetNotify hands the frame over, the codec reads it and the same
-// GameState operation runs on player 1.
+// The window wires parts that keep their own state: TableInput turns the
+// mouse and the keys into Moves, TableRenderer draws the table from the game
+// record into an off-screen image (painting copies the top 600 x 377 of it),
+// TableStatusBar shows the panes, TableOptions holds the Options menu's
+// choices, MatchRecorder the hands' and matches' records; the match flow
+// (match/MatchFlow.h) is presented by the FlowPresenter (TableFlow.cpp). Every
+// move goes the same way on both sides: the flow plays it on player 0, the
+// codec writes the message into NetLink's outgoing buffer and SendReliable
+// sends it; on the other side NetNotify hands the frame over, the codec reads
+// it and the same operation runs on player 1.
 #pragma once
 
 #include <QImage>
