@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
         }
         QCoreApplication::exit(status);
     });
+    // Back after a lost link: the server's copy of the match is asked for and
+    // checked against this one.
+    link.SetResumedHook([&window] { window.Player().Flow().RequestResumeState(); });
     // A log-out, kill or Ctrl+C: leave the session, so that the server is
     // told at once, and end normally.
     gin::qt::QuitSignals quitSignals([&](int) {

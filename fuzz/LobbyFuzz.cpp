@@ -74,6 +74,26 @@ bool Number(const std::string& s, uint32_t max, uint32_t& out) {
 const char* kRemotes[] = {"10.0.0.1", "10.0.0.2", "127.0.0.1", "::1", "fe80::1"};
 const char* kMethods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "get", ""};
 
+// The input as a run of steps: an operation byte, a client byte, and a
+// payload as long as the third byte says (cut at the end of the input).
+struct Step {
+    uint8_t op = 0;
+    uint8_t client = 0;
+    std::string payload;
+};
+
+bool NextStep(const uint8_t* data, size_t size, size_t& at, Step& step) {
+    if (at + 3 > size) return false;
+    step.op = data[at];
+    step.client = data[at + 1];
+    size_t length = data[at + 2];
+    at += 3;
+    if (length > size - at) length = size - at;
+    step.payload.assign(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+    return true;
+}
+
 HttpAnswer Ask(PairingStore& store, const std::string& target, const std::string& remote,
                const DispatchContext& context) {
     HttpAnswer a;
@@ -107,14 +127,10 @@ void Signalling(const uint8_t* data, size_t size) {
     std::map<std::string, std::set<std::string>> offered;  // desc -> the tokens that offered it
     std::string lastCode;
     size_t at = 0;
-    while (at + 3 <= size) {
-        uint8_t op = data[at];
-        uint8_t client = data[at + 1];
-        size_t length = data[at + 2];
-        at += 3;
-        if (length > size - at) length = size - at;
-        std::string payload(reinterpret_cast<const char*>(data + at), length);
-        at += length;
+    for (Step step; NextStep(data, size, at, step);) {
+        const uint8_t op = step.op;
+        const uint8_t client = step.client;
+        const std::string& payload = step.payload;
         std::string remote = kRemotes[client % 5];
         std::string token = tokens.empty() ? std::string(32, '0') : tokens[client % tokens.size()];
         std::string target;
@@ -174,14 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryStore store(std::chrono::hours(24));
     Model model;
     size_t at = 0;
-    while (at + 3 <= size) {
-        uint8_t kind = data[at];
-        uint8_t client = data[at + 1];
-        size_t length = data[at + 2];
-        at += 3;
-        if (length > size - at) length = size - at;
-        std::string payload(reinterpret_cast<const char*>(data + at), length);
-        at += length;
+    for (Step step; NextStep(data, size, at, step);) {
+        const uint8_t kind = step.op;
+        const uint8_t client = step.client;
+        const std::string& payload = step.payload;
         std::string remote = kRemotes[client % 5];
 
         if (kind % 4 == 3) {

@@ -2,13 +2,15 @@
 // to a NetLink in every role and state, mixed with the passing of time and
 // with what the application does.
 //
-// Input: byte 0 picks the starting state; then records, each led by an
-// operation byte:
+// Input: byte 0 picks the starting state (its top bit: both sides can
+// resume after a lost link); then records, each led by an operation byte:
 //   0  a frame: source, kind, sequence (4 bytes), 8 payload bytes; 350 bytes
 //   1  raw bytes: source, length (2 bytes, up to 400), the bytes
 //   2  time passes: 100 ms times the next byte
 //   3  the application acts: the next byte says how
 //   4  a failed read
+//   5  the path between the two hosts is cut, or comes back
+//   6  one side gives up waiting (the next byte says which)
 // Checked on the way: no memory fault (sanitizers), and the transport's own
 // promises: frames are delivered in order through the gate, the delivery
 // queue and the poll timers stay within their caps.
@@ -94,8 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (code == NOTIFY_FRAME) peer.AdvanceDelivery();
     });
 
+    const uint8_t start = in.Byte();
+    if (start & 0x80) {
+        link.SetResumeGrace(5000);
+        peer.SetResumeGrace(5000);
+    }
     uint16_t peerPort = 8000;
-    switch (in.Byte() % 7) {
+    bool cut = false;
+    switch (start % 7) {
         case 0:  // a server waiting for its client
             link.Connect(1, "", CONNECT_SERVE, kGameType);
             break;
@@ -130,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t selfPort = link.LocalPort();
 
     for (int steps = 0; in.More() && steps < 2000; ++steps) {
-        switch (in.Byte() % 5) {
+        switch (in.Byte() % 7) {
             case 0: {
                 const Source& s = sources[in.Byte() % 6];
                 NetFrame f;
@@ -187,10 +195,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 4:
                 world.InjectReadError(kSelf, selfPort);
                 break;
+            case 5: {
+                cut = !cut;
+                sim::LinkParams path = instant;
+                if (cut) path.loss = 1.0;
+                world.SetLink(kSelf, kPeer, path);
+                world.SetLink(kPeer, kSelf, path);
+                break;
+            }
+            case 6:
+                if (in.Byte() & 1)
+                    link.GiveUp();
+                else
+                    peer.GiveUp();
+                break;
         }
         world.RunFor(0);
         Check(link.DeliveryQueueSize() <= kDeliveryQueueCap);
         Check(link.PollTimerCount() <= kMaxPollTimers);
+        // Only a session both sides agreed on is ever suspended.
+        Check(!link.Suspended() || (link.ResumeAgreed() && !link.LinkLost()));
     }
     world.RunFor(20000);
     Check(link.PollTimerCount() <= kMaxPollTimers);

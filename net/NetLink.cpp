@@ -441,8 +441,10 @@ void NetLink::TransmitHead(size_t slot) {
 void NetLink::StartResendTimer(size_t slot) {
     PeerSlot& peer = slots_[slot];
     if (peer.resendTimer != kNoTimer) platform_.timers.Kill(peer.resendTimer);
-    peer.resendTimer =
-        platform_.timers.Start(resendInterval_, false, [this](TimerId id) { OnResendTimer(id); });
+    // Suspended, nothing counts towards a limit: the head goes no more
+    // often than kSuspendedResendMinMs, whatever the interval says.
+    const uint32_t ms = suspended_ ? std::max(resendInterval_, kSuspendedResendMinMs) : resendInterval_;
+    peer.resendTimer = platform_.timers.Start(ms, false, [this](TimerId id) { OnResendTimer(id); });
 }
 
 void NetLink::OnResendTimer(TimerId id) {

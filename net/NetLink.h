@@ -99,6 +99,9 @@ constexpr uint32_t kResumeRetryMs = 2000;
 // Frames of the server that reach a returning client's new socket before
 // the server's answer does, kept for when the answer comes.
 constexpr size_t kResumeEarlyFrames = 8;
+// While suspended the frame in flight is repeated at the resend interval,
+// but never more often than this.
+constexpr uint32_t kSuspendedResendMinMs = 1000;
 // Resume requests a server looks at: per second from one address, and in
 // all; the rest are dropped unread. Sources are remembered up to a number.
 struct ResumeLimits {

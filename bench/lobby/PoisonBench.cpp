@@ -47,6 +47,21 @@ int UdpSocket(const std::string& address, uint16_t& port) {
     return fd;
 }
 
+// Waits up to 20 ms for one datagram of a game frame's size on `fd`,
+// answers it when it is an echo request and `answerEchoes`, and returns its
+// kind (-1 for none).
+int ReceiveOne(int fd, bool answerEchoes) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) return -1;
+    uint8_t in[351];
+    sockaddr_in from{};
+    socklen_t fl = sizeof from;
+    ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+    if (n != 350) return -1;
+    if (in[0] == 245 && answerEchoes) ::sendto(fd, in, 350, 0, reinterpret_cast<sockaddr*>(&from), fl);
+    return in[0];
+}
+
 struct Figures {
     int honest = 0, taken = 0, paired = 0, served = 0, servedJoined = 0;
 };
@@ -82,14 +97,7 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
                              sizeof lobbyAt);
                     next += std::chrono::milliseconds(100);
                 }
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0) continue;
-                uint8_t in[351];
-                sockaddr_in from{};
-                socklen_t fl = sizeof from;
-                ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-                if (n == 350 && in[0] == 245 && attackersAnswer)
-                    ::sendto(fd, in, 350, 0, reinterpret_cast<sockaddr*>(&from), fl);
+                ReceiveOne(fd, attackersAnswer);
             }
             ::close(fd);
         });
@@ -112,18 +120,9 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
                 if (fd < 0) continue;
                 std::atomic<bool> done{false}, joined{false};
                 std::thread echo([&] {
-                    while (!done) {
-                        pollfd p{fd, POLLIN, 0};
-                        if (::poll(&p, 1, 20) <= 0) continue;
-                        uint8_t in[351];
-                        sockaddr_in from{};
-                        socklen_t fl = sizeof from;
-                        ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-                        if (n == 350 && in[0] == 245)
-                            ::sendto(fd, in, 350, 0, reinterpret_cast<sockaddr*>(&from), fl);
-                        if (n == 350 && in[0] == 255)
+                    while (!done)
+                        if (ReceiveOne(fd, true) == 255)
                             joined = true;  // a client's probe: this server got its game
-                    }
                 });
                 std::string target =
                     "/start.asp?type=9&port=" + std::to_string(port) + "&mode=WANT_CONNECT&ID=";

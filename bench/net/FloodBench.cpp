@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameBatch.h"
 #include "net/NetFrame.h"
 
 extern char** environ;
@@ -184,20 +185,7 @@ class Flood {
 
   private:
     void Run(int fd) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        constexpr size_t kBatch = 64;
-        std::vector<mmsghdr> messages(kBatch);
-        iovec io{frame_.Raw().data(), gin::kFrameSize};
-        for (mmsghdr& m : messages) {
-            m = {};
-            m.msg_hdr.msg_name = &to;
-            m.msg_hdr.msg_namelen = sizeof to;
-            m.msg_hdr.msg_iov = &io;
-            m.msg_hdr.msg_iovlen = 1;
-        }
+        FrameBatch batch(port_, frame_);
         const double rate = double(perSecond_) / kSources;
         const auto start = Clock::now();
         uint64_t sent = 0;
@@ -208,8 +196,8 @@ class Flood {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
             }
-            const unsigned n = unsigned(std::min<uint64_t>(kBatch, due - sent));
-            const int done = sendmmsg(fd, messages.data(), n, 0);
+            const uint64_t n = std::min<uint64_t>(FrameBatch::kSize, due - sent);
+            const int done = batch.Send(fd, n);
             // A refused send (nobody listening for a moment) still counts as
             // offered: the rate is what is offered.
             sent += done > 0 ? uint64_t(done) : n;

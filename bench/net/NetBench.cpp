@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameBatch.h"
 #include "net/NetLink.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/sim/SimWorld.h"
@@ -168,22 +169,9 @@ class EchoFlood {
 
   private:
     void Run(uint16_t port, uint32_t perSecond) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         NetFrame echo;
         echo.SetKind(FRAME_ECHO);
-        constexpr size_t kBatch = 64;
-        std::vector<mmsghdr> messages(kBatch);
-        iovec io{echo.Raw().data(), kFrameSize};
-        for (mmsghdr& m : messages) {
-            m = {};
-            m.msg_hdr.msg_name = &to;
-            m.msg_hdr.msg_namelen = sizeof to;
-            m.msg_hdr.msg_iov = &io;
-            m.msg_hdr.msg_iovlen = 1;
-        }
+        FrameBatch batch(port, echo);
         const auto start = std::chrono::steady_clock::now();
         while (!stop_) {
             const double elapsed =
@@ -193,8 +181,7 @@ class EchoFlood {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
             }
-            const unsigned n = unsigned(std::min<uint64_t>(kBatch, due - sent_));
-            const int done = sendmmsg(fd_, messages.data(), n, 0);
+            const int done = batch.Send(fd_, due - sent_);
             if (done > 0) sent_ += uint64_t(done);
         }
     }

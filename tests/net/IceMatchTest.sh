@@ -9,24 +9,11 @@
 #   IceMatchTest.sh BINDIR
 set -u
 bin=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/IceScriptSupport.sh"
 export QT_QPA_PLATFORM=offscreen GIN_ICE_ADDRESSES=127.0.0.1,::1 XDG_RUNTIME_DIR=$work
 
 "$bin/fake_signal_lobby" >"$work/lobby.out" 2>&1 &
 pids+=($!)
-wait_line() {  # wait_line FILE PATTERN SECONDS
-    for _ in $(seq $(($3 * 20))); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 wait_line "$work/lobby.out" '^http://' 10 || { echo "FAILED: the lobby did not start"; exit 1; }
 lobby=$(head -n 1 "$work/lobby.out")
 
@@ -65,14 +52,8 @@ first="$(grep -c ' move ' "$work/a.log") moves by Anna, code $code"
 real_case() {
     local name=$1 listen=$2
     shift 2
-    "$bin/lobby" --listen "$listen" --http-port 0 --udp-port 0 >"$work/lobby-$name.log" 2>&1 &
-    local lpid=$!
-    pids+=($lpid)
-    wait_line "$work/lobby-$name.log" 'dispatcher on' 10 || { echo "FAILED: $name: the lobby did not start"; return 1; }
-    local port url
-    port=$(grep -o 'dispatcher on http://[^ ,]*' "$work/lobby-$name.log" | sed 's/.*://')
-    url="http://$listen:$port"
-    [ "$listen" = ::1 ] && url="http://[::1]:$port"
+    start_lobby "$name" "$listen" || return 1
+    local lpid=$lobby_pid url=$lobby_url
     local host=() friend=()
     while [ "$1" != -- ]; do host+=("${1/LOBBY/$url}"); shift; done
     shift

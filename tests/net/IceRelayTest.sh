@@ -13,23 +13,10 @@ if ! command -v turnserver >/dev/null; then
     echo "skipped: no turnserver (coturn) on this computer"
     exit 0
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/IceScriptSupport.sh"
 export QT_QPA_PLATFORM=offscreen GIN_ICE_ADDRESSES=127.0.0.1 GIN_ICE_FORCE_RELAY=1 GIN_ICE_CHECKS_MS=4000
 export XDG_RUNTIME_DIR=$work
 
-wait_line() {  # wait_line FILE PATTERN SECONDS
-    for _ in $(seq $(($3 * 20))); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 free_udp() {  # a UDP port with nothing bound to it, and the next 100 free too when asked
     local p
     for _ in $(seq 50); do
@@ -74,13 +61,8 @@ ss -Huan "( sport = :$turn_port )" | grep -q . || { echo "FAILED: coturn did not
 # meet NAME SECRET-FILE: a lobby naming the relay, and two tables through it.
 meet() {
     local name=$1
-    "$bin/lobby" --listen 127.0.0.1 --http-port 0 --udp-port 0 --turn "127.0.0.1:$turn_port" \
-        --turn-secret-file "$2" >"$work/lobby-$name.log" 2>&1 &
-    local lpid=$!
-    pids+=($lpid)
-    wait_line "$work/lobby-$name.log" 'dispatcher on' 10 || { echo "FAILED: $name: no lobby"; return 1; }
-    local url
-    url=$(grep -o 'dispatcher on http://[^ ,]*' "$work/lobby-$name.log" | sed 's/dispatcher on //')
+    start_lobby "$name" 127.0.0.1 --turn "127.0.0.1:$turn_port" --turn-secret-file "$2" || return 1
+    local lpid=$lobby_pid url=$lobby_url
     "$bin/netlab_table" --lookup "$url" --name Anna --play-to 1 --limit 60 >"$work/$name-a.log" 2>&1 &
     local apid=$!
     # The first to ask waits as the server.
