@@ -32,21 +32,6 @@ using namespace gin::test;
 
 namespace {
 
-int UdpSocket(const std::string& address, uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
 // Waits up to 20 ms for one datagram of a game frame's size on `fd`,
 // answers it when it is an echo request and `answerEchoes`, and returns its
 // kind (-1 for none).
@@ -83,7 +68,7 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
             std::string address =
                 onePrefix ? "127.50.0." + std::to_string(1 + i) : "127.50." + std::to_string(1 + i) + ".1";
             uint16_t port = 0;
-            int fd = UdpSocket(address, port);
+            int fd = BoundSocket(SOCK_DGRAM, port, address);
             if (fd < 0) return;
             sockaddr_in lobbyAt{};
             lobbyAt.sin_family = AF_INET;
@@ -116,7 +101,7 @@ Figures Run(const std::vector<std::string>& options, bool attackersAnswer, bool 
                 std::string address =
                     "127." + std::to_string(60 + (k / 250) % 60) + "." + std::to_string(k % 250) + ".1";
                 uint16_t port = 0;
-                int fd = UdpSocket(address, port);
+                int fd = BoundSocket(SOCK_DGRAM, port, address);
                 if (fd < 0) continue;
                 std::atomic<bool> done{false}, joined{false};
                 std::thread echo([&] {

@@ -29,17 +29,36 @@
 
 namespace gin::test {
 
-// A TCP port that is free on 127.0.0.1 just now.
-inline uint16_t FreeTcpPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A socket of `type` (SOCK_STREAM, SOCK_DGRAM) bound to a free port of
+// `address` (any 127.x.y.z address is this machine's), the port in `port`;
+// -1 when the address cannot be bound.
+inline int BoundSocket(int type, uint16_t& port, const std::string& address = "127.0.0.1") {
+    int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
     socklen_t n = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// A TCP or UDP port that is free on 127.0.0.1 just now.
+inline uint16_t FreePort(int type) {
+    uint16_t port = 0;
+    const int fd = BoundSocket(type, port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+inline uint16_t FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
+inline uint16_t FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
 }
 
 // A connected TCP socket to 127.0.0.1:port, from `source` (any 127.x.y.z

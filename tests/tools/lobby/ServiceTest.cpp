@@ -388,16 +388,7 @@ TEST(LobbyAbuse, HeldConnectionsFromManyAddressesMakeRoomForHonestClients) {
 // --- UDP matchmaker -----------------------------------------------------------
 
 struct UdpPeer {
-    UdpPeer() {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-    }
+    UdpPeer() { fd = BoundSocket(SOCK_DGRAM, port); }
     ~UdpPeer() { ::close(fd); }
     void Send(uint16_t to, const std::vector<uint8_t>& data) {
         sockaddr_in a{};

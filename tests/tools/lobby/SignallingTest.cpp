@@ -17,6 +17,7 @@
 
 #include "net/Signalling.h"
 #include "tests/tools/lobby/LobbyTestSupport.h"
+#include "tests/tools/lobby/StoreTestSupport.h"
 #include "tools/lobby/Invite.h"
 #include "tools/lobby/LobbyCore.h"
 #include "tools/lobby/RedisStore.h"
@@ -28,37 +29,14 @@ namespace {
 
 using namespace gin::lobby;
 
-RedisServer& SharedRedis() {
-    static RedisServer redis;
-    static bool started = [] {
-        bool ok = redis.Start();
-        if (!ok) ADD_FAILURE() << "redis-server did not start";
-        return ok;
-    }();
-    (void)started;
-    return redis;
-}
-
 std::string UniquePrefix() {
-    static std::atomic<int> n{0};
-    return "sig" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+    return NewPrefix("sig");
 }
 
 // A Redis store stands for one lobby; stores of one prefix share one list.
 std::unique_ptr<PairingStore> MakeStore(const std::string& kind, PairingRules rules = {},
                                         const std::string& prefix = UniquePrefix()) {
-    std::unique_ptr<PairingStore> store;
-    if (kind == "memory") {
-        store = std::make_unique<MemoryStore>(std::chrono::seconds(1800));
-    } else {
-        RedisStore::Config config;
-        std::string error;
-        EXPECT_TRUE(ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
-        config.prefix = prefix;
-        auto redis = std::make_unique<RedisStore>(config);
-        EXPECT_TRUE(redis->Open(error)) << error;
-        store = std::move(redis);
-    }
+    std::unique_ptr<PairingStore> store = OpenStore(kind, 1800, prefix);
     store->SetRules(rules);
     return store;
 }
@@ -518,31 +496,12 @@ TEST(TurnCredentials, SecretFileMustBeKeptFromOtherUsers) {
 
 // --- The real program --------------------------------------------------------
 
-uint16_t FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A game server's UDP socket as far as the lobby's probe sees it: it answers
 // every FRAME_ECHO, as NetLink does.
 class EchoServer {
   public:
     explicit EchoServer(const std::string& address, bool answers = true) : answers_(answers) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
+        fd_ = BoundSocket(SOCK_DGRAM, port_, address);
         thread_ = std::thread([this] {
             uint8_t frame[351];
             while (!stop_) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/tools/lobby/LobbyTestSupport.h"
+#include "tests/tools/lobby/StoreTestSupport.h"
 #include "tools/lobby/LobbyCore.h"
 #include "tools/lobby/RedisStore.h"
 
@@ -23,34 +24,13 @@ using lobby::PairingStore;
 using lobby::RedisStore;
 using lobby::SeekResult;
 
-// One redis-server for the whole program, stopped when it ends.
-RedisServer& SharedRedis() {
-    static RedisServer redis;
-    static bool started = [] {
-        bool ok = redis.Start();
-        if (!ok) ADD_FAILURE() << "redis-server did not start";
-        return ok;
-    }();
-    (void)started;
-    return redis;
-}
-
 std::string UniquePrefix() {
-    static std::atomic<int> n{0};
-    return "test" + std::to_string(::getpid()) + ":" + std::to_string(n++) + ":";
+    return NewPrefix("test");
 }
 
 std::unique_ptr<PairingStore> MakeStore(const std::string& kind, int ttlSeconds = 1800,
                                         std::string prefix = UniquePrefix()) {
-    if (kind == "memory") return std::make_unique<MemoryStore>(std::chrono::seconds(ttlSeconds));
-    RedisStore::Config config;
-    std::string error;
-    EXPECT_TRUE(lobby::ParseRedisUrl(SharedRedis().Url(), config.address, error)) << error;
-    config.prefix = prefix;
-    config.ttlSeconds = ttlSeconds;
-    auto store = std::make_unique<RedisStore>(config);
-    EXPECT_TRUE(store->Open(error)) << error;
-    return store;
+    return OpenStore(kind, ttlSeconds, prefix);
 }
 
 struct Store : ::testing::TestWithParam<std::string> {};
