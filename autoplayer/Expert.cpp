@@ -92,6 +92,37 @@ Discard BestDiscard(HandMask h, HandMask keep, Meter& meter) {
     return best;
 }
 
+// The deciding player's own discard in the play-outs of gin only, where
+// only gin ends a hand: fewest unmatched points as in BestDiscard, but a
+// card that stands beside another (of its rank, or one or two ranks away in
+// its suit) costs kBreakPenalty points more to throw, so that the pairs and
+// near runs that make gin are kept before low loose cards. A discard that
+// makes gin comes first.
+constexpr int kBreakPenalty = 8;
+Discard GinDiscard(HandMask h, Meter& meter) {
+    // The cards with a partner: the same rank in another suit (the lanes
+    // turned round), or one or two ranks away in the suit (the bits beside a
+    // lane's ranks 1..13 are never set, so nothing crosses into the next lane).
+    const HandMask sameRank = std::rotl(h, 16) | std::rotl(h, 32) | std::rotl(h, 48);
+    const HandMask near = (h << 1) | (h >> 1) | (h << 2) | (h >> 2);
+    const HandMask partnered = h & (sameRank | near);
+    Discard best{-1, 1000};
+    int bestKey = 1 << 20;
+    int bestPoints = -1;
+    for (HandMask m = h; m; m &= m - 1) {
+        const int b = std::countr_zero(m);
+        const int c = meter.Count(h & ~Bit(b));
+        const int key = c == 0 ? -1 : c + ((partnered & Bit(b)) ? kBreakPenalty : 0);
+        const int pts = static_cast<int>(PointsOfMask(Bit(b)));
+        if (key < bestKey || (key == bestKey && pts >= bestPoints)) {
+            best = {b, c};
+            bestKey = key;
+            bestPoints = pts;
+        }
+    }
+    return best;
+}
+
 // Points of a knocked hand for the deciding player (negative: for the
 // opponent), with the worth of ending the match.
 int ScoreKnock(int knocker, int knockCount, int defenderCount, const PlayerView& v) {
@@ -141,7 +172,14 @@ class Search {
             return true;
         }
         const HandMask h = s.hand[p] | Bit(card);
-        return FinishTurn(s, p, h, BestDiscard(h, 0, meter_));
+        // In gin only the hands run long, and how each side throws decides
+        // them: the opponent plays the standard level's way (its discard is
+        // one of the ten cards it held, never the card it just drew), the
+        // deciding player keeps what makes gin (GinDiscard). With a knock
+        // allowed both keep the plain policy, whose strength was measured.
+        const bool ginOnly = v_.maxKnock == 0;
+        if (ginOnly && p == 0) return FinishTurn(s, p, h, GinDiscard(h, meter_));
+        return FinishTurn(s, p, h, BestDiscard(h, ginOnly && p == 1 ? Bit(card) : 0, meter_));
     }
 
     // Plays the hand out with the fast policy for both players.

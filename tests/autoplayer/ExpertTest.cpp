@@ -282,7 +282,7 @@ std::vector<PlayerView> LateViews(std::uint8_t maxKnock) {
     GameState g(GameFlavor::Bot, table);
     std::vector<PlayerView> views;
     for (const test::Snapshot& s :
-         maxKnock ? test::LatePositions(61, 16, maxKnock, 14) : test::LatePositions(67, 8, maxKnock)) {
+         maxKnock ? test::LatePositions(61, 16, maxKnock, 14) : test::LatePositions(67, 16, maxKnock)) {
         test::Restore(g, s);
         views.push_back(MakePlayerView(g, 0));
     }
@@ -324,8 +324,6 @@ TEST(Expert, LateHandsKeepToTheWorkBudget) {
     }
 }
 
-// The same view and seed give the same move after the same work, late in a
-// hand too (the budget never looks at a clock).
 // A turn searched away from the loop plays what the search inline plays,
 // once the result is back; a result that comes back after the side was
 // cancelled or stopped, after a newer search, or when the game is no longer
@@ -406,6 +404,8 @@ TEST(Expert, TurnSearchedAwayPlaysOnlyWhereItStarted) {
     EXPECT_GT(turns, 6);
 }
 
+// The same view and seed give the same move after the same work, late in a
+// hand too (the budget never looks at a clock).
 TEST(Expert, SameSeedSameDecisionAndWork) {
     for (std::uint8_t maxKnock : {std::uint8_t{10}, std::uint8_t{0}}) {
         const std::vector<PlayerView> views = LateViews(maxKnock);

@@ -801,4 +801,30 @@ bench_grid() {
         echo "netlab: bench: $row"
     done
     echo "netlab: bench: both on one LAN behind one easy router: $(figures lan)"
+    # Whole matches on these paths, through the relay (hard against hard)
+    # and direct (easy against easy) side by side: the link's delivery
+    # (every frame sent arrives once; the quit of the side that closes
+    # first may be left over) and the time a hand takes.
+    local m pids=()
+    for m in relay:15 direct:10; do
+        meet_until_dealt="" meet_seconds=150 meet "match-${m%%:*}" "g${m#*:}" "g${m#*:}s" "g${m#*:}c" --play-to 40 &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    for m in relay direct; do
+        local ls=$work/cell-match-$m-server.log lc=$work/cell-match-$m-client.log result
+        result=$(cat "$work/cell-match-$m")
+        if [ "${result%% *}" != ok ]; then
+            echo "netlab: bench: a whole match $m: $result"
+            continue
+        fi
+        local n ms
+        n=$(grep -c ' hand ' "$lc")
+        ms=$(($(stamp "$lc" ' match ') - $(stamp "$lc" ' dealt$')))
+        local moves
+        moves=$(grep -c ' move ' "$lc")
+        echo "netlab: bench: a whole match $m (route $(cut -d' ' -f2 "$work/cell-match-$m")): $n hands, $moves moves in" \
+            "$((ms / 1000)).$((ms % 1000 / 100)) s ($((ms / (moves > 0 ? moves : 1))) ms a move), frames sent->received $(field "$ls" ' sent ' 3)->$(field "$lc" ' sent ' 5)" \
+            "and $(field "$lc" ' sent ' 3)->$(field "$ls" ' sent ' 5)"
+    done
 }
