@@ -3,7 +3,6 @@
 // for the player's attention (gin's "gin.attention" log line says when), and
 // neither the main window nor the variations dialog is ever left minimised
 // (iconic in WM_STATE). Run under xvfb-run.
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,15 +14,12 @@
 #include <signal.h>
 
 #include "TableTestSupport.h"
+#include "WindowManager.h"
+
+using gin::test::Run;
+using gin::test::WaitForWindowManager;
 
 namespace {
-
-QString Run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(5000)) return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
 
 // The top-level windows the window manager looks after, with their state.
 struct ManagedWindow {
@@ -69,13 +65,8 @@ class AttentionTest : public QObject {
         // (a loaded machine may take a while to start it).
         // What is tested is gin's request for attention under a window
         // manager; without one there is nothing to test, and the run says so.
-        QElapsedTimer waited;
-        waited.start();
-        while (!Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-            if (waited.elapsed() > 60000 || wm_.state() == QProcess::NotRunning)
-                QSKIP(qPrintable("openbox did not start: " + wm_.readAllStandardError()));
-            QTest::qWait(100);
-        }
+        if (!WaitForWindowManager(wm_, 60000))
+            QSKIP(qPrintable("openbox did not start: " + wm_.readAllStandardError()));
     }
     void cleanupTestCase() {
         if (wm_.state() != QProcess::NotRunning) {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "WindowManager.h"
 #include "client/TableWindow.h"
 #include "client/dialogs/ChatWindow.h"
 
@@ -17,13 +18,6 @@ using namespace gin;
 using namespace gin::test;
 
 namespace {
-
-QString Run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(5000)) return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
 
 // Counts the keys a widget receives.
 class KeyCounter : public QObject {
@@ -57,8 +51,7 @@ class ChatFocusTest : public QObject {
                 QSKIP("needs openbox, xprop and xdotool (scripts/setup installs them)");
         wm_.start("openbox", {"--sm-disable"});
         QVERIFY(wm_.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"),
-                                 10000);
+        QVERIFY(WaitForWindowManager(wm_, 10000));
     }
     void cleanupTestCase() {
         if (wm_.state() != QProcess::NotRunning) {

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "TableTestSupport.h"
+#include "WindowManager.h"
 #include "client/Statistics.h"
 
 using namespace gin;
@@ -140,7 +141,10 @@ class TableResumeTest : public QObject {
             if (!openbox.isEmpty()) {
                 wm_.start(openbox, {});
                 wm_.waitForStarted(5000);
-                QTest::qWait(500);
+                // The pictures are taken with or without it; without xprop
+                // there is no telling when it is ready.
+                if (!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+                    WaitForWindowManager(wm_, 10000);
             }
         }
     }
