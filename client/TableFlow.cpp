@@ -34,6 +34,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void Send() override { w_.session_->Send(); }
     void HoldDelivery() override { w_.link_.HoldDelivery(); }
     void AdvanceDelivery() override { w_.link_.AdvanceDelivery(); }
+    bool ResumeAgreed() const override { return w_.link_.ResumeAgreed(); }
 
     bool Presents() const override { return true; }
     void PhaseShown(std::uint8_t phase) override {
