@@ -13,8 +13,8 @@
 #include "client/MatchRecorder.h"
 #include "client/NetworkErrors.h"
 #include "client/TableOptions.h"
-#include "client/TableRenderer.h"
 #include "client/TablePrompts.h"
+#include "client/TableRenderer.h"
 #include "client/TableStatusBar.h"
 #include "client/dialogs/ClientSettings.h"
 #include "client/dialogs/DialogTexts.h"
@@ -52,7 +52,8 @@ TableSession::TableSession(const TableServices& services, MatchObserver& observe
     cancelButton_->setAccessibleDescription(
         QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
-    QObject::connect(cancelButton_, &QPushButton::clicked, cancelButton_, [this] { ReturnToStart(QString()); });
+    QObject::connect(cancelButton_, &QPushButton::clicked, cancelButton_,
+                     [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
     // selectable so that it can be copied.
     inviteLabel_ = new QLabel(table);
