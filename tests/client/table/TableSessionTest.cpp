@@ -66,9 +66,9 @@ struct Bench {
         hooks.title = [this](const QString& title) { titles.push_back(title); };
         hooks.close = [this] { ++closes; };
         hooks.attention = [this] { ++attention; };
-        session = std::make_unique<TableSession>(TableServices{link, game, deck, world, world, settings}, sender,
-                                                 prompts, status, options, recorder, &table, std::move(quick),
-                                                 std::move(hooks));
+        session = std::make_unique<TableSession>(TableServices{link, game, deck, world, world, settings},
+                                                 sender, prompts, status, options, recorder, &table,
+                                                 std::move(quick), std::move(hooks));
         sender.session = session.get();
     }
 
