@@ -31,6 +31,7 @@
 #include "client/NetworkErrors.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
+#include "client/TableMenus.h"
 #include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
@@ -86,61 +87,6 @@ struct QuickStart {
     bool computer = false;  // --computer: serve and launch the computer opponent
     int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
     bool Active() const { return mode >= 0 || computer; }
-};
-
-// Commands of the menus, the accelerators and the Pass button.
-enum Command : int {
-    CMD_PASS = 200,
-    CMD_SCORE = 32770,
-    CMD_CONTENTS = 32773,
-    CMD_WEB = 32774,
-    CMD_CREDITS = 32775,
-    CMD_CHAT = 32777,
-    CMD_START_NOTICE = 32778,
-    CMD_MESSAGE_NOTICE = 32779,
-    CMD_COMPUTER = 32780,
-    CMD_ANIM_SLOW = 32781,
-    CMD_ANIM_NORMAL = 32782,
-    CMD_ANIM_FAST = 32783,
-    CMD_SOUND = 32784,
-    CMD_CARD_BACKS = 32785,
-    CMD_ATTEMPTS_2 = 32786,
-    CMD_ATTEMPTS_5 = 32787,
-    CMD_ATTEMPTS_10 = 32788,
-    CMD_INTERVAL_5 = 32789,
-    CMD_INTERVAL_10 = 32790,
-    CMD_INTERVAL_20 = 32791,
-    CMD_INTERVAL_30 = 32792,
-    CMD_AUTOCHECK_NONE = 32793,
-    CMD_AUTOCHECK_15 = 32794,
-    CMD_AUTOCHECK_30 = 32795,
-    CMD_AUTOCHECK_60 = 32796,
-    CMD_STATISTICS = 32850,
-    CMD_ZOOM_100 = 32851,
-    CMD_ZOOM_125 = 32852,
-    CMD_ZOOM_150 = 32853,
-    CMD_ZOOM_200 = 32854,
-    CMD_LEVEL_STANDARD = 32855,
-    CMD_LEVEL_EXPERT = 32856,
-    CMD_FACES_PLAIN = 32857,
-    CMD_SORT_MELDS = 32858,
-    CMD_SORT_RANK = 32859,
-    CMD_HINT = 32860,
-    // Options > Language: the system's, then English, German, French.
-    CMD_LANGUAGE_SYSTEM = 32861,
-    CMD_LANGUAGE_EN = 32862,
-    CMD_LANGUAGE_DE = 32863,
-    CMD_LANGUAGE_FR = 32864,
-    // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
-    CMD_GRACE_NONE = 32870,
-    CMD_GRACE_1 = 32871,
-    CMD_GRACE_3 = 32872,
-    CMD_GRACE_10 = 32873,
-    // Card faces: the installed decks in the order of the menu.
-    CMD_FACES_FIRST = 32900,
-    CMD_FACES_LAST = 32999,
-    CMD_ABOUT = 57664,
-    CMD_EXIT = 57665,
 };
 
 class TableWindow : public QMainWindow {
@@ -211,8 +157,9 @@ class TableWindow : public QMainWindow {
     TableInput& Input() { return *input_; }
     const TableInput& Input() const { return *input_; }
 
-    // ---- menus ----
-    void RunCommand(int command);
+    // ---- menus (client/TableMenus.h) ----
+    void RunCommand(int command) { menus_->RunCommand(command); }
+    TableMenus& Menus() { return *menus_; }
     // A request from outside to end the program (a quit signal): the Exit
     // command, again every 100 ms until the window has closed (Exit waits
     // while a movement is shown), then the program ends, also from within an
@@ -224,12 +171,6 @@ class TableWindow : public QMainWindow {
     void DrawAttention();
     // How many times DrawAttention asked the desktop for attention (tests).
     int AttentionRequests() const { return attentionRequests_; }
-    QAction* ActionFor(int command) const;
-    // Sets every check mark and enabled state as a menu about to open would.
-    void UpdateCommandStates();
-    QMenu* GameMenu() const { return gameMenu_; }
-    QMenu* OptionsMenu() const { return optionsMenu_; }
-    QMenu* HelpMenu() const { return helpMenu_; }
 
     // ---- start-up ----
     // The start-up sequence of timer 1: the start dialogs, then the session
@@ -320,7 +261,6 @@ class TableWindow : public QMainWindow {
         void operator()(FlowPresenter* p) const;
     };
 
-    void BuildMenus();
     void SetTableScale(qreal scale);
     // The pointer at the table's scale, its hot spot kept on the same point of the picture.
     QCursor ScaledCursor(const QCursor& cursor) const;
@@ -334,6 +274,7 @@ class TableWindow : public QMainWindow {
     void ShowPhaseText(std::uint8_t phase);
     void CreateFlow();
     void CreateInput();
+    void CreateMenus();
     void DestroyFlow();
     void SyncSide();
     void SendBare(std::uint8_t kind);
@@ -345,8 +286,6 @@ class TableWindow : public QMainWindow {
     void OnTimer3();
     void Shutdown();
     void LoadSettings();
-    void MenuHovered(QAction* action);
-    void MenuShown();
     QString WaitingText() const;
     // NetLink's waiting hook: the opponent has not answered two repetitions,
     // or (false) has been heard again.
@@ -357,9 +296,6 @@ class TableWindow : public QMainWindow {
     void ShowReturnCountdown();
     void StopReturnCountdown();
     void PlaceGiveUpButton();
-    void BuildGraceMenu(QMenu* internet);
-    bool RunGraceCommand(int command);
-    void UpdateGraceCommandStates();
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -379,9 +315,6 @@ class TableWindow : public QMainWindow {
     int opponentLeft_ = 0;
     std::uint8_t connectStarted_ = FLAG_NO;
     TableOptions options_;
-    // The decks the Card faces menu offers, in its order.
-    QStringList faceDecks_;
-    QStringList faceDeckPaths_;
     void ApplyFaces();
     QString playerName_;
     bool left_ = false;
@@ -419,10 +352,7 @@ class TableWindow : public QMainWindow {
 
     MatchRecorder recorder_;
 
-    // Menus.
-    QMenu* gameMenu_ = nullptr;
-    QMenu* optionsMenu_ = nullptr;
-    QMenu* helpMenu_ = nullptr;
+    std::unique_ptr<TableMenus> menus_;
     struct GivenHint {
         Move move;
         std::uint64_t position = 0;

@@ -70,8 +70,8 @@ class TableInputTest : public QObject {
         w.RunCommand(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200);
         QCOMPARE(side_->settings.Zoom(), percent);
         QCOMPARE(w.TableScale(), scale);
-        QVERIFY(w.ActionFor(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200)->isChecked());
-        QVERIFY(!w.ActionFor(CMD_ZOOM_100)->isChecked());
+        QVERIFY(w.Menus().ActionFor(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200)->isChecked());
+        QVERIFY(!w.Menus().ActionFor(CMD_ZOOM_100)->isChecked());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.View()->width(), int(600 * scale));

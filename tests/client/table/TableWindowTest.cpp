@@ -444,8 +444,8 @@ class TableWindowTest : public QObject {
         w.RunCommand(CMD_AUTOCHECK_30);
         w.RunCommand(CMD_SOUND);
         w.RunCommand(CMD_START_NOTICE);
-        w.UpdateCommandStates();
-        auto checked = [&](int command) { return w.ActionFor(command)->isChecked(); };
+        w.Menus().UpdateCommandStates();
+        auto checked = [&](int command) { return w.Menus().ActionFor(command)->isChecked(); };
         QCOMPARE(w.Options().animDelay, 50);
         QVERIFY(checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         QVERIFY(checked(CMD_ATTEMPTS_10) && !checked(CMD_ATTEMPTS_5));
@@ -464,7 +464,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side_->settings.Sound(), 255);
         // A delay no menu item offers marks none of the three.
         w.Options().animDelay = 120;
-        w.UpdateCommandStates();
+        w.Menus().UpdateCommandStates();
         QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         w.RunCommand(CMD_AUTOCHECK_NONE);
         QVERIFY(!w.AutocheckRunning());
@@ -515,7 +515,7 @@ class TableWindowTest : public QObject {
         QFETCH(int, command);
         QFETCH(QString, prompt);
         TableWindow& w = side_->window;
-        QAction* action = w.ActionFor(command);
+        QAction* action = w.Menus().ActionFor(command);
         QVERIFY(action);
         // The menu the item stands in, as the user reaches it.
         QMenu* menu = nullptr;
@@ -531,12 +531,12 @@ class TableWindowTest : public QObject {
     // Items without a prompt of their own (a separator, a submenu title) empty the pane.
     void menuItemsWithoutPrompt() {
         TableWindow& w = side_->window;
-        QMenu* options = w.OptionsMenu();
+        QMenu* options = w.Menus().OptionsMenu();
         Q_EMIT options->aboutToShow();
-        Q_EMIT options->hovered(w.ActionFor(CMD_SOUND));
+        Q_EMIT options->hovered(w.Menus().ActionFor(CMD_SOUND));
         Q_EMIT options->hovered(options->actions().at(1));  // a separator
         QCOMPARE(w.Status().PaneText(0), QString());
-        Q_EMIT options->hovered(w.ActionFor(CMD_CHAT));
+        Q_EMIT options->hovered(w.Menus().ActionFor(CMD_CHAT));
         QAction* submenu = nullptr;  // "&Animation"
         for (QAction* a : options->actions())
             if (a->menu() && !submenu) submenu = a;
@@ -549,27 +549,27 @@ class TableWindowTest : public QObject {
 
     void menusHaveTheirItemsAndKeys() {
         TableWindow& w = side_->window;
-        QCOMPARE(w.ActionFor(CMD_COMPUTER)->shortcut(), QKeySequence(Qt::Key_F2));
-        QCOMPARE(w.ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
-        QCOMPARE(w.ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
-        QCOMPARE(w.ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(w.ActionFor(CMD_CREDITS)->shortcut(),
+        QCOMPARE(w.Menus().ActionFor(CMD_COMPUTER)->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(w.Menus().ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
+        QCOMPARE(w.Menus().ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(w.Menus().ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(w.Menus().ActionFor(CMD_CREDITS)->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
-        for (QAction* a : w.GameMenu()->actions()) titles << a->text();
+        for (QAction* a : w.Menus().GameMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "Sort by &melds",
                                       "Sort by &rank", "&Hint", "", "&Exit"}));
         // The statistics command: its prompt, and it opens the dialog.
-        Q_EMIT w.GameMenu()->aboutToShow();
-        Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
+        Q_EMIT w.Menus().GameMenu()->aboutToShow();
+        Q_EMIT w.Menus().GameMenu()->hovered(w.Menus().ActionFor(CMD_STATISTICS));
         QCOMPARE(w.Status().PaneText(0), QString("Show your statistics"));
-        Q_EMIT w.GameMenu()->aboutToHide();
+        Q_EMIT w.Menus().GameMenu()->aboutToHide();
         int shown = 0;
         w.Prompts().showStatistics = [&] { ++shown; };
-        w.ActionFor(CMD_STATISTICS)->trigger();
+        w.Menus().ActionFor(CMD_STATISTICS)->trigger();
         QCOMPARE(shown, 1);
         titles.clear();
-        for (QAction* a : w.HelpMenu()->actions()) titles << a->text();
+        for (QAction* a : w.Menus().HelpMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Contents", "", "&Velmora on the Web", "&About..."}));
     }
 
@@ -662,8 +662,8 @@ class TableWindowTest : public QObject {
         world_->RunFor(150);
         QVERIFY(side.window.ConnectStarted());
         QVERIFY(side.window.CancelButton()->isVisible());
-        side.window.UpdateCommandStates();
-        QVERIFY(!side.window.ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
+        side.window.Menus().UpdateCommandStates();
+        QVERIFY(!side.window.Menus().ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
         world_->RunFor(29000);
         QVERIFY(side.messages.empty());
         QCOMPARE(given.size(), std::size_t(1));
@@ -878,8 +878,8 @@ class TableWindowTest : public QObject {
         Side& side = *side_;
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        side.window.UpdateCommandStates();
-        QAction* f2 = side.window.ActionFor(CMD_COMPUTER);
+        side.window.Menus().UpdateCommandStates();
+        QAction* f2 = side.window.Menus().ActionFor(CMD_COMPUTER);
         if (side.window.ComputerOpponentPath().isEmpty()) {
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
@@ -907,22 +907,22 @@ class TableWindowTest : public QObject {
     void computerLevel() {
         Side& side = *side_;
         TableWindow& w = side.window;
-        auto checked = [&w](int command) { return w.ActionFor(command)->isChecked(); };
-        w.UpdateCommandStates();
+        auto checked = [&w](int command) { return w.Menus().ActionFor(command)->isChecked(); };
+        w.Menus().UpdateCommandStates();
         QCOMPARE(w.Options().level, int(LEVEL_STANDARD));
         QVERIFY(checked(CMD_LEVEL_STANDARD) && !checked(CMD_LEVEL_EXPERT));
-        QAction* expert = w.ActionFor(CMD_LEVEL_EXPERT);
+        QAction* expert = w.Menus().ActionFor(CMD_LEVEL_EXPERT);
         QVERIFY(expert->actionGroup() && expert->actionGroup()->isExclusive());
         QCOMPARE(expert->text(), QString("&Expert"));
-        QCOMPARE(w.ActionFor(CMD_LEVEL_STANDARD)->text(), QString("&Standard"));
+        QCOMPARE(w.Menus().ActionFor(CMD_LEVEL_STANDARD)->text(), QString("&Standard"));
         QMenu* submenu = nullptr;
         for (QMenu* m : w.findChildren<QMenu*>())
             if (m->actions().contains(expert)) submenu = m;
-        QVERIFY(submenu && w.OptionsMenu()->actions().contains(submenu->menuAction()));
+        QVERIFY(submenu && w.Menus().OptionsMenu()->actions().contains(submenu->menuAction()));
         QCOMPARE(submenu->title(), QString("C&omputer opponent"));
 
         w.RunCommand(CMD_LEVEL_EXPERT);
-        w.UpdateCommandStates();
+        w.Menus().UpdateCommandStates();
         QVERIFY(!checked(CMD_LEVEL_STANDARD) && checked(CMD_LEVEL_EXPERT));
         QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
         QCOMPARE(ClientSettings(dir_.filePath("gin.conf")).Level(), int(LEVEL_EXPERT));
