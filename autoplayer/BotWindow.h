@@ -77,6 +77,7 @@ class BotWindow : public BotIo {
     void Send() override { link_.SendReliable(0); }
     void HoldDelivery() override { link_.HoldDelivery(); }
     void AdvanceDelivery() override { link_.AdvanceDelivery(); }
+    bool ResumeAgreed() const override { return link_.ResumeAgreed(); }
     void PumpWait(std::uint32_t ms) override { loop_.PumpWait(ms); }
     bool Stopped() const override { return closed_; }
     // Every chat line gets the same answer, half a second later.

@@ -43,6 +43,7 @@ class TableWindow::FlowPresenter final : public MatchObserver {
     void Send() override { w_.link_.SendReliable(w_.OpponentSlot()); }
     void HoldDelivery() override { w_.link_.HoldDelivery(); }
     void AdvanceDelivery() override { w_.link_.AdvanceDelivery(); }
+    bool ResumeAgreed() const override { return w_.link_.ResumeAgreed(); }
 
     bool Presents() const override { return true; }
     void PhaseShown(std::uint8_t phase) override {

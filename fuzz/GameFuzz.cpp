@@ -7,8 +7,9 @@
 // through the codec's readers and the flow's checks and appliers.
 //
 // Input: byte 0 sets up the run (bit 0: the client side is gin's, with the
-// table marks, rather than the computer's; bits 1-2: the variation and the
-// play-to score); bytes 1-4 seed the shuffles; then records, each led by an
+// table marks, rather than the computer's; bits 1-3: the variation and the
+// play-to score; bit 4: both links agreed to resume, so that a state
+// request is answered); bytes 1-4 seed the shuffles; then records, each led by an
 // operation byte:
 //   0-3  the side to move makes the allowed move the next byte picks
 //   4    a frame of raw bytes to one side: target, kind, length, bytes
@@ -227,7 +228,7 @@ struct Match {
                   to.game.phase == phase);
             Check(SnapshotOf(to.game, 0) == hands[0] && SnapshotOf(to.game, 1) == hands[1]);
         } else if ((f.Kind() >= MSG_PLAYER_NAME && f.Kind() <= MSG_PASS_AGAIN) ||
-                   f.Kind() == MSG_STATE_REQUEST) {
+                   (f.Kind() == MSG_STATE_REQUEST && to.ResumeAgreed())) {
             // An accepted message of the game's own kinds has bent the
             // match; so has a state request the server answered, since the
             // client never asked for that answer and refuses it.
@@ -402,6 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.server.maxKnock = (setup & 2) ? 0 : 10;
     static const std::int32_t kPlayTo[4] = {100, 150, 300, 500};
     m.server.playTo = kPlayTo[(setup >> 2) & 3];
+    m.server.resumeAgreed = m.client.resumeAgreed = (setup & 0x10) != 0;
 
     m.Start();
     m.Deliver();

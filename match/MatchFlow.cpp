@@ -422,6 +422,9 @@ bool MatchFlow::ReceiveKind(const NetFrame& in, BusyToken& frame) {
             ToMove();
             return true;
         case MSG_STATE_REQUEST: {
+            // A peer that never agreed to resume does not speak of state:
+            // the kind is one without an action, as for the original rules.
+            if (!observer_.ResumeAgreed()) return true;
             if (side_ != MatchSide::Server) return Refuse(kind, Refusal::WrongSide);
             // Between sequences (the gate is open): the copy is settled.
             MatchStateMessage state = DescribeState();
@@ -430,6 +433,7 @@ bool MatchFlow::ReceiveKind(const NetFrame& in, BusyToken& frame) {
             return true;
         }
         case MSG_MATCH_STATE: {
+            if (!observer_.ResumeAgreed()) return true;
             if (side_ != MatchSide::Client) return Refuse(kind, Refusal::WrongSide);
             if (stateRequests_ == 0) return Refuse(kind, Refusal::NotExpected);
             MatchStateMessage theirs;

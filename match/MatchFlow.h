@@ -106,6 +106,11 @@ class MatchObserver {
     // resume, with its own: `agreed` false when they differed (the
     // server's copy was then taken).
     virtual void ResumeStateChecked(bool /*agreed*/) {}
+    // Whether both ends of the link agreed at the join that a lost link may
+    // be resumed. Only then is a state request a message of the match (the
+    // server answers it); otherwise it is a kind without an action, as any
+    // kind beyond the game's own is. Asked at each request.
+    virtual bool ResumeAgreed() const { return false; }
 
     // ---- the computer opponent's pause of play, and its end ----
     virtual void PumpWait(std::uint32_t /*ms*/) {}

@@ -51,6 +51,9 @@ class MemorySide : public MatchObserver {
     std::uint32_t seed = 1;
     // Whether the side shows a table (the flow then keeps the marks too).
     bool presents = false;
+    // Whether the side's link agreed to resume (a side in memory has none:
+    // the test or tool says).
+    bool resumeAgreed = false;
 
     // The strategy plays the side's moves, without its pause before a pass.
     void PlayByStrategy();
@@ -69,6 +72,7 @@ class MemorySide : public MatchObserver {
     void HoldDelivery() override { ++holds; }
     void AdvanceDelivery() override { ++advances; }
     bool Presents() const override { return presents; }
+    bool ResumeAgreed() const override { return resumeAgreed; }
     void ChooseVariation(std::uint8_t& k, std::int32_t& p) override {
         k = maxKnock;
         p = playTo;

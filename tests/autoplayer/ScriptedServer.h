@@ -28,6 +28,7 @@ class ScriptedServer : public MemorySide {
     void Send() override { link_.SendReliable(1); }
     void HoldDelivery() override { link_.HoldDelivery(); }
     void AdvanceDelivery() override { link_.AdvanceDelivery(); }
+    bool ResumeAgreed() const override { return link_.ResumeAgreed(); }
     void HandScored(bool, std::uint8_t) override { ++hands; }
     bool AskNewMatch(std::uint8_t winner) override {
         matchWinner = winner;

@@ -283,6 +283,37 @@ TEST(MatchFlowRefusal, KeepAliveChatAndUnknownKindsAreReleasedWithoutEffect) {
     EXPECT_EQ(p.client.Released(), p.client.received);
 }
 
+// The state request and its answer belong to links that agreed to resume;
+// between others they are kinds without an action, as for a peer of the
+// original rules: no answer, no refusal, nothing changed, released once.
+TEST(MatchFlow, StateMessagesOnlyWhereResumeWasAgreed) {
+    for (bool agreed : {true, false}) {
+        SCOPED_TRACE(agreed ? "agreed" : "not agreed");
+        MatchPair p;
+        p.server.resumeAgreed = p.client.resumeAgreed = agreed;
+        DealFirstHand(p, true);
+        const std::string serverBefore = StateText(p.server.game);
+        const std::string clientBefore = StateText(p.client.game);
+        const size_t serverSent = p.server.sent.size();
+        EXPECT_TRUE(p.server.Receive(Bare(MSG_STATE_REQUEST)));
+        EXPECT_EQ(p.server.sent.size(), serverSent + (agreed ? 1 : 0));
+        if (agreed) {
+            EXPECT_EQ(p.server.sent.back(), MSG_MATCH_STATE);
+        }
+        p.client.inbox.clear();
+        // An answer the client never asked for.
+        NetFrame state;
+        ComposeMatchState(state, p.server.flow.DescribeState());
+        EXPECT_EQ(p.client.Receive(state), !agreed);
+        EXPECT_EQ(p.client.flow.RefusedCount(), agreed ? 1u : 0u);
+        EXPECT_EQ(p.server.flow.RefusedCount(), 0u);
+        EXPECT_EQ(StateText(p.server.game), serverBefore);
+        EXPECT_EQ(StateText(p.client.game), clientBefore);
+        EXPECT_EQ(p.server.Released(), p.server.received);
+        EXPECT_EQ(p.client.Released(), p.client.received);
+    }
+}
+
 // A client back after a lost link asks for the server's copy and compares
 // it with its own: at every point of whole matches they agree, unless the
 // client's copy was spoiled, and then it takes the server's.

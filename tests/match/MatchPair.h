@@ -51,6 +51,8 @@ struct MatchPair {
           match(server, client) {
         server.game.players[0].name = "Anna";
         client.game.players[0].name = "Boris";
+        // As two programs that can both resume after a lost link.
+        server.resumeAgreed = client.resumeAgreed = true;
     }
 
     DeckTable table;

@@ -256,6 +256,7 @@ class Transport {
     virtual void Hold() {}
     virtual void Advance() {}
     virtual void PumpWait(std::uint32_t) {}
+    virtual bool ResumeAgreed() const { return false; }
 };
 
 // One side of the run: the library's side in memory (or, with a transport,
@@ -292,6 +293,7 @@ class SimSide : public MemorySide {
         if (transport_) transport_->PumpWait(ms);
     }
     bool Stopped() const override { return !run_.stats.ok; }
+    bool ResumeAgreed() const override { return transport_ ? transport_->ResumeAgreed() : resumeAgreed; }
     void OwnMoveApplied() override {
         if (!sent_.empty()) DigestInto(sent_.back(), game, false);
     }
@@ -455,6 +457,7 @@ class LinkTransport : public Transport {
     void Hold() override { link_.HoldDelivery(); }
     void Advance() override { link_.AdvanceDelivery(); }
     void PumpWait(std::uint32_t ms) override { world_.PumpWait(ms); }
+    bool ResumeAgreed() const override { return link_.ResumeAgreed(); }
 
   private:
     NetLink& link_;
