@@ -297,8 +297,8 @@ void TableMenus::MenuHovered(QAction* action) {
     const int command = action && action->data().isValid() ? action->data().toInt() : 0;
     const char* prompt = MenuPrompts().value(command, nullptr);
     status_.MenuPrompt(prompt   ? QCoreApplication::translate("gin", prompt)
-                        : action ? action->statusTip()
-                                 : QString());
+                       : action ? action->statusTip()
+                                : QString());
 }
 
 void TableMenus::RunCommand(int command) {

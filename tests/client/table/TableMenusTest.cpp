@@ -41,12 +41,17 @@ class TableMenusTest : public QObject {
         };
         const std::vector<std::vector<Choice>> groups = {
             {{CMD_ANIM_SLOW, [&] { return s.window.Options().animDelay == 350 && s.settings.Anim() == 350; }},
-             {CMD_ANIM_NORMAL, [&] { return s.window.Options().animDelay == 200 && s.settings.Anim() == 200; }},
+             {CMD_ANIM_NORMAL,
+              [&] { return s.window.Options().animDelay == 200 && s.settings.Anim() == 200; }},
              {CMD_ANIM_FAST, [&] { return s.window.Options().animDelay == 50 && s.settings.Anim() == 50; }}},
             {{CMD_LEVEL_STANDARD,
-              [&] { return s.window.Options().level == LEVEL_STANDARD && s.settings.Level() == LEVEL_STANDARD; }},
+              [&] {
+                  return s.window.Options().level == LEVEL_STANDARD && s.settings.Level() == LEVEL_STANDARD;
+              }},
              {CMD_LEVEL_EXPERT,
-              [&] { return s.window.Options().level == LEVEL_EXPERT && s.settings.Level() == LEVEL_EXPERT; }}},
+              [&] {
+                  return s.window.Options().level == LEVEL_EXPERT && s.settings.Level() == LEVEL_EXPERT;
+              }}},
             {{CMD_LANGUAGE_SYSTEM, [&] { return s.settings.Language().isEmpty(); }},
              {CMD_LANGUAGE_EN, [&] { return s.settings.Language() == "en"; }},
              {CMD_LANGUAGE_DE, [&] { return s.settings.Language() == "de"; }},
@@ -55,9 +60,12 @@ class TableMenusTest : public QObject {
              {CMD_ATTEMPTS_5, [&] { return s.link.AttemptLimit() == 5 && s.settings.IntRa() == 5; }},
              {CMD_ATTEMPTS_10, [&] { return s.link.AttemptLimit() == 10 && s.settings.IntRa() == 10; }}},
             {{CMD_INTERVAL_5, [&] { return s.link.ResendInterval() == 5000 && s.settings.IntRt() == 5000; }},
-             {CMD_INTERVAL_10, [&] { return s.link.ResendInterval() == 10000 && s.settings.IntRt() == 10000; }},
-             {CMD_INTERVAL_20, [&] { return s.link.ResendInterval() == 20000 && s.settings.IntRt() == 20000; }},
-             {CMD_INTERVAL_30, [&] { return s.link.ResendInterval() == 30000 && s.settings.IntRt() == 30000; }}},
+             {CMD_INTERVAL_10,
+              [&] { return s.link.ResendInterval() == 10000 && s.settings.IntRt() == 10000; }},
+             {CMD_INTERVAL_20,
+              [&] { return s.link.ResendInterval() == 20000 && s.settings.IntRt() == 20000; }},
+             {CMD_INTERVAL_30,
+              [&] { return s.link.ResendInterval() == 30000 && s.settings.IntRt() == 30000; }}},
             {{CMD_AUTOCHECK_NONE,
               [&] { return s.window.Options().autocheck == 0 && !s.window.AutocheckRunning(); }},
              {CMD_AUTOCHECK_15,
@@ -67,8 +75,10 @@ class TableMenusTest : public QObject {
              {CMD_AUTOCHECK_60,
               [&] { return s.window.Options().autocheck == 60000 && s.settings.TimeOut() == 60000; }}},
             {{CMD_GRACE_NONE, [&] { return s.link.ResumeGrace() == 0 && s.settings.ResumeGrace() == 0; }},
-             {CMD_GRACE_1, [&] { return s.link.ResumeGrace() == 60000 && s.settings.ResumeGrace() == 60000; }},
-             {CMD_GRACE_3, [&] { return s.link.ResumeGrace() == 180000 && s.settings.ResumeGrace() == 180000; }},
+             {CMD_GRACE_1,
+              [&] { return s.link.ResumeGrace() == 60000 && s.settings.ResumeGrace() == 60000; }},
+             {CMD_GRACE_3,
+              [&] { return s.link.ResumeGrace() == 180000 && s.settings.ResumeGrace() == 180000; }},
              {CMD_GRACE_10,
               [&] { return s.link.ResumeGrace() == 600000 && s.settings.ResumeGrace() == 600000; }}},
             {{CMD_ZOOM_100, [&] { return s.window.TableScale() == 1.0 && s.settings.Zoom() == 100; }},
@@ -88,8 +98,9 @@ class TableMenusTest : public QObject {
                 for (const Choice& c : group) {
                     QAction* a = menus.ActionFor(c.command);
                     QVERIFY2(a && a->isCheckable(), QByteArray::number(c.command).constData());
-                    QVERIFY2(a->isChecked() == (c.command == chosen->command),
-                             (name + " chosen, " + QByteArray::number(c.command) + " marked wrong").constData());
+                    QVERIFY2(
+                        a->isChecked() == (c.command == chosen->command),
+                        (name + " chosen, " + QByteArray::number(c.command) + " marked wrong").constData());
                 }
             }
         }
