@@ -41,24 +41,14 @@ void TableWindow::InstallResume() {
         "gin", "Stop waiting for the opponent to come back and end the match (Escape)"));
     giveUpButton_->hide();
     connect(giveUpButton_, &QPushButton::clicked, this, [this] { GiveUpWaiting(); });
-    PlaceGiveUpButton();
+    giveUpButton_->setFont(TableFont());
+    zoom_->Pin(giveUpButton_, kGiveUpRect, 12);
     link_.SetSuspendHook([this](bool suspended) { OnLinkSuspended(suspended); });
     // Back as the client: the server's copy of the match is asked for and
     // checked against this one (and taken where they differ).
     link_.SetResumedHook([this] {
         if (flow_ && link_.GetRole() == ROLE_CLIENT) flow_->RequestResumeState();
     });
-}
-
-void TableWindow::PlaceGiveUpButton() {
-    if (!giveUpButton_) return;
-    const QRect table = Viewport().TableRect();
-    auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-    giveUpButton_->setGeometry(table.x() + scaled(kGiveUpRect.left), table.y() + scaled(kGiveUpRect.top),
-                               scaled(kGiveUpRect.right - kGiveUpRect.left),
-                               scaled(kGiveUpRect.bottom - kGiveUpRect.top));
-    QFont font = passButton_->font();
-    giveUpButton_->setFont(font);
 }
 
 void TableWindow::OnLinkSuspended(bool suspended) {

@@ -31,6 +31,15 @@
 
 namespace gin {
 
+namespace {
+
+// The Cancel button of the wait for a server, in table units.
+constexpr Rect kCancelRect{470, 281, 540, 301};
+// The invite code of a game hosted online, in the middle of the empty table.
+constexpr Rect kInviteRect{100, 120, 500, 250};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -64,9 +73,6 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
 
     passButton_ = new QPushButton(QCoreApplication::translate("gin", "Pass"), view_);
     passButton_->setFont(TableFont());
-    passButton_->setGeometry(kPassButtonRect.left, kPassButtonRect.top,
-                             kPassButtonRect.right - kPassButtonRect.left,
-                             kPassButtonRect.bottom - kPassButtonRect.top);
     passButton_->setFocusPolicy(Qt::NoFocus);
     passButton_->setAccessibleDescription(
         QCoreApplication::translate("gin", "Refuse the upcard offered (P)"));
@@ -95,19 +101,19 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     CreateMenus();
     hintSearch_.SetBackground(services.background);
 
-    dpr_ = devicePixelRatioF();
-    // The first start takes the largest table size that fits the screen.
-    if (settings_.Window().isEmpty() && !settings_.HasZoom()) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        settings_.SetZoom(screen ? LargestFittingZoom(screen->availableGeometry().size()) : 100);
-    }
-    scale_ = settings_.Zoom() / 100.0;
-    renderer_.NewImage(RenderRatio());
+    TableZoom::Hooks zoomHooks;
+    zoomHooks.pictures = [this] { LoadCardImages(); };
+    zoomHooks.redraw = [this] { Redraw(); };
+    zoom_ = std::make_unique<TableZoom>(*this, *view_, *status_, settings_, renderer_, std::move(zoomHooks));
+    zoom_->Pin(passButton_, kPassButtonRect, 12, "Pass");
+    // Cancel, while a client waits for its server, stands where Pass would.
+    zoom_->Pin(cancelButton_, kCancelRect, 12, "Cancel");
+    zoom_->Pin(inviteLabel_, kInviteRect, 15);
 
     // The window opens with the table at least at its own size; the chosen
     // table size makes it larger, and the player may resize it freely, once
     // shown down to three quarters of the table (showEvent).
-    LayoutChrome();
+    zoom_->LayoutChrome();
     setMinimumSize(minimumSizeHint().expandedTo(QSize(kTableWidth, 0)));
     resize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -156,7 +162,8 @@ void TableWindow::CreateInput() {
     hooks.cardSound = [this] { PlaySound("card.wav", options_.SoundOn()); };
     hooks.cursor = [this](bool down) {
         view_->setCursor(
-            down ? ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor))
+            down ? ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor),
+                                zoom_->Scale())
                  : QCursor(Qt::ArrowCursor));
     };
     hooks.beforeMove = [this] { SyncSide(); };
@@ -192,8 +199,8 @@ void TableWindow::CreateMenus() {
         timer3_ = kNoTimer;
         StartTimer3();
     };
-    hooks.zoom = [this](int percent) { ApplyZoom(percent); };
-    hooks.zoomPercent = [this] { return static_cast<int>(std::lround(scale_ * 100)); };
+    hooks.zoom = [this](int percent) { zoom_->ApplyZoom(percent); };
+    hooks.zoomPercent = [this] { return static_cast<int>(std::lround(zoom_->Scale() * 100)); };
     hooks.hint = [this] { ShowHint(); };
     hooks.sort = [this](bool byMelds) { input_->SortHand(byMelds); };
     hooks.faces = [this](const QString& faces) { SetFaces(faces); };
@@ -219,13 +226,7 @@ void TableWindow::LoadCardImages() {
 
 void TableWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ScreenChangeInternal) {
-        const qreal dpr = devicePixelRatioF();
-        if (dpr != dpr_) {
-            dpr_ = dpr;
-            RebuildForRatio();
-        }
-    }
+    if (event->type() == QEvent::ScreenChangeInternal && zoom_) zoom_->SetScreenRatio(devicePixelRatioF());
 }
 
 void TableWindow::Redraw() {

@@ -4,13 +4,13 @@
 // The window wires parts that keep their own state: TableInput turns the
 // mouse and the keys into Moves, TableRenderer draws the table from the game
 // record into an off-screen image (painting copies the top 600 x 377 of it),
-// TableStatusBar shows the panes, TableOptions holds the Options menu's
-// choices, MatchRecorder the hands' and matches' records; the match flow
-// (match/MatchFlow.h) is presented by the FlowPresenter (TableFlow.cpp). Every
-// move goes the same way on both sides: the flow plays it on player 0, the
-// codec writes the message into NetLink's outgoing buffer and SendReliable
-// sends it; on the other side NetNotify hands the frame over, the codec reads
-// it and the same operation runs on player 1.
+// TableStatusBar shows the panes, TableMenus builds the menus and runs their
+// commands, TableZoom keeps the table's scale and what stands on the table at
+// its places, TableOptions holds the Options menu's choices, MatchRecorder
+// the hands' and matches' records; the match flow (match/MatchFlow.h) is
+// presented by the FlowPresenter (TableFlow.cpp). Every move goes the same way on both sides: the flow plays
+// it on player 0, the codec writes the message into NetLink's outgoing buffer and SendReliable sends it; on
+// the other side NetNotify hands the frame over, the codec reads it and the same operation runs on player 1.
 #pragma once
 
 #include <QImage>
@@ -37,6 +37,7 @@
 #include "client/TableRenderer.h"
 #include "client/TableStatusBar.h"
 #include "client/TableViewport.h"
+#include "client/TableZoom.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/Background.h"
@@ -103,31 +104,9 @@ class TableWindow : public QMainWindow {
     void Redraw();
     const TableRenderer& Renderer() const { return renderer_; }
 
-    // ---- scale (TableScale.cpp) ----
-    // The table keeps its layout in 600 x 377 logical units and is drawn
-    // scaled to fit its view, aspect kept, in steps of 5 %; 1 is its own size.
-    qreal TableScale() const { return scale_; }
-    // The largest scale the table is rendered at: the one that fills the
-    // largest screen, and at least kMaxScaleAnyScreen.
-    static constexpr qreal kMaxScaleAnyScreen = 4.0;
-    static qreal MaxTableScale();
-    // The window may be made smaller than the table's own size, down to this.
-    static constexpr qreal kMinTableScale = 0.75;
-    // The largest of the Table size commands whose window fits well on a
-    // screen with this much room (the first start's size).
-    static int LargestFittingZoom(QSize available);
-    // The pixel ratio the table image and the card pictures are drawn at:
-    // the screen's times the scale, but never below one pixel a unit (Qt's
-    // painter does not scale positions for a ratio below 1); a table shown
-    // smaller than that is scaled down when it is painted.
-    qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
-    // Where the table lies in the view, and the conversions to and from table units.
-    TableViewport Viewport() const;
-    // The Table size commands: the window is resized to show the table at
-    // that size, and the choice is stored as `Zoom`.
-    void ApplyZoom(int percent);
-    // The scale that fits the view as it now is.
-    void FitTableToView();
+    // ---- scale (client/TableZoom.h) ----
+    TableZoom& Zoom() { return *zoom_; }
+    const TableZoom& Zoom() const { return *zoom_; }
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
     // The card faces, as the Card faces menu chooses them: the id of a KDE
@@ -261,14 +240,9 @@ class TableWindow : public QMainWindow {
         void operator()(FlowPresenter* p) const;
     };
 
-    void SetTableScale(qreal scale);
-    // The pointer at the table's scale, its hot spot kept on the same point of the picture.
-    QCursor ScaledCursor(const QCursor& cursor) const;
     void PaintHint(QPainter& p);
     // What the hint was given for: the phase and the cards of the position.
     std::uint64_t HintPosition() const;
-    void RebuildForRatio();
-    void LayoutChrome();
     void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
     void ShowPhaseText(std::uint8_t phase);
@@ -295,7 +269,6 @@ class TableWindow : public QMainWindow {
     void OnLinkSuspended(bool suspended);
     void ShowReturnCountdown();
     void StopReturnCountdown();
-    void PlaceGiveUpButton();
 
     NetLink& link_;
     Meeting* meeting_ = nullptr;
@@ -333,9 +306,8 @@ class TableWindow : public QMainWindow {
 
     // Drawing.
     TableRenderer renderer_;
-    qreal dpr_ = 1.0;
-    qreal scale_ = 1.0;
     std::unique_ptr<TableStatusBar> status_;
+    std::unique_ptr<TableZoom> zoom_;
 
     std::unique_ptr<TableInput> input_;
     TableView* view_ = nullptr;

@@ -81,10 +81,10 @@ class TableMenusTest : public QObject {
               [&] { return s.link.ResumeGrace() == 180000 && s.settings.ResumeGrace() == 180000; }},
              {CMD_GRACE_10,
               [&] { return s.link.ResumeGrace() == 600000 && s.settings.ResumeGrace() == 600000; }}},
-            {{CMD_ZOOM_100, [&] { return s.window.TableScale() == 1.0 && s.settings.Zoom() == 100; }},
-             {CMD_ZOOM_125, [&] { return s.window.TableScale() == 1.25 && s.settings.Zoom() == 125; }},
-             {CMD_ZOOM_150, [&] { return s.window.TableScale() == 1.5 && s.settings.Zoom() == 150; }},
-             {CMD_ZOOM_200, [&] { return s.window.TableScale() == 2.0 && s.settings.Zoom() == 200; }}},
+            {{CMD_ZOOM_100, [&] { return s.window.Zoom().Scale() == 1.0 && s.settings.Zoom() == 100; }},
+             {CMD_ZOOM_125, [&] { return s.window.Zoom().Scale() == 1.25 && s.settings.Zoom() == 125; }},
+             {CMD_ZOOM_150, [&] { return s.window.Zoom().Scale() == 1.5 && s.settings.Zoom() == 150; }},
+             {CMD_ZOOM_200, [&] { return s.window.Zoom().Scale() == 2.0 && s.settings.Zoom() == 200; }}},
         };
         for (const auto& group : groups) {
             // Backwards too, so that a choice never only keeps what was there.

@@ -113,7 +113,7 @@ class TableWindowTest : public QObject {
         // Resizable; until shown, never smaller than the table at its own size.
         QCOMPARE(w.minimumSize().width(), 600);
         QVERIFY(w.maximumSize().width() > 600);
-        QCOMPARE(w.TableScale(), 1.0);
+        QCOMPARE(w.Zoom().Scale(), 1.0);
         QCOMPARE(w.Status().PaneText(0), QString("Please wait for connection..."));
         QVERIFY(!w.PassVisible());
         QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
@@ -175,7 +175,7 @@ class TableWindowTest : public QObject {
             int percent;
         } cases[] = {{{800, 600}, 100},  {{1024, 738}, 125},  {{1280, 770}, 125},
                      {{1600, 860}, 150}, {{1920, 1040}, 200}, {{3840, 2120}, 200}};
-        for (const auto& c : cases) QCOMPARE(TableWindow::LargestFittingZoom(c.available), c.percent);
+        for (const auto& c : cases) QCOMPARE(LargestFittingZoom(c.available), c.percent);
     }
 
     // Once shown, the window may be made smaller than the table's own size,
@@ -187,27 +187,29 @@ class TableWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize().width(), 450);
         w.resize(300, 200);
-        QTRY_COMPARE(w.TableScale(), 0.75);
+        QTRY_COMPARE(w.Zoom().Scale(), 0.75);
         QCOMPARE(w.width(), 450);
         // The cards stand where the layout puts them at that scale: the last
         // card of the hand, and the green just right of it.
         DealSeeded(*side_, 3, PhaseDraw);
         const QImage shot = w.View()->grab().toImage();
         const Rect last = SlotRect(0, 9);
-        const QPoint inside = w.Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
-        const QPoint beyond = w.Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
+        const QPoint inside =
+            w.Zoom().Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
+        const QPoint beyond =
+            w.Zoom().Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
         const qreal r = shot.devicePixelRatio();
         QVERIFY(shot.pixel(inside * r) != kGreen);
         QCOMPARE(shot.pixel(beyond * r), kGreen);
         w.resize(900, 640);
-        QTRY_COMPARE(w.TableScale(), 1.5);
+        QTRY_COMPARE(w.Zoom().Scale(), 1.5);
         QVERIFY(w.close());
 
         Side again(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
         again.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again.window));
         QCOMPARE(again.window.size(), QSize(900, 640));
-        QTRY_COMPARE(again.window.TableScale(), 1.5);
+        QTRY_COMPARE(again.window.Zoom().Scale(), 1.5);
     }
 
     void paintCopiesOnlyTheTableArea() {
