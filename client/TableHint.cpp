@@ -79,7 +79,7 @@ void TableWindow::ShowHint() {
         view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
             if (position != HintPosition() || renderer_.HandEndShown()) return;
             // The search knows the rules; the flow has the last word.
-            if (flow_->Check(move) != LocalRefusal::None) return;
+            if (Flow().Check(move) != LocalRefusal::None) return;
             hint_ = GivenHint{move, position};
             switch (move.kind) {
                 case MoveKind::TakeStock:

@@ -328,7 +328,7 @@ void TableMenus::RunCommand(int command) {
             if (ActionFor(CMD_COMPUTER)->isEnabled() && hooks_.launchComputer) hooks_.launchComputer();
             break;
         case CMD_SCORE:
-            if (options_.SoundOn() && prompts_.playSound) prompts_.playSound(QStringLiteral("score.wav"));
+            prompts_.PlaySound("score.wav", options_.SoundOn());
             if (prompts_.showScore) prompts_.showScore();
             break;
         case CMD_STATISTICS:

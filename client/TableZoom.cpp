@@ -137,7 +137,8 @@ void TableZoom::ApplyZoom(int percent) {
     if (window_.isMaximized() || window_.isFullScreen()) window_.showNormal();
     // The bars around the view as they are laid out now (a change of the
     // status bar's height may still be pending).
-    if (QWidget* central = window_.centralWidget(); central && central->layout()) central->layout()->activate();
+    if (QWidget* central = window_.centralWidget(); central && central->layout())
+        central->layout()->activate();
     const QSize chrome = window_.size() - view_.size();
     // The bar the window was built with; it lives in the central column, so
     // QMainWindow::statusBar() would make another one.
@@ -165,7 +166,8 @@ void TableZoom::Place(const Pinned& pinned, const QRect& table) const {
     font.setPixelSize(scaled(pinned.fontPx));
     const Rect& r = pinned.place;
     int extra = 0;
-    if (const auto* button = qobject_cast<const QAbstractButton*>(pinned.widget); button && pinned.widenFrom) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(pinned.widget);
+        button && pinned.widenFrom) {
         const QFontMetrics metrics(font);
         extra = std::max(0, metrics.horizontalAdvance(button->text()) -
                                 metrics.horizontalAdvance(QLatin1String(pinned.widenFrom)));

@@ -67,7 +67,7 @@ class TableMenusTest : public QObject {
              {CMD_INTERVAL_30,
               [&] { return s.link.ResendInterval() == 30000 && s.settings.IntRt() == 30000; }}},
             {{CMD_AUTOCHECK_NONE,
-              [&] { return s.window.Options().autocheck == 0 && !s.window.AutocheckRunning(); }},
+              [&] { return s.window.Options().autocheck == 0 && !s.window.Session().AutocheckRunning(); }},
              {CMD_AUTOCHECK_15,
               [&] { return s.window.Options().autocheck == 15000 && s.settings.TimeOut() == 15000; }},
              {CMD_AUTOCHECK_30,

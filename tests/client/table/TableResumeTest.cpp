@@ -322,7 +322,7 @@ class TableResumeTest : public QObject {
         }
         t.world.RunFor(100);
         QCOMPARE(t.server.messages, std::vector<QString>{kLostText});
-        QVERIFY(t.server.window.OpponentLeft());
+        QVERIFY(t.server.window.Session().OpponentLeft());
         QVERIFY(!t.server.window.WaitingForReturn());
         QVERIFY(!t.server.window.GiveUpButton()->isVisible());
         QVERIFY(!t.server.window.Status().Notice().startsWith("Connection lost"));

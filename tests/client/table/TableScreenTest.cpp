@@ -70,7 +70,8 @@ class TableScreenTest : public QObject {
             return bot.waitForStarted(5000);
         };
         window.Prompts().playSound = [](const QString&) {};  // no audio device under xvfb
-        if (window.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (window.Session().ComputerOpponentPath().isEmpty())
+            QSKIP("autoplayer is not built beside the tests");
 
         // Answers the modal dialogs as they come, after a picture of the first
         // of each kind. It runs before the window is shown: the table's

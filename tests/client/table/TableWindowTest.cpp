@@ -251,9 +251,10 @@ class TableWindowTest : public QObject {
         side_->game.maxKnock = 0;
         side_->game.players[0].gamesWon = 2;
         side_->game.players[1].gamesWon = 1;
-        w.ShowMatchInfo();
-        w.ShowUnmatched(7);
-        w.ShowGamesWon();
+        MatchObserver& flow = w.Flow().Observer();
+        flow.MatchInfo();
+        flow.Unmatched(7);
+        flow.GamesWon();
         QCOMPARE(w.Status().PaneText(1), QString("Play to: 150"));
         QCOMPARE(w.Status().PaneText(2), QString("Max. knock score: 0"));
         QCOMPARE(w.Status().PaneText(3), QString("7"));
@@ -455,7 +456,7 @@ class TableWindowTest : public QObject {
         QVERIFY(checked(CMD_INTERVAL_20) && !checked(CMD_INTERVAL_10));
         QCOMPARE(side_->link.ResendInterval(), 20000u);
         QVERIFY(checked(CMD_AUTOCHECK_30) && !checked(CMD_AUTOCHECK_NONE));
-        QVERIFY(w.AutocheckRunning());
+        QVERIFY(w.Session().AutocheckRunning());
         QVERIFY(!checked(CMD_SOUND));
         QCOMPARE(checked(CMD_START_NOTICE), w.Options().startNotice == 0);
         // Stored at once.
@@ -469,7 +470,7 @@ class TableWindowTest : public QObject {
         w.Menus().UpdateCommandStates();
         QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         w.RunCommand(CMD_AUTOCHECK_NONE);
-        QVERIFY(!w.AutocheckRunning());
+        QVERIFY(!w.Session().AutocheckRunning());
     }
 
     // Every menu command shows its prompt while highlighted, from the menu
@@ -662,8 +663,8 @@ class TableWindowTest : public QObject {
         AnswerStartOnce(side, StartChoice{"Boris", MODE_JOIN, "10.0.0.77"}, given);  // nobody serves there
         side.window.show();
         world_->RunFor(150);
-        QVERIFY(side.window.ConnectStarted());
-        QVERIFY(side.window.CancelButton()->isVisible());
+        QVERIFY(side.window.Session().ConnectStarted());
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
         side.window.Menus().UpdateCommandStates();
         QVERIFY(!side.window.Menus().ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
         world_->RunFor(29000);
@@ -750,11 +751,11 @@ class TableWindowTest : public QObject {
         QVERIFY(!urls->empty());
         QVERIFY((*urls)[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
         QCOMPARE(side.link.GetRole(), ROLE_SERVER);
-        QVERIFY(side.window.InviteLabel()->isVisible());
-        QVERIFY(side.window.InviteLabel()->text().contains("K7X-2QF"));
+        QVERIFY(side.window.Session().InviteLabel()->isVisible());
+        QVERIFY(side.window.Session().InviteLabel()->text().contains("K7X-2QF"));
         QVERIFY(side.window.windowTitle().contains("K7X-2QF"));
-        side.window.OnNetNotify(NOTIFY_CLIENT_JOINED);
-        QVERIFY(!side.window.InviteLabel()->isVisible());
+        side.window.Session().OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QVERIFY(!side.window.Session().InviteLabel()->isVisible());
     }
 
     // A meeting that fails while the friend waits says why in the box's
@@ -801,11 +802,11 @@ class TableWindowTest : public QObject {
                                                                                        };
         side.window.show();
         world_->RunFor(150);
-        QVERIFY(side.window.CancelButton()->isVisible());
-        QCOMPARE(side.window.CancelButton()->text(), QString("Cancel"));
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
+        QCOMPARE(side.window.Session().CancelButton()->text(), QString("Cancel"));
         world_->RunFor(10000);
-        QTest::mouseClick(side.window.CancelButton(), Qt::LeftButton);
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QTest::mouseClick(side.window.Session().CancelButton(), Qt::LeftButton);
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
         world_->RunFor(10);
         QCOMPARE(given.size(), std::size_t(2));
@@ -815,7 +816,7 @@ class TableWindowTest : public QObject {
         QVERIFY(side.messages.empty());
         QCOMPARE(given.size(), std::size_t(2));
         QVERIFY(side.window.isVisible());
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
     }
 
     // With the real start dialogs: started as "gin --join 10.0.0.77 --name
@@ -853,15 +854,15 @@ class TableWindowTest : public QObject {
         side.window.show();
         world_->RunFor(150);
         QVERIFY(seen.isEmpty());  // the command line answered every question
-        QVERIFY(side.window.CancelButton()->isVisible());
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
         world_->RunFor(30000);
         QCOMPARE(side.messages.size(), std::size_t(1));
         world_->RunFor(10);
         QCOMPARE(seen, (QStringList{QString("start Boris %1").arg(MODE_JOIN), "address 10.0.0.77"}));
         world_->RunFor(3000);
-        QVERIFY(side.window.Connected());
+        QVERIFY(side.window.Session().Connected());
         QCOMPARE(side.settings.Server(), QString("10.0.0.5"));
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
         QCOMPARE(side.messages.size(), std::size_t(1));
     }
 
@@ -882,7 +883,7 @@ class TableWindowTest : public QObject {
         world_->RunFor(150);
         side.window.Menus().UpdateCommandStates();
         QAction* f2 = side.window.Menus().ActionFor(CMD_COMPUTER);
-        if (side.window.ComputerOpponentPath().isEmpty()) {
+        if (side.window.Session().ComputerOpponentPath().isEmpty()) {
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
         }
@@ -931,7 +932,7 @@ class TableWindowTest : public QObject {
 
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (w.Session().ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
         const QString argument = side.launched[0].section(' ', 1);
@@ -964,7 +965,7 @@ class TableWindowTest : public QObject {
         TableWindow& w = side.window;
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (w.Session().ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_LEVEL_STANDARD);
         QCOMPARE(w.Status().PaneText(0),
                  QString("Please wait for connection... F2 - run the computer opponent"));
@@ -1035,7 +1036,7 @@ class TableWindowTest : public QObject {
         } watch;
         watch.changes = &changes;
         w.installEventFilter(&watch);
-        w.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        w.Session().OnNetNotify(NOTIFY_CLIENT_JOINED);
         QCoreApplication::processEvents();
         w.removeEventFilter(&watch);
         QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
@@ -1043,7 +1044,7 @@ class TableWindowTest : public QObject {
                  noticeOn ? 1 : 0);
         QCOMPARE(w.isMinimized(), minimised);
         QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
-        QVERIFY(w.Connected());
+        QVERIFY(w.Session().Connected());
     }
 
     void commandLine_data() {

@@ -35,21 +35,24 @@ class TableZoomTest : public QObject {
             qreal scale;
         };
         const Case cases[] = {
-            {{600, 377}, 1.0},    {{599, 376}, 1.0},  // a pixel short of the table is its own size
-            {{598, 377}, 0.95},   {{631, 397}, 1.05}, {{900, 377}, 1.0},  // the narrower side decides
-            {{1200, 1000}, 2.0},  {{300, 200}, kMinTableScale},           {{600, 300}, 0.75},
-            {{60000, 40000}, MaxTableScale()},
+            {{600, 377}, 1.0},   {{599, 376}, 1.0},  // a pixel short of the table is its own size
+            {{598, 377}, 0.95},  {{631, 397}, 1.05},
+            {{900, 377}, 1.0},  // the narrower side decides
+            {{1200, 1000}, 2.0}, {{300, 200}, kMinTableScale},
+            {{600, 300}, 0.75},  {{60000, 40000}, MaxTableScale()},
         };
         for (const Case& c : cases) {
             const int before = pictures;
             const qreal old = zoom.Scale();
             view->resize(c.view);
             zoom.FitTableToView();
-            const QByteArray name = QByteArray::number(c.view.width()) + "x" + QByteArray::number(c.view.height());
+            const QByteArray name =
+                QByteArray::number(c.view.width()) + "x" + QByteArray::number(c.view.height());
             QVERIFY2(qFuzzyCompare(zoom.Scale(), c.scale), name.constData());
             // Rendered at the screen's pixels a unit, at least one.
-            QVERIFY2(qFuzzyCompare(renderer.Ratio(), std::max<qreal>(1.0, c.scale * window.devicePixelRatioF())),
-                     name.constData());
+            QVERIFY2(
+                qFuzzyCompare(renderer.Ratio(), std::max<qreal>(1.0, c.scale * window.devicePixelRatioF())),
+                name.constData());
             // The pictures are loaded again only when the scale changes.
             QVERIFY2((pictures > before) == (zoom.Scale() != old), name.constData());
         }
