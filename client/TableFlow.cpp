@@ -168,7 +168,6 @@ TableWindow::~TableWindow() {
     if (countdownTimer_ != kNoTimer) timers_.Kill(countdownTimer_);
     countdownTimer_ = kNoTimer;
     // The flow goes before its presenter, and the input that plays on it first.
-    busyToken_.reset();
     input_.reset();
     session_.reset();
     presenter_.reset();
@@ -193,30 +192,6 @@ void TableWindow::CreateSession(const TableServices& services, QuickStart quick)
                                               view_, std::move(quick), std::move(hooks));
 }
 
-// ---------------------------------------------------------------------------
-// Phases
-
-void TableWindow::SetPhase(std::uint8_t phase) {
-    Flow().SetPhase(phase);
-}
-
-// ---------------------------------------------------------------------------
-// Busy and the delivery hold. The flow holds its own sequences and releases
-// every delivered frame itself; these two bracket a caller's sequence of its
-// own, which always holds delivery (a delivered frame is the flow's).
-
-void TableWindow::BeginBusy(bool) {
-    if (!busyToken_) busyToken_.emplace(Flow().Hold());
-}
-
-void TableWindow::EndBusy() {
-    busyToken_.reset();
-}
-
-bool TableWindow::Busy() const {
-    return session_->Flow().Busy();
-}
-
 void TableWindow::Step(bool withSound) {
     Redraw();
     prompts_.PlaySound("card.wav", withSound && options_.SoundOn());
@@ -224,33 +199,18 @@ void TableWindow::Step(bool withSound) {
 }
 
 // ---------------------------------------------------------------------------
-// Hands and matches
-
-void TableWindow::ChooseVariation() {
-    session_->SyncSide();
-    Flow().ChooseVariation();
-}
-
-void TableWindow::StartHandAsServer() {
-    session_->SyncSide();
-    Flow().StartHandAsServer();
-}
-
-void TableWindow::EndMatch(int winner) {
-    session_->SyncSide();
-    Flow().EndMatch(static_cast<std::uint8_t>(winner));
-}
+// Pass
 
 void TableWindow::OnPass() {
     if (WaitingForReturn()) return;
-    Flow().Pass();
+    session_->Flow().Pass();
 }
 
 // ---------------------------------------------------------------------------
 // Closing
 
 void TableWindow::closeEvent(QCloseEvent* event) {
-    if (Busy()) {
+    if (session_->Flow().Busy()) {
         event->ignore();
         return;
     }

@@ -47,7 +47,7 @@ void TableWindow::InstallResume() {
     // Back as the client: the server's copy of the match is asked for and
     // checked against this one (and taken where they differ).
     link_.SetResumedHook([this] {
-        if (link_.GetRole() == ROLE_CLIENT) Flow().RequestResumeState();
+        if (link_.GetRole() == ROLE_CLIENT) session_->Flow().RequestResumeState();
     });
 }
 

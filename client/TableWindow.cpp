@@ -141,7 +141,7 @@ void TableWindow::CreateInput() {
     hooks.paused = [this] { return WaitingForReturn(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return options_.animDelay; };
-    input_ = std::make_unique<TableInput>(game_, Flow(), timers_, std::move(hooks));
+    input_ = std::make_unique<TableInput>(game_, session_->Flow(), timers_, std::move(hooks));
 }
 
 void TableWindow::CreateMenus() {

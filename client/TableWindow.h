@@ -91,14 +91,7 @@ class TableWindow : public QMainWindow {
     const TableOptions& Options() const { return options_; }
     TableOptions& Options() { return options_; }
 
-    // ---- flow (match/MatchFlow.h; the window presents it) ----
-    void SetPhase(std::uint8_t phase);
-    // A sequence of the caller's own: busy, with delivery held until EndBusy.
-    void BeginBusy(bool hold = true);
-    void EndBusy();
-    void ChooseVariation();
-    void StartHandAsServer();
-    void EndMatch(int winner);
+    // ---- the Pass button; the match flow itself is the session's ----
     void OnPass();
 
     // ---- the player's input (client/TableInput.h) ----
@@ -151,8 +144,6 @@ class TableWindow : public QMainWindow {
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
-    bool Busy() const;
-    MatchFlow& Flow() { return session_->Flow(); }
     GameState& Game() { return game_; }
 
     ClientSettings& Settings() { return settings_; }
@@ -208,7 +199,6 @@ class TableWindow : public QMainWindow {
     // Flow fields.
     std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
     std::unique_ptr<TableSession> session_;
-    std::optional<MatchFlow::BusyToken> busyToken_;
     TableOptions options_;
     void ApplyFaces();
     // A request from outside to end (QuitRequested): the window closes

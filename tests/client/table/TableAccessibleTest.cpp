@@ -77,7 +77,7 @@ class TableAccessibleTest : public QObject {
         g.ResetHand();
         g.ShuffleWithSeed(11);
         g.DealHand();
-        side_->window.SetPhase(PhaseUpcardFirst);
+        side_->window.Session().Flow().SetPhase(PhaseUpcardFirst);
         side_->window.Redraw();
         side_->window.Prompts().playSound = [](const QString&) {};
     }

@@ -239,8 +239,9 @@ class TableMatchTest : public QObject {
             world.RunFor(acted ? 1 : 0);
             for (int i = 0; i < 20 && !waiting; ++i) {
                 world.RunFor(1);
-                waiting = server.window.Flow().OpponentToMove() && server.link.SendQueueSize(1) == 0 &&
-                          !server.window.Busy() && server.game.players[0].slots[10].present != FLAG_YES;
+                waiting = server.window.Session().Flow().OpponentToMove() &&
+                          server.link.SendQueueSize(1) == 0 && !server.window.Session().Flow().Busy() &&
+                          server.game.players[0].slots[10].present != FLAG_YES;
             }
         }
         QVERIFY(waiting);
@@ -326,7 +327,7 @@ class TableMatchTest : public QObject {
         }
         QVERIFY(server.game.stock.size() < stock || server.game.discardPile.size() > 1);
         QVERIFY(server.messages.empty());
-        QCOMPARE(server.window.Flow().RefusedCount() + bot.Player().Flow().RefusedCount(), 0u);
+        QCOMPARE(server.window.Session().Flow().RefusedCount() + bot.Player().Flow().RefusedCount(), 0u);
     }
 
     // A chat line crosses over whole, with its sound, and opens the chat
@@ -415,7 +416,9 @@ class TableMatchTest : public QObject {
         QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseStockOnly; }, 5000));
         QVERIFY(!server.window.PassVisible());
         QCOMPARE(server.window.Status().PaneText(0), QString("You should take a card from stock"));
-        QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(
+            server.window.Session().Flow().RefusedCount() + client.window.Session().Flow().RefusedCount(),
+            0u);
     }
 
     // Closing the window while a match is under way asks first, No being the
@@ -513,7 +516,7 @@ class TableMatchTest : public QObject {
         QVERIFY(samples > 0);
         QVERIFY2(waitingSamples > 0, "no frame arrived during a movement");
         QCOMPARE(changedDuringMove, 0);
-        QCOMPARE(server.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(server.window.Session().Flow().RefusedCount(), 0u);
         QCOMPARE(bot.Player().Flow().RefusedCount(), 0u);
     }
 };

@@ -125,7 +125,7 @@ class TableScreenTest : public QObject {
         bool middleShot = false;
         QTimer policy;
         connect(&policy, &QTimer::timeout, this, [&] {
-            if (QApplication::activeModalWidget() || window.Busy()) return;
+            if (QApplication::activeModalWidget() || window.Session().Flow().Busy()) return;
             const std::uint8_t phase = game.GetPhase();
             if (!firstShot && (phase == PhaseUpcardFirst || phase == PhaseOpponent) && window.PassVisible()) {
                 firstShot = true;

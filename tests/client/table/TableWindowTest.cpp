@@ -161,7 +161,7 @@ class TableWindowTest : public QObject {
 
         // End of hand: the opponent's cards face up.
         side_->game.players[1].faceUp = FLAG_YES;
-        w.SetPhase(PhaseOpponent);
+        w.Session().Flow().SetPhase(PhaseOpponent);
         w.Redraw();
         QCOMPARE(PixelAt(w, 152 + 10, 5 + 50), qRgb(250, 250, 235));
         QVERIFY(AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(255, 255, 0)));
@@ -238,7 +238,7 @@ class TableWindowTest : public QObject {
         QFETCH(int, phase);
         QFETCH(QString, text);
         side_->game.players[1].name = "Boris";
-        side_->window.SetPhase(static_cast<std::uint8_t>(phase));
+        side_->window.Session().Flow().SetPhase(static_cast<std::uint8_t>(phase));
         QCOMPARE(side_->window.Status().PaneText(0), text);
         const bool localTurn = phase >= PhaseDiscard && phase <= PhaseDraw;
         QCOMPARE(side_->game.players[0].turnMark == FLAG_YES, localTurn);
@@ -251,7 +251,7 @@ class TableWindowTest : public QObject {
         side_->game.maxKnock = 0;
         side_->game.players[0].gamesWon = 2;
         side_->game.players[1].gamesWon = 1;
-        MatchObserver& flow = w.Flow().Observer();
+        MatchObserver& flow = w.Session().Flow().Observer();
         flow.MatchInfo();
         flow.Unmatched(7);
         flow.GamesWon();
@@ -283,7 +283,7 @@ class TableWindowTest : public QObject {
             g.players[0].slots[i].raised = FLAG_NO;
             g.players[0].slots[i].card = static_cast<CardCode>(i + 1);  // A = 1 ... E = 5
         }
-        side_->window.SetPhase(PhaseOpponent);  // arranging works while the opponent moves
+        side_->window.Session().Flow().SetPhase(PhaseOpponent);  // arranging works while the opponent moves
         Click(side_->window, SlotPoint(selected));
         QCOMPARE(g.FirstRaisedSlot(), std::uint8_t(selected));
         side_->sounds.clear();
@@ -356,7 +356,7 @@ class TableWindowTest : public QObject {
         if (setup.contains("taken")) g.upcardTaken = g.players[0].slots[10].card;
         const int select = setup.contains("select") ? setup.section(' ', -1).toInt() : -1;
         if (select >= 0) g.ToggleRaised(0, select);
-        side.window.SetPhase(static_cast<std::uint8_t>(phase));
+        side.window.Session().Flow().SetPhase(static_cast<std::uint8_t>(phase));
         const std::size_t stockBefore = g.stock.size();
         const std::size_t discardBefore = g.discardPile.size();
         int handBefore = 0;
@@ -388,7 +388,7 @@ class TableWindowTest : public QObject {
         }
         // A movement leaves no mark behind.
         for (int p = 0; p < 3; ++p) QCOMPARE(g.piles[p].raised == FLAG_YES, false);
-        QVERIFY(!side.window.Busy());
+        QVERIFY(!side.window.Session().Flow().Busy());
     }
 
     void takeHidesPassAndPassSends() {
@@ -414,7 +414,7 @@ class TableWindowTest : public QObject {
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
         g.maxKnock = 0;
-        w.SetPhase(PhaseDiscard);
+        w.Session().Flow().SetPhase(PhaseDiscard);
         const Point upcard = PilePoint(PILE_UPCARD);
         const Point knock = PilePoint(PILE_KNOCK);
         // No card selected: the cursor is left alone.
@@ -595,10 +595,10 @@ class TableWindowTest : public QObject {
     void closingRefusedWhileBusy() {
         TableWindow& w = side_->window;
         w.show();
-        w.BeginBusy(true);
+        MatchFlow::BusyToken busy = w.Session().Flow().Hold();
         w.RunCommand(CMD_EXIT);
         QVERIFY(w.isVisible());
-        w.EndBusy();
+        busy.Release();
         w.RunCommand(CMD_EXIT);
         QVERIFY(!w.isVisible());
     }
@@ -619,7 +619,7 @@ class TableWindowTest : public QObject {
         side.window.Options().animDelay = 50;
         // The second latch event: as if the client's name had arrived.
         const std::uint64_t dealStart = world_->NowMs();
-        side.window.ChooseVariation();
+        side.window.Session().Flow().ChooseVariation();
         const std::uint64_t dealTime = world_->NowMs() - dealStart;
         // 100 ms before the deal, 22 steps, then the first player's pause.
         QCOMPARE(dealTime, std::uint64_t(100 + 22 * 50 + 50));
