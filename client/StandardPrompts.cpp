@@ -30,7 +30,7 @@ void InstallStandardPrompts(TableWindow& window) {
     auto images = std::make_shared<CardImages>();
     auto* sounds = new SoundPlayer(w);
     auto* chat = new ChatWindow(w);
-    chat->SetSendFunction([w](const QString& line) { w->Link().SendChat(line.toStdString()); });
+    chat->SetSendFunction([w](const QString& line) { w->Session().Link().SendChat(line.toStdString()); });
     chat->hide();
     // A window of its own, owned by the main window, so that it closes with
     // it and never keeps the program running alone.

@@ -65,7 +65,7 @@ void TableWindow::ShowHint() {
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    if (!PlayersDecision(phase) || renderer_.HandEndShown() || Busy()) {
+    if (!PlayersDecision(phase) || renderer_.HandEndShown() || session_->Flow().Busy()) {
         // Said for a moment; the game's own line comes back.
         if (phase != PhaseIdle && !renderer_.HandEndShown())
             status_->ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
@@ -79,7 +79,7 @@ void TableWindow::ShowHint() {
         view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
             if (position != HintPosition() || renderer_.HandEndShown()) return;
             // The search knows the rules; the flow has the last word.
-            if (flow_->Check(move) != LocalRefusal::None) return;
+            if (session_->Flow().Check(move) != LocalRefusal::None) return;
             hint_ = GivenHint{move, position};
             switch (move.kind) {
                 case MoveKind::TakeStock:

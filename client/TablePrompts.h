@@ -61,6 +61,10 @@ struct TablePrompts {
     std::function<QCursor()> downCursor;
     // Plays a wave file by its bare name, asynchronously.
     std::function<void(const QString& file)> playSound;
+    // playSound where `condition` holds (the sound options).
+    void PlaySound(const char* file, bool condition = true) const {
+        if (condition && playSound) playSound(QString::fromLatin1(file));
+    }
     // Starts a program without a shell; false when it could not be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
 };

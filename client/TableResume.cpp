@@ -66,7 +66,7 @@ void TableWindow::InstallResume() {
     // Back as the client: the server's copy of the match is asked for and
     // checked against this one (and taken where they differ).
     link_.SetResumedHook([this] {
-        if (flow_ && link_.GetRole() == ROLE_CLIENT) flow_->RequestResumeState();
+        if (link_.GetRole() == ROLE_CLIENT) session_->Flow().RequestResumeState();
     });
 }
 
@@ -93,7 +93,7 @@ void TableWindow::OnLinkSuspended(bool suspended) {
     }
     StopReturnCountdown();
     // The authority's copy may have put the table right meanwhile.
-    if (connected_ == FLAG_YES) Redraw();
+    if (session_->Connected()) Redraw();
 }
 
 void TableWindow::ShowReturnCountdown() {

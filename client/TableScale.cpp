@@ -152,13 +152,14 @@ void TableWindow::LayoutChrome() {
     };
     place(passButton_, kPassButtonRect, "Pass");
     // Cancel, while a client waits for its server, stands where Pass would.
-    place(cancelButton_, kCancelRect, "Cancel");
-    inviteLabel_->setGeometry(table.x() + scaled(kInviteRect.left), table.y() + scaled(kInviteRect.top),
-                              scaled(kInviteRect.right - kInviteRect.left),
-                              scaled(kInviteRect.bottom - kInviteRect.top));
-    QFont inviteFont = inviteLabel_->font();
+    place(session_->CancelButton(), kCancelRect, "Cancel");
+    QLabel* invite = session_->InviteLabel();
+    invite->setGeometry(table.x() + scaled(kInviteRect.left), table.y() + scaled(kInviteRect.top),
+                        scaled(kInviteRect.right - kInviteRect.left),
+                        scaled(kInviteRect.bottom - kInviteRect.top));
+    QFont inviteFont = invite->font();
     inviteFont.setPixelSize(scaled(15));
-    inviteLabel_->setFont(inviteFont);
+    invite->setFont(inviteFont);
     PlaceGiveUpButton();
     if (status_) status_->Layout(table.x(), scale_);
 }

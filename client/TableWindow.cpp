@@ -1,6 +1,6 @@
 // TableWindow: construction, the off-screen table, the status bar, the menus
-// and their commands. The match flow, the movements and the mouse are in
-// TableFlow.cpp.
+// and their commands. The presenter of the match flow and the movements are
+// in TableFlow.cpp, the session in TableSession.cpp.
 #include "client/TableWindow.h"
 
 #include "client/CardImages.h"
@@ -99,16 +99,12 @@ const QHash<int, const char*>& MenuPrompts() {
 TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidget* parent)
     : QMainWindow(parent),
       link_(services.link),
-      meeting_(services.meeting),
       game_(services.game),
       deck_(services.deck),
       timers_(services.timers),
       loop_(services.loop),
       settings_(services.settings),
-      quick_(std::move(quick)),
       recorder_(services.timers) {
-    CreateFlow();
-    CreateInput();
     setWindowTitle(QStringLiteral("Crestwell"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -134,26 +130,10 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
         QCoreApplication::translate("gin", "Refuse the upcard offered (P)"));
     passButton_->hide();
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
-    cancelButton_ = new QPushButton(QCoreApplication::translate("gin", "Cancel"), view_);
-    cancelButton_->setFont(TableFont());
-    cancelButton_->setFocusPolicy(Qt::NoFocus);
-    cancelButton_->setAccessibleDescription(
-        QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
-    cancelButton_->hide();
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { ReturnToStart(QString()); });
-    // While a game hosted online waits: the invite code, large on the table,
-    // selectable so that it can be copied.
-    inviteLabel_ = new QLabel(view_);
-    inviteLabel_->setObjectName(QStringLiteral("invite"));
-    inviteLabel_->setAlignment(Qt::AlignCenter);
-    inviteLabel_->setWordWrap(true);
-    inviteLabel_->setTextFormat(Qt::RichText);
-    inviteLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    inviteLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    inviteLabel_->hide();
-
     status_ = std::make_unique<TableStatusBar>(*this, timers_);
     column->addWidget(status_->Bar());
+    CreateSession(services, std::move(quick));
+    CreateInput();
     BuildMenus();
     hintSearch_.SetBackground(services.background);
 
@@ -180,34 +160,11 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     const QByteArray kept = settings_.Window();
     if (!kept.isEmpty()) restoreGeometry(kept);
 
-    status_->SetPane(0, QCoreApplication::translate("gin", "Please wait for connection..."));
-    link_.SetNotify([this](NotifyCode code) { OnNetNotify(code); });
-    // NetLink's own notice when it gives up resending, before NOTIFY_CLOSED.
-    link_.SetLostLinkHook([this] {
-        if (prompts_.message)
-            prompts_.message(QCoreApplication::translate(
-                                 "gin", "Connection has lost.\nPlease run new session of the program."),
-                             MessageIcon::Error);
-    });
-    if (meeting_) meeting_->SetFailureHandler([this] { OnMeetingFailed(); });
     recorder_.SetFailureReport([this](const QString& text) {
         if (prompts_.message) prompts_.message(text, MessageIcon::Exclamation);
     });
-    link_.SetWaitingHook([this](std::uint8_t, bool waiting) { OnOpponentSilent(waiting); });
-    // Waiting for the opponent's move with nothing heard from it for a
-    // minute, a keep-alive asks whether it is still there, whatever the
-    // online autocheck: a vanished opponent is then found by the attempts.
-    link_.SetIdleProbe(kSilenceProbeMs, [this] { return flow_ && flow_->OpponentToMove(); });
     clock_ = services.clock;
     InstallResume();
-    timer1_ = timers_.Start(100, false, [this](TimerId) { OnTimer1(); });
-}
-
-void TableWindow::Shutdown() {
-    if (left_) return;
-    left_ = true;
-    const Role role = link_.GetRole();
-    if ((role == ROLE_SERVER || role == ROLE_CLIENT) && opponentLeft_ == 0) link_.Leave();
 }
 
 void TableWindow::CreateInput() {
@@ -215,20 +172,20 @@ void TableWindow::CreateInput() {
     hooks.redraw = [this] { Redraw(); };
     hooks.update = [this] { view_->update(); };
     hooks.refusal = [this](const QString& text) { status_->ShowRefusal(text); };
-    hooks.cardSound = [this] { PlaySound("card.wav", options_.SoundOn()); };
+    hooks.cardSound = [this] { prompts_.PlaySound("card.wav", options_.SoundOn()); };
     hooks.cursor = [this](bool down) {
         view_->setCursor(
             down ? ScaledCursor(prompts_.downCursor ? prompts_.downCursor() : QCursor(Qt::UpArrowCursor))
                  : QCursor(Qt::ArrowCursor));
     };
-    hooks.beforeMove = [this] { SyncSide(); };
+    hooks.beforeMove = [this] { session_->SyncSide(); };
     hooks.pass = [this] {
         if (PassVisible()) RunCommand(CMD_PASS);
     };
     hooks.cancelWait = [this] {
         // The Cancel of a client's wait, or Stop waiting for a lost
         // opponent; neither takes the keyboard focus.
-        for (QPushButton* b : {cancelButton_, giveUpButton_}) {
+        for (QPushButton* b : {session_->CancelButton(), giveUpButton_}) {
             if (!b || b->isHidden()) continue;
             b->click();
             return true;
@@ -239,7 +196,7 @@ void TableWindow::CreateInput() {
     hooks.paused = [this] { return WaitingForReturn(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return options_.animDelay; };
-    input_ = std::make_unique<TableInput>(game_, *flow_, timers_, std::move(hooks));
+    input_ = std::make_unique<TableInput>(game_, session_->Flow(), timers_, std::move(hooks));
 }
 
 bool TableWindow::PassVisible() const {
@@ -273,9 +230,9 @@ void TableWindow::Redraw() {
 // ---------------------------------------------------------------------------
 // Settings
 
-void TableWindow::LoadSettings() {
+void TableWindow::LoadSettings(int level) {
     // --level chooses for this run only; the menu stores a choice.
-    options_.Load(settings_, quick_.level);
+    options_.Load(settings_, level);
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     link_.SetResumeGrace(static_cast<uint32_t>(settings_.ResumeGrace()));
@@ -479,9 +436,7 @@ void TableWindow::UpdateCommandStates() {
     check(CMD_ZOOM_125, percent == 125);
     check(CMD_ZOOM_150, percent == 150);
     check(CMD_ZOOM_200, percent == 200);
-    if (QAction* a = ActionFor(CMD_COMPUTER))
-        a->setEnabled(connectStarted_ != FLAG_YES && connected_ != FLAG_YES &&
-                      !ComputerOpponentPath().isEmpty());
+    if (QAction* a = ActionFor(CMD_COMPUTER)) a->setEnabled(session_->ComputerMayStart());
 }
 
 void TableWindow::MenuShown() {
@@ -513,9 +468,7 @@ void TableWindow::RunCommand(int command) {
     auto storeAutocheck = [this](int ms) {
         options_.autocheck = ms;
         settings_.SetTimeOut(ms);
-        if (timer3_ != kNoTimer) timers_.Kill(timer3_);
-        timer3_ = kNoTimer;
-        StartTimer3();
+        session_->StartAutocheck();
     };
     switch (command) {
         case CMD_PASS:
@@ -523,10 +476,10 @@ void TableWindow::RunCommand(int command) {
             break;
         case CMD_COMPUTER:
             UpdateCommandStates();
-            if (ActionFor(CMD_COMPUTER)->isEnabled()) LaunchComputerOpponent();
+            if (ActionFor(CMD_COMPUTER)->isEnabled()) session_->LaunchComputerOpponent();
             break;
         case CMD_SCORE:
-            PlaySound("score.wav", options_.SoundOn());
+            prompts_.PlaySound("score.wav", options_.SoundOn());
             if (prompts_.showScore) prompts_.showScore();
             break;
         case CMD_STATISTICS:
@@ -536,7 +489,7 @@ void TableWindow::RunCommand(int command) {
             close();
             break;
         case CMD_CHAT:
-            if (prompts_.showChat) prompts_.showChat(playerName_);
+            if (prompts_.showChat) prompts_.showChat(session_->PlayerName());
             break;
         case CMD_START_NOTICE:
             options_.startNotice = options_.startNotice == 0 ? 1 : 0;
@@ -564,7 +517,7 @@ void TableWindow::RunCommand(int command) {
             if (chosen > 52 && chosen <= 58) {
                 settings_.SetRub(chosen);
                 renderer_.SetBack(chosen, prompts_.cardPicture);
-                if (connected_ == FLAG_YES) Redraw();
+                if (session_->Connected()) Redraw();
             }
             break;
         }
@@ -683,12 +636,6 @@ void TableWindow::DrawAttention() {
         activateWindow();
     }
     qCDebug(lcAttention, "attention requested");
-}
-
-void TableWindow::OnMeetingFailed() {
-    // Only while this side still waits for its opponent.
-    if (connected_ == FLAG_YES || left_) return;
-    ReturnToStart(NetworkErrorText(link_, meeting_));
 }
 
 void TableWindow::showEvent(QShowEvent* event) {

@@ -1,16 +1,18 @@
 // The main window of gin: the green card table, the menus, the status bar and
-// the Pass button, and the controller that plays a match over NetLink.
+// the Pass button, and the presenter of a match played over NetLink.
 //
-// The window wires parts that keep their own state: TableInput turns the
-// mouse and the keys into Moves, TableRenderer draws the table from the game
-// record into an off-screen image (painting copies the top 600 x 377 of it),
+// The window wires parts that keep their own state: TableSession opens, runs
+// and ends the session (the start-up, the link's notifications, the timers,
+// the computer opponent) and owns the match flow (match/MatchFlow.h), which
+// the FlowPresenter (TableFlow.cpp) presents; TableInput turns the mouse and
+// the keys into Moves, TableRenderer draws the table from the game record
+// into an off-screen image (painting copies the top 600 x 377 of it),
 // TableStatusBar shows the panes, TableOptions holds the Options menu's
-// choices, MatchRecorder the hands' and matches' records; the match flow
-// (match/MatchFlow.h) is presented by the FlowPresenter (TableFlow.cpp). Every
-// move goes the same way on both sides: the flow plays it on player 0, the
-// codec writes the message into NetLink's outgoing buffer and SendReliable
-// sends it; on the other side NetNotify hands the frame over, the codec reads
-// it and the same operation runs on player 1.
+// choices, MatchRecorder the hands' and matches' records. Every move goes the
+// same way on both sides: the flow plays it on player 0, the codec writes the
+// message into NetLink's outgoing buffer and the session sends it; on the
+// other side NetNotify hands the frame over, the codec reads it and the same
+// operation runs on player 1.
 #pragma once
 
 #include <QImage>
@@ -34,6 +36,7 @@
 #include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
+#include "client/TableSession.h"
 #include "client/TableStatusBar.h"
 #include "client/TableViewport.h"
 #include "match/MatchFlow.h"
@@ -55,38 +58,6 @@ namespace gin {
 
 class ClientSettings;
 class TableView;
-
-// The objects that live for the whole run, built by main() (or a test) and
-// lent to the window.
-struct TableServices {
-    NetLink& link;
-    GameState& game;
-    DeckTable& deck;
-    Timers& timers;
-    EventLoop& loop;
-    ClientSettings& settings;
-    // Meeting through the lobby with ICE and invite codes; none where the
-    // platform cannot (the simulated one).
-    Meeting* meeting = nullptr;
-    // Where the hints' searches run; inside the call without one (the
-    // simulated platform, where runs must repeat).
-    Background* background = nullptr;
-    // The clock NetLink runs on, for the countdown while a lost opponent is
-    // waited for; without it the window counts the seconds itself.
-    const Clock* clock = nullptr;
-};
-
-// Quick-start orders from the command line. They only fill in what the start
-// dialog would ask; with none of them set the start dialog is shown.
-struct QuickStart {
-    QString name;           // --name
-    int mode = -1;          // --serve 0, --join 1, --lookup 2, --host-online 3, --invite 4; -1 none
-    QString address;        // --join HOST, --lookup ADDRESS, the lobby of --host-online and --invite
-    QString invite;         // --invite CODE
-    bool computer = false;  // --computer: serve and launch the computer opponent
-    int level = -1;         // --level: the computer opponent's level for this run; -1 the stored one
-    bool Active() const { return mode >= 0 || computer; }
-};
 
 // Commands of the menus, the accelerators and the Pass button.
 enum Command : int {
@@ -193,18 +164,7 @@ class TableWindow : public QMainWindow {
     const TableOptions& Options() const { return options_; }
     TableOptions& Options() { return options_; }
 
-    // ---- flow (match/MatchFlow.h; the window presents it) ----
-    void SetPhase(std::uint8_t phase);
-    // A sequence of the caller's own: busy, with delivery held until EndBusy.
-    void BeginBusy(bool hold = true);
-    void EndBusy();
-    void ShowMatchInfo();
-    void ShowUnmatched(int points);
-    void ShowGamesWon();
-    void ChooseVariation();
-    void StartHandAsServer();
-    void EndMatch(int winner);
-    void OnNetNotify(NotifyCode code);
+    // ---- the Pass button; the match flow itself is the session's ----
     void OnPass();
 
     // ---- the player's input (client/TableInput.h) ----
@@ -231,26 +191,11 @@ class TableWindow : public QMainWindow {
     QMenu* OptionsMenu() const { return optionsMenu_; }
     QMenu* HelpMenu() const { return helpMenu_; }
 
-    // ---- start-up ----
-    // The start-up sequence of timer 1: the start dialogs, then the session
-    // opened in the chosen mode; false when the player chose "Exit" there.
-    bool RunStartup();
-    // A network error while the session is being opened: the attempt is
-    // given up, the box shows `errorText` (none when it is empty, as for
-    // Cancel), and its OK leads back to the start dialogs, every question
-    // asked again with the last choices filled in, so that the player can
-    // correct them and try again. Not from inside NetLink's notifications.
-    void ReturnToStart(const QString& errorText);
-    // The Cancel button shown while a client waits for its server's answer
-    // (at most 30 s): it does what ReturnToStart does, without a box.
-    QPushButton* CancelButton() const { return cancelButton_; }
-    // The invite code shown on the table while a game hosted online waits.
-    QLabel* InviteLabel() const { return inviteLabel_; }
-    // How many times the start dialogs were asked for (tests).
-    int StartsAsked() const { return startsAsked_; }
-    // Where the computer opponent's program lies; empty when it is not found.
-    QString ComputerOpponentPath() const;
-    void LaunchComputerOpponent();
+    // ---- the session (client/TableSession.h) ----
+    // The start-up, the link's notifications, the timers, the computer
+    // opponent's launch and the match flow.
+    TableSession& Session() { return *session_; }
+    const TableSession& Session() const { return *session_; }
 
     // The status bar under the table (client/TableStatusBar.h).
     TableStatusBar& Status() { return *status_; }
@@ -277,20 +222,7 @@ class TableWindow : public QMainWindow {
     bool PassVisible() const;
     QPushButton* PassButton() const { return passButton_; }
     TableView* View() const { return view_; }
-    bool Busy() const;
-    MatchFlow& Flow() { return *flow_; }
-    bool Connected() const { return connected_ == FLAG_YES; }
-    bool OpponentLeft() const { return opponentLeft_ != 0; }
-    // A match has been dealt and is not over: closing the window asks first
-    // and records the match as abandoned.
-    bool MatchInProgress() const;
-    bool AutocheckRunning() const { return timer3_ != kNoTimer; }
-    const QString& PlayerName() const { return playerName_; }
     GameState& Game() { return game_; }
-    NetLink& Link() { return link_; }
-    // The slot NetLink sends to: 1 on the game server, 0 on a client.
-    std::uint8_t OpponentSlot() const;
-    bool ConnectStarted() const { return connectStarted_ == FLAG_YES; }
 
     ClientSettings& Settings() { return settings_; }
 
@@ -329,28 +261,12 @@ class TableWindow : public QMainWindow {
     std::uint64_t HintPosition() const;
     void RebuildForRatio();
     void LayoutChrome();
-    void PlaySound(const char* file, bool condition);
     void Step(bool withSound);
-    void ShowPhaseText(std::uint8_t phase);
-    void CreateFlow();
+    void CreateSession(const TableServices& services, QuickStart quick);
     void CreateInput();
-    void DestroyFlow();
-    void SyncSide();
-    void SendBare(std::uint8_t kind);
-    void StartTimer3();
-    void OnTimer1();
-    void OnTimer2();
-    // A meeting through the lobby failed while this side waited.
-    void OnMeetingFailed();
-    void OnTimer3();
-    void Shutdown();
-    void LoadSettings();
+    void LoadSettings(int level);
     void MenuHovered(QAction* action);
     void MenuShown();
-    QString WaitingText() const;
-    // NetLink's waiting hook: the opponent has not answered two repetitions,
-    // or (false) has been heard again.
-    void OnOpponentSilent(bool waiting);
     // TableResume.cpp.
     void InstallResume();
     void OnLinkSuspended(bool suspended);
@@ -362,41 +278,26 @@ class TableWindow : public QMainWindow {
     void UpdateGraceCommandStates();
 
     NetLink& link_;
-    Meeting* meeting_ = nullptr;
     GameState& game_;
     DeckTable& deck_;
     Timers& timers_;
     EventLoop& loop_;
     ClientSettings& settings_;
     TablePrompts prompts_;
-    QuickStart quick_;
 
     // Flow fields.
     std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
-    std::unique_ptr<MatchFlow> flow_;
-    std::optional<MatchFlow::BusyToken> busyToken_;
-    std::uint8_t connected_ = FLAG_NO;
-    int opponentLeft_ = 0;
-    std::uint8_t connectStarted_ = FLAG_NO;
+    std::unique_ptr<TableSession> session_;
     TableOptions options_;
     // The decks the Card faces menu offers, in its order.
     QStringList faceDecks_;
     QStringList faceDeckPaths_;
     void ApplyFaces();
-    QString playerName_;
-    bool left_ = false;
     // A request from outside to end (QuitRequested): the window closes
     // without asking.
     bool quitRequested_ = false;
     bool shownOnce_ = false;
-    // From the first hand of a match dealt to the question after its end.
-    bool matchUnderway_ = false;
-    bool computerPending_ = false;
     int attentionRequests_ = 0;
-
-    TimerId timer1_ = kNoTimer;
-    TimerId timer2_ = kNoTimer;
-    TimerId timer3_ = kNoTimer;
 
     // Drawing.
     TableRenderer renderer_;
@@ -407,9 +308,6 @@ class TableWindow : public QMainWindow {
     std::unique_ptr<TableInput> input_;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QLabel* inviteLabel_ = nullptr;
-    int startsAsked_ = 0;
     // The wait for a lost opponent (TableResume.cpp).
     const Clock* clock_ = nullptr;
     QPushButton* giveUpButton_ = nullptr;

@@ -68,7 +68,7 @@ struct RealSide {
         game.ResetHand();
         game.ShuffleWithSeed(1);
         game.DealHand();
-        window.SetPhase(PhaseDraw);
+        window.Session().Flow().SetPhase(PhaseDraw);
         // Let the start-up timer run first (it has no start dialog here, so
         // it only loads the settings and pictures).
         platform.loop.PumpWait(150);
@@ -90,7 +90,7 @@ void BM_DealFast(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const double before = ProcessCpuMs();
-        side.window.StartHandAsServer();
+        side.window.Session().Flow().StartHandAsServer();
         cpu += ProcessCpuMs() - before;
     }
     state.counters["pauses_ms"] = 100 + 22 * 50;
@@ -110,7 +110,7 @@ void BM_MovementCpuShare(benchmark::State& state) {
         side.game.ResetHand();
         side.game.ShuffleWithSeed(2);
         side.game.DealHand();
-        side.window.SetPhase(PhaseDraw);
+        side.window.Session().Flow().SetPhase(PhaseDraw);
         const auto start = std::chrono::steady_clock::now();
         const double before = ProcessCpuMs();
         test::Click(side.window, test::PilePoint(PILE_STOCK));
@@ -166,7 +166,7 @@ void BM_DealNoPauses(benchmark::State& state) {
     RealSide side;
     side.window.Options().animDelay = 0;
     side.game.nextHandFirst = 1;
-    for (auto _ : state) side.window.StartHandAsServer();
+    for (auto _ : state) side.window.Session().Flow().StartHandAsServer();
 }
 BENCHMARK(BM_DealNoPauses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

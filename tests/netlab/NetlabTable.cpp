@@ -203,9 +203,9 @@ int main(int argc, char** argv) {
             serving = true;
             Event("serving " + std::to_string(link.LocalPort()));
         }
-        if (!connected && window.Connected()) {
+        if (!connected && window.Session().Connected()) {
             connected = true;
-            const std::uint8_t slot = window.OpponentSlot();
+            const std::uint8_t slot = window.Session().OpponentSlot();
             if (o.attempts) link.SetAttemptLimit(o.attempts);
             if (o.interval) link.SetResendInterval(o.interval);
             Event(std::string("connected ") + (link.GetRole() == ROLE_SERVER ? "server " : "client ") +
@@ -220,14 +220,14 @@ int main(int argc, char** argv) {
             Event("dealt");
         }
         if (connected) {
-            const std::uint8_t slot = window.OpponentSlot();
+            const std::uint8_t slot = window.Session().OpponentSlot();
             const std::string now = link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot));
             if (!peer.empty() && now != peer) Event("peer " + now);
             peer = now;
         }
         if (window.WaitingForReturn() != suspended) {
             suspended = !suspended;
-            const std::uint8_t slot = window.OpponentSlot();
+            const std::uint8_t slot = window.Session().OpponentSlot();
             Event(suspended ? std::string("suspended")
                             : "back " + link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
         }
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     Event("start");
     const int loop = QApplication::exec();
     policy.stop();
-    const std::uint8_t slot = window.OpponentSlot();
+    const std::uint8_t slot = window.Session().OpponentSlot();
     Event("sent " + std::to_string(link.NextSend(slot)) + " received " +
           std::to_string(link.ExpectedReceive(slot)));
     const ResumeCounters& r = link.ResumeStats();

@@ -76,7 +76,7 @@ class ChatFocusTest : public QObject {
         KeyCounter tableKeys;
         w.View()->installEventFilter(&tableKeys);
 
-        w.Flow().Receive(ChatFrame("Bob: \r\nyour turn, Ann\r\n"));
+        w.Session().Flow().Receive(ChatFrame("Bob: \r\nyour turn, Ann\r\n"));
         auto* chat = w.findChild<ChatWindow*>();
         QVERIFY(chat && chat->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(chat));
@@ -97,7 +97,7 @@ class ChatFocusTest : public QObject {
         // leaves them there.
         w.RunCommand(CMD_CHAT);
         QVERIFY(QTest::qWaitForWindowActive(chat));
-        w.Flow().Receive(ChatFrame("Bob: \r\nwell?\r\n"));
+        w.Session().Flow().Receive(ChatFrame("Bob: \r\nwell?\r\n"));
         Run("xdotool", {"type", "ok"});
         QTRY_COMPARE_WITH_TIMEOUT(chat->InputLine()->text(), QString("ok"), 5000);
         QCOMPARE(tableKeys.keys, 1);

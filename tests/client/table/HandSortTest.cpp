@@ -46,7 +46,7 @@ void SetHand(Side& side, const QString& cards, std::uint8_t phase) {
         }
         slot.raised = FLAG_NO;
     }
-    side.window.SetPhase(phase);
+    side.window.Session().Flow().SetPhase(phase);
     side.window.Redraw();
 }
 
@@ -126,7 +126,7 @@ class HandSortTest : public QObject {
         for (const HandSlot& s : side.game.players[0].slots) raised += s.raised == FLAG_YES;
         QCOMPARE(raised, 1);
 
-        side.window.SetPhase(PhaseIdle);
+        side.window.Session().Flow().SetPhase(PhaseIdle);
         const QString before = HandText(side.game, 0);
         w.RunCommand(CMD_SORT_RANK);
         QCOMPARE(HandText(side.game, 0), before);
@@ -144,7 +144,8 @@ class HandSortTest : public QObject {
         QCOMPARE(server.game.GetPhase(), std::uint8_t(PhaseUpcardFirst));
         Click(server.window, PilePoint(PILE_UPCARD));  // take the upcard
         QVERIFY(world.RunUntil(
-            [&] { return server.game.GetPhase() == PhaseDiscard && !server.window.Busy(); }, 5000));
+            [&] { return server.game.GetPhase() == PhaseDiscard && !server.window.Session().Flow().Busy(); },
+            5000));
         server.window.RunCommand(CMD_SORT_RANK);
         const QString sorted = HandText(server.game, 0);
         QVERIFY(sorted != HandText(client.game, 1));
@@ -153,13 +154,16 @@ class HandSortTest : public QObject {
         while (server.game.players[0].slots[slot].card == server.game.upcardTaken) ++slot;
         Click(server.window, SlotPoint(slot));
         Click(server.window, PilePoint(PILE_UPCARD));
-        QVERIFY(world.RunUntil([&] { return client.game.GetPhase() == PhaseDraw && !client.window.Busy(); },
-                               5000));
+        QVERIFY(world.RunUntil(
+            [&] { return client.game.GetPhase() == PhaseDraw && !client.window.Session().Flow().Busy(); },
+            5000));
         QStringList rest = sorted.split(' ');
         rest.removeAt(slot);
         QCOMPARE(HandText(client.game, 1), rest.join(' '));
         QCOMPARE(HandText(server.game, 0), rest.join(' '));
-        QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(
+            server.window.Session().Flow().RefusedCount() + client.window.Session().Flow().RefusedCount(),
+            0u);
     }
 };
 

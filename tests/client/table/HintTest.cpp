@@ -44,14 +44,20 @@ struct Match {
         if (computer) server.window.RunCommand(CMD_COMPUTER);
         client = std::make_unique<Side>(world, "10.0.0.2", dir.filePath("client.conf"));
         client->start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-        world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
+        world.RunUntil(
+            [&] { return server.game.GetPhase() != PhaseIdle && !server.window.Session().Flow().Busy(); },
+            20000);
     }
 
     // Plays the client's moves until the server is to decide; false when the
     // hand ended first.
     bool ToServersDecision() {
         for (int step = 0; step < 200; ++step) {
-            world.RunUntil([&] { return !server.window.Busy() && !client->window.Busy(); }, 5000);
+            world.RunUntil(
+                [&] {
+                    return !server.window.Session().Flow().Busy() && !client->window.Session().Flow().Busy();
+                },
+                5000);
             if (server.window.Renderer().HandEndShown() || client->window.Renderer().HandEndShown())
                 return false;
             if (IsDecision(server.game.GetPhase())) return true;
@@ -139,10 +145,10 @@ class HintTest : public QObject {
             while (IsDecision(g.GetPhase()) && !w.Renderer().HandEndShown()) {
                 const std::uint8_t phase = g.GetPhase();
                 if (!PlayOneAction(w, m.chance)) break;
-                m.world.RunUntil([&] { return !w.Busy(); }, 5000);
+                m.world.RunUntil([&] { return !w.Session().Flow().Busy(); }, 5000);
                 if (g.GetPhase() != phase) break;
             }
-            m.world.RunUntil([&] { return !w.Busy(); }, 5000);
+            m.world.RunUntil([&] { return !w.Session().Flow().Busy(); }, 5000);
             QCOMPARE(HintPixels(w), 0);
             // On the opponent's move H only says when hints come.
             if (g.GetPhase() == PhaseOpponent) {

@@ -76,7 +76,7 @@ class TableAccessibleTest : public QObject {
         g.ResetHand();
         g.ShuffleWithSeed(11);
         g.DealHand();
-        side_->window.SetPhase(PhaseUpcardFirst);
+        side_->window.Session().Flow().SetPhase(PhaseUpcardFirst);
         side_->window.Redraw();
         side_->window.Prompts().playSound = [](const QString&) {};
     }
@@ -240,14 +240,14 @@ class TableAccessibleTest : public QObject {
         client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.77"};
         client.window.show();
         world_->RunFor(150);
-        QVERIFY(client.window.CancelButton()->isVisible());
-        QCOMPARE(client.window.StartsAsked(), 1);
-        QVERIFY(!client.window.CancelButton()->accessibleDescription().isEmpty());
+        QVERIFY(client.window.Session().CancelButton()->isVisible());
+        QCOMPARE(client.window.Session().StartsAsked(), 1);
+        QVERIFY(!client.window.Session().CancelButton()->accessibleDescription().isEmpty());
         client.start = StartChoice{"Boris", MODE_SERVE, {}};  // the second time
         QTest::keyClick(client.window.View(), Qt::Key_Escape);
         world_->RunFor(10);
-        QVERIFY(!client.window.CancelButton()->isVisible());
-        QCOMPARE(client.window.StartsAsked(), 2);
+        QVERIFY(!client.window.Session().CancelButton()->isVisible());
+        QCOMPARE(client.window.Session().StartsAsked(), 2);
     }
 
     // The keys move the focus through the hand: the focused card is the

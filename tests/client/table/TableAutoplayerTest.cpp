@@ -82,7 +82,7 @@ class TableAutoplayerTest : public QObject {
         TableWindow window({link, game, deck, platform.timers, platform.loop, settings}, quick);
 
         window.Recorder().SetStatistics(&stats);
-        const QString autoplayer = window.ComputerOpponentPath();
+        const QString autoplayer = window.Session().ComputerOpponentPath();
         if (autoplayer.isEmpty()) QSKIP("autoplayer is not built beside the tests");
 
         QProcess bot;
@@ -126,8 +126,8 @@ class TableAutoplayerTest : public QObject {
         QCOMPARE(launchedArguments.size(), 1);
         QVERIFY(launchedArguments[0].startsWith('/'));
         QVERIFY(launchedArguments[0].endsWith("/GameServer"));
-        QVERIFY(window.ConnectStarted());
-        QVERIFY(window.Connected());
+        QVERIFY(window.Session().ConnectStarted());
+        QVERIFY(window.Session().Connected());
         QVERIFY(!game.players[1].name.empty());
         QVERIFY(hands >= 1);
         QVERIFY(game.players[0].gamesWon + game.players[1].gamesWon == 1);
@@ -174,7 +174,7 @@ class TableAutoplayerTest : public QObject {
             {link, game, deck, platform.timers, platform.loop, settings, nullptr, nullptr, &platform.clock},
             quick);
         window.Recorder().SetStatistics(&stats);
-        const QString autoplayer = window.ComputerOpponentPath();
+        const QString autoplayer = window.Session().ComputerOpponentPath();
         if (autoplayer.isEmpty()) QSKIP("autoplayer is not built beside the tests");
         Relay relay(port);
 

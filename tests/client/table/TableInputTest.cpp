@@ -267,7 +267,7 @@ class TableInputTest : public QObject {
         QCOMPARE(w.Status().PaneText(0), QString("You have taken your card; please knock or discard."));
         world_->RunFor(TableStatusBar::kRefusalMs + 10);
         QCOMPARE(w.Status().PaneText(0), QString("Please knock or discard a card"));
-        w.SetPhase(PhaseOpponent);
+        w.Session().Flow().SetPhase(PhaseOpponent);
         w.Input().ClickTable(PilePoint(PILE_UPCARD).x, PilePoint(PILE_UPCARD).y);
         QCOMPARE(w.Status().PaneText(0), QString("It is Boris's turn; please wait."));
     }
@@ -382,7 +382,7 @@ class TableInputTest : public QObject {
         Key(w, Qt::Key_P);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
         // U takes the upcard, D discards the selected card.
-        w.SetPhase(PhaseUpcardSecond);
+        w.Session().Flow().SetPhase(PhaseUpcardSecond);
         Key(w, Qt::Key_U);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         Key(w, Qt::Key_Home);
@@ -393,7 +393,7 @@ class TableInputTest : public QObject {
         QCOMPARE(g.discardPile.back(), chosen);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseOpponent));
         // S takes from the stock in a draw.
-        w.SetPhase(PhaseDraw);
+        w.Session().Flow().SetPhase(PhaseDraw);
         Key(w, Qt::Key_S);
         QCOMPARE(g.GetPhase(), std::uint8_t(PhaseDiscard));
         // Return discards the selected card too.

@@ -133,7 +133,7 @@ class TableMatchTest : public QObject {
                      client.questions[i].startsWith("Sorry"));
         // The client's No closes it, which tells the server.
         QCOMPARE(server.messages.back(), QString("Your opponent has quitted the game."));
-        QVERIFY(server.window.OpponentLeft());
+        QVERIFY(server.window.Session().OpponentLeft());
         // Every frame was released exactly once: nothing is left waiting.
         QCOMPARE(server.link.DeliveryQueueSize(), std::size_t(0));
         // Every hand and both matches are in the server's statistics, as its
@@ -239,8 +239,9 @@ class TableMatchTest : public QObject {
             world.RunFor(acted ? 1 : 0);
             for (int i = 0; i < 20 && !waiting; ++i) {
                 world.RunFor(1);
-                waiting = server.window.Flow().OpponentToMove() && server.link.SendQueueSize(1) == 0 &&
-                          !server.window.Busy() && server.game.players[0].slots[10].present != FLAG_YES;
+                waiting = server.window.Session().Flow().OpponentToMove() &&
+                          server.link.SendQueueSize(1) == 0 && !server.window.Session().Flow().Busy() &&
+                          server.game.players[0].slots[10].present != FLAG_YES;
             }
         }
         QVERIFY(waiting);
@@ -262,7 +263,7 @@ class TableMatchTest : public QObject {
         world.RunFor(1000);
         QCOMPARE(server.messages,
                  std::vector<QString>{"Connection has lost.\nPlease run new session of the program."});
-        QVERIFY(server.window.OpponentLeft());
+        QVERIFY(server.window.Session().OpponentLeft());
     }
 
     // The window's own move goes unanswered: after the second repetition the
@@ -326,7 +327,7 @@ class TableMatchTest : public QObject {
         }
         QVERIFY(server.game.stock.size() < stock || server.game.discardPile.size() > 1);
         QVERIFY(server.messages.empty());
-        QCOMPARE(server.window.Flow().RefusedCount() + bot.Player().Flow().RefusedCount(), 0u);
+        QCOMPARE(server.window.Session().Flow().RefusedCount() + bot.Player().Flow().RefusedCount(), 0u);
     }
 
     // A chat line crosses over whole, with its sound, and opens the chat
@@ -342,8 +343,9 @@ class TableMatchTest : public QObject {
         QString chatOpenedFor;
         server.window.Prompts().appendChat = [&](const QString& text) { received.push_back(text); };
         server.window.Prompts().showChat = [&](const QString& name) { chatOpenedFor = name; };
-        QVERIFY(
-            world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
+        QVERIFY(world.RunUntil(
+            [&] { return server.window.Session().Connected() && client.window.Session().Connected(); },
+            10000));
         // The longest line: a 15-character name and 320 typed characters.
         const QString line = QString("B").repeated(15) + ": \r\n" + QString("x").repeated(320) + "\r\n";
         QVERIFY(client.link.SendChat(line.toStdString()));
@@ -364,8 +366,9 @@ class TableMatchTest : public QObject {
         client.settings.SetAnim(0);
         server.start = StartChoice{"Anna", MODE_SERVE, {}};
         client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-        QVERIFY(
-            world.RunUntil([&] { return server.window.Connected() && client.window.Connected(); }, 10000));
+        QVERIFY(world.RunUntil(
+            [&] { return server.window.Session().Connected() && client.window.Session().Connected(); },
+            10000));
         world.RunFor(5000);  // the first deal
         const std::uint32_t before = server.link.ExpectedReceive(1);
         client.window.RunCommand(CMD_AUTOCHECK_15);
@@ -413,7 +416,9 @@ class TableMatchTest : public QObject {
         QVERIFY(world.RunUntil([&] { return server.game.GetPhase() == PhaseStockOnly; }, 5000));
         QVERIFY(!server.window.PassVisible());
         QCOMPARE(server.window.Status().PaneText(0), QString("You should take a card from stock"));
-        QCOMPARE(server.window.Flow().RefusedCount() + client.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(
+            server.window.Session().Flow().RefusedCount() + client.window.Session().Flow().RefusedCount(),
+            0u);
     }
 
     // Closing the window while a match is under way asks first, No being the
@@ -432,14 +437,14 @@ class TableMatchTest : public QObject {
             asked << question;
             return leave;
         };
-        QVERIFY(!server.window.MatchInProgress());
+        QVERIFY(!server.window.Session().MatchInProgress());
         Connect(world, server, client);
-        QVERIFY(server.window.MatchInProgress());
+        QVERIFY(server.window.Session().MatchInProgress());
 
         QVERIFY(!server.window.close());  // No: the match goes on
         QCOMPARE(asked, QStringList{"The match is not over yet. Leave it?"});
         QCOMPARE(stats.Summary().abandoned, 0);
-        QVERIFY(server.window.MatchInProgress());
+        QVERIFY(server.window.Session().MatchInProgress());
 
         leave = true;
         QVERIFY(server.window.close());
@@ -451,8 +456,8 @@ class TableMatchTest : public QObject {
         QVERIFY(summary.lastMatches[0].abandoned);
         QCOMPARE(summary.lastMatches[0].opponent, QStringLiteral("Boris"));
         // The opponent is told, and its match is over without a question.
-        world.RunUntil([&] { return client.window.OpponentLeft(); }, 60000);
-        QVERIFY(!client.window.MatchInProgress());
+        world.RunUntil([&] { return client.window.Session().OpponentLeft(); }, 60000);
+        QVERIFY(!client.window.Session().MatchInProgress());
     }
 
     // With pauses between the steps of a movement, the computer opponent's
@@ -511,7 +516,7 @@ class TableMatchTest : public QObject {
         QVERIFY(samples > 0);
         QVERIFY2(waitingSamples > 0, "no frame arrived during a movement");
         QCOMPARE(changedDuringMove, 0);
-        QCOMPARE(server.window.Flow().RefusedCount(), 0u);
+        QCOMPARE(server.window.Session().Flow().RefusedCount(), 0u);
         QCOMPARE(bot.Player().Flow().RefusedCount(), 0u);
     }
 };

@@ -77,8 +77,8 @@ struct Table {
         const std::uint64_t limit = world.NowMs() + 600'000;
         while (world.NowMs() < limit) {
             const std::uint8_t phase = server.game.GetPhase();
-            if (made >= actions && phase != PhaseIdle && phase != PhaseMoving && !server.window.Busy() &&
-                !client.window.Busy())
+            if (made >= actions && phase != PhaseIdle && phase != PhaseMoving &&
+                !server.window.Session().Flow().Busy() && !client.window.Session().Flow().Busy())
                 return true;
             bool acted = PlayOneAction(server.window, chanceA);
             acted = PlayOneAction(client.window, chanceB) || acted;
@@ -254,8 +254,9 @@ class TableResumeTest : public QObject {
         QVERIFY(!t.client.window.GiveUpButton()->isVisible());
         Screenshot(t.server.window, "back-from-waiting");
         // The client asked for the server's copy and found it its own.
-        QVERIFY(t.world.RunUntil([&] { return t.client.window.Flow().StateChecks().agreed > 0; }, 30000));
-        QCOMPARE(t.client.window.Flow().StateChecks().differed, std::uint64_t(0));
+        QVERIFY(t.world.RunUntil([&] { return t.client.window.Session().Flow().StateChecks().agreed > 0; },
+                                 30000));
+        QCOMPARE(t.client.window.Session().Flow().StateChecks().differed, std::uint64_t(0));
 
         QVERIFY(t.PlayOut());
         // No box but, at the end, the other's No to another match.
@@ -322,7 +323,7 @@ class TableResumeTest : public QObject {
         }
         t.world.RunFor(100);
         QCOMPARE(t.server.messages, std::vector<QString>{kLostText});
-        QVERIFY(t.server.window.OpponentLeft());
+        QVERIFY(t.server.window.Session().OpponentLeft());
         QVERIFY(!t.server.window.WaitingForReturn());
         QVERIFY(!t.server.window.GiveUpButton()->isVisible());
         QVERIFY(!t.server.window.Status().Notice().startsWith("Connection lost"));

@@ -70,7 +70,8 @@ class TableScreenTest : public QObject {
             return bot.waitForStarted(5000);
         };
         window.Prompts().playSound = [](const QString&) {};  // no audio device under xvfb
-        if (window.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (window.Session().ComputerOpponentPath().isEmpty())
+            QSKIP("autoplayer is not built beside the tests");
 
         // Answers the modal dialogs as they come, after a picture of the first
         // of each kind. It runs before the window is shown: the table's
@@ -124,7 +125,7 @@ class TableScreenTest : public QObject {
         bool middleShot = false;
         QTimer policy;
         connect(&policy, &QTimer::timeout, this, [&] {
-            if (QApplication::activeModalWidget() || window.Busy()) return;
+            if (QApplication::activeModalWidget() || window.Session().Flow().Busy()) return;
             const std::uint8_t phase = game.GetPhase();
             if (!firstShot && (phase == PhaseUpcardFirst || phase == PhaseOpponent) && window.PassVisible()) {
                 firstShot = true;

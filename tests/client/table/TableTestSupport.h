@@ -117,7 +117,7 @@ inline void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
     g.ResetHand();
     g.ShuffleWithSeed(seed);
     g.DealHand();
-    side.window.SetPhase(phase);
+    side.window.Session().Flow().SetPhase(phase);
     side.window.Redraw();
 }
 
@@ -125,7 +125,8 @@ inline void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
 inline void Connect(sim::SimWorld& world, Side& server, Side& client) {
     server.start = StartChoice{"Anna", MODE_SERVE, {}};
     client.start = StartChoice{"Boris", MODE_JOIN, "10.0.0.1"};
-    world.RunUntil([&] { return server.game.GetPhase() != PhaseIdle && !server.window.Busy(); }, 20000);
+    world.RunUntil(
+        [&] { return server.game.GetPhase() != PhaseIdle && !server.window.Session().Flow().Busy(); }, 20000);
 }
 
 #if __has_include(<QtTest>)
@@ -184,7 +185,7 @@ inline bool PlayOneAction(
     TableWindow& w, std::uint32_t& chance, const Clicker& click = Click,
     const PassPresser& pass = [](TableWindow& t) { t.RunCommand(CMD_PASS); }, bool rearrange = false) {
     GameState& g = w.Game();
-    if (w.Busy()) return false;
+    if (w.Session().Flow().Busy()) return false;
     chance = chance * 1103515245u + 12345u;
     const bool coin = (chance >> 16) & 1;
     switch (g.GetPhase()) {

@@ -161,7 +161,7 @@ class TableWindowTest : public QObject {
 
         // End of hand: the opponent's cards face up.
         side_->game.players[1].faceUp = FLAG_YES;
-        w.SetPhase(PhaseOpponent);
+        w.Session().Flow().SetPhase(PhaseOpponent);
         w.Redraw();
         QCOMPARE(PixelAt(w, 152 + 10, 5 + 50), qRgb(250, 250, 235));
         QVERIFY(AnyPixelIn(w, QRect(5, 126, 60, 16), qRgb(255, 255, 0)));
@@ -236,7 +236,7 @@ class TableWindowTest : public QObject {
         QFETCH(int, phase);
         QFETCH(QString, text);
         side_->game.players[1].name = "Boris";
-        side_->window.SetPhase(static_cast<std::uint8_t>(phase));
+        side_->window.Session().Flow().SetPhase(static_cast<std::uint8_t>(phase));
         QCOMPARE(side_->window.Status().PaneText(0), text);
         const bool localTurn = phase >= PhaseDiscard && phase <= PhaseDraw;
         QCOMPARE(side_->game.players[0].turnMark == FLAG_YES, localTurn);
@@ -249,9 +249,10 @@ class TableWindowTest : public QObject {
         side_->game.maxKnock = 0;
         side_->game.players[0].gamesWon = 2;
         side_->game.players[1].gamesWon = 1;
-        w.ShowMatchInfo();
-        w.ShowUnmatched(7);
-        w.ShowGamesWon();
+        MatchObserver& flow = w.Session().Flow().Observer();
+        flow.MatchInfo();
+        flow.Unmatched(7);
+        flow.GamesWon();
         QCOMPARE(w.Status().PaneText(1), QString("Play to: 150"));
         QCOMPARE(w.Status().PaneText(2), QString("Max. knock score: 0"));
         QCOMPARE(w.Status().PaneText(3), QString("7"));
@@ -280,7 +281,7 @@ class TableWindowTest : public QObject {
             g.players[0].slots[i].raised = FLAG_NO;
             g.players[0].slots[i].card = static_cast<CardCode>(i + 1);  // A = 1 ... E = 5
         }
-        side_->window.SetPhase(PhaseOpponent);  // arranging works while the opponent moves
+        side_->window.Session().Flow().SetPhase(PhaseOpponent);  // arranging works while the opponent moves
         Click(side_->window, SlotPoint(selected));
         QCOMPARE(g.FirstRaisedSlot(), std::uint8_t(selected));
         side_->sounds.clear();
@@ -353,7 +354,7 @@ class TableWindowTest : public QObject {
         if (setup.contains("taken")) g.upcardTaken = g.players[0].slots[10].card;
         const int select = setup.contains("select") ? setup.section(' ', -1).toInt() : -1;
         if (select >= 0) g.ToggleRaised(0, select);
-        side.window.SetPhase(static_cast<std::uint8_t>(phase));
+        side.window.Session().Flow().SetPhase(static_cast<std::uint8_t>(phase));
         const std::size_t stockBefore = g.stock.size();
         const std::size_t discardBefore = g.discardPile.size();
         int handBefore = 0;
@@ -385,7 +386,7 @@ class TableWindowTest : public QObject {
         }
         // A movement leaves no mark behind.
         for (int p = 0; p < 3; ++p) QCOMPARE(g.piles[p].raised == FLAG_YES, false);
-        QVERIFY(!side.window.Busy());
+        QVERIFY(!side.window.Session().Flow().Busy());
     }
 
     void takeHidesPassAndPassSends() {
@@ -411,7 +412,7 @@ class TableWindowTest : public QObject {
         g.TakeFromStock(0);
         g.ToggleRaised(0, 10);
         g.maxKnock = 0;
-        w.SetPhase(PhaseDiscard);
+        w.Session().Flow().SetPhase(PhaseDiscard);
         const Point upcard = PilePoint(PILE_UPCARD);
         const Point knock = PilePoint(PILE_KNOCK);
         // No card selected: the cursor is left alone.
@@ -453,7 +454,7 @@ class TableWindowTest : public QObject {
         QVERIFY(checked(CMD_INTERVAL_20) && !checked(CMD_INTERVAL_10));
         QCOMPARE(side_->link.ResendInterval(), 20000u);
         QVERIFY(checked(CMD_AUTOCHECK_30) && !checked(CMD_AUTOCHECK_NONE));
-        QVERIFY(w.AutocheckRunning());
+        QVERIFY(w.Session().AutocheckRunning());
         QVERIFY(!checked(CMD_SOUND));
         QCOMPARE(checked(CMD_START_NOTICE), w.Options().startNotice == 0);
         // Stored at once.
@@ -467,7 +468,7 @@ class TableWindowTest : public QObject {
         w.UpdateCommandStates();
         QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         w.RunCommand(CMD_AUTOCHECK_NONE);
-        QVERIFY(!w.AutocheckRunning());
+        QVERIFY(!w.Session().AutocheckRunning());
     }
 
     // Every menu command shows its prompt while highlighted, from the menu
@@ -592,10 +593,10 @@ class TableWindowTest : public QObject {
     void closingRefusedWhileBusy() {
         TableWindow& w = side_->window;
         w.show();
-        w.BeginBusy(true);
+        MatchFlow::BusyToken busy = w.Session().Flow().Hold();
         w.RunCommand(CMD_EXIT);
         QVERIFY(w.isVisible());
-        w.EndBusy();
+        busy.Release();
         w.RunCommand(CMD_EXIT);
         QVERIFY(!w.isVisible());
     }
@@ -616,7 +617,7 @@ class TableWindowTest : public QObject {
         side.window.Options().animDelay = 50;
         // The second latch event: as if the client's name had arrived.
         const std::uint64_t dealStart = world_->NowMs();
-        side.window.ChooseVariation();
+        side.window.Session().Flow().ChooseVariation();
         const std::uint64_t dealTime = world_->NowMs() - dealStart;
         // 100 ms before the deal, 22 steps, then the first player's pause.
         QCOMPARE(dealTime, std::uint64_t(100 + 22 * 50 + 50));
@@ -660,8 +661,8 @@ class TableWindowTest : public QObject {
         AnswerStartOnce(side, StartChoice{"Boris", MODE_JOIN, "10.0.0.77"}, given);  // nobody serves there
         side.window.show();
         world_->RunFor(150);
-        QVERIFY(side.window.ConnectStarted());
-        QVERIFY(side.window.CancelButton()->isVisible());
+        QVERIFY(side.window.Session().ConnectStarted());
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
         side.window.UpdateCommandStates();
         QVERIFY(!side.window.ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
         world_->RunFor(29000);
@@ -748,11 +749,11 @@ class TableWindowTest : public QObject {
         QVERIFY(!urls->empty());
         QVERIFY((*urls)[0].rfind("http://lobby.example:8080/start.asp?", 0) == 0);
         QCOMPARE(side.link.GetRole(), ROLE_SERVER);
-        QVERIFY(side.window.InviteLabel()->isVisible());
-        QVERIFY(side.window.InviteLabel()->text().contains("K7X-2QF"));
+        QVERIFY(side.window.Session().InviteLabel()->isVisible());
+        QVERIFY(side.window.Session().InviteLabel()->text().contains("K7X-2QF"));
         QVERIFY(side.window.windowTitle().contains("K7X-2QF"));
-        side.window.OnNetNotify(NOTIFY_CLIENT_JOINED);
-        QVERIFY(!side.window.InviteLabel()->isVisible());
+        side.window.Session().OnNetNotify(NOTIFY_CLIENT_JOINED);
+        QVERIFY(!side.window.Session().InviteLabel()->isVisible());
     }
 
     // A meeting that fails while the friend waits says why in the box's
@@ -799,11 +800,11 @@ class TableWindowTest : public QObject {
                                                                                        };
         side.window.show();
         world_->RunFor(150);
-        QVERIFY(side.window.CancelButton()->isVisible());
-        QCOMPARE(side.window.CancelButton()->text(), QString("Cancel"));
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
+        QCOMPARE(side.window.Session().CancelButton()->text(), QString("Cancel"));
         world_->RunFor(10000);
-        QTest::mouseClick(side.window.CancelButton(), Qt::LeftButton);
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QTest::mouseClick(side.window.Session().CancelButton(), Qt::LeftButton);
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
         QCOMPARE(side.link.GetRole(), ROLE_NONE);
         world_->RunFor(10);
         QCOMPARE(given.size(), std::size_t(2));
@@ -813,7 +814,7 @@ class TableWindowTest : public QObject {
         QVERIFY(side.messages.empty());
         QCOMPARE(given.size(), std::size_t(2));
         QVERIFY(side.window.isVisible());
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
     }
 
     // With the real start dialogs: started as "gin --join 10.0.0.77 --name
@@ -851,15 +852,15 @@ class TableWindowTest : public QObject {
         side.window.show();
         world_->RunFor(150);
         QVERIFY(seen.isEmpty());  // the command line answered every question
-        QVERIFY(side.window.CancelButton()->isVisible());
+        QVERIFY(side.window.Session().CancelButton()->isVisible());
         world_->RunFor(30000);
         QCOMPARE(side.messages.size(), std::size_t(1));
         world_->RunFor(10);
         QCOMPARE(seen, (QStringList{QString("start Boris %1").arg(MODE_JOIN), "address 10.0.0.77"}));
         world_->RunFor(3000);
-        QVERIFY(side.window.Connected());
+        QVERIFY(side.window.Session().Connected());
         QCOMPARE(side.settings.Server(), QString("10.0.0.5"));
-        QVERIFY(!side.window.CancelButton()->isVisible());
+        QVERIFY(!side.window.Session().CancelButton()->isVisible());
         QCOMPARE(side.messages.size(), std::size_t(1));
     }
 
@@ -880,7 +881,7 @@ class TableWindowTest : public QObject {
         world_->RunFor(150);
         side.window.UpdateCommandStates();
         QAction* f2 = side.window.ActionFor(CMD_COMPUTER);
-        if (side.window.ComputerOpponentPath().isEmpty()) {
+        if (side.window.Session().ComputerOpponentPath().isEmpty()) {
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
         }
@@ -929,7 +930,7 @@ class TableWindowTest : public QObject {
 
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (w.Session().ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_COMPUTER);
         QCOMPARE(side.launched.size(), std::size_t(1));
         const QString argument = side.launched[0].section(' ', 1);
@@ -962,7 +963,7 @@ class TableWindowTest : public QObject {
         TableWindow& w = side.window;
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        if (w.ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
+        if (w.Session().ComputerOpponentPath().isEmpty()) QSKIP("autoplayer is not built beside the tests");
         w.RunCommand(CMD_LEVEL_STANDARD);
         QCOMPARE(w.Status().PaneText(0),
                  QString("Please wait for connection... F2 - run the computer opponent"));
@@ -1033,7 +1034,7 @@ class TableWindowTest : public QObject {
         } watch;
         watch.changes = &changes;
         w.installEventFilter(&watch);
-        w.OnNetNotify(NOTIFY_CLIENT_JOINED);
+        w.Session().OnNetNotify(NOTIFY_CLIENT_JOINED);
         QCoreApplication::processEvents();
         w.removeEventFilter(&watch);
         QCOMPARE(w.AttentionRequests(), noticeOn ? 1 : 0);
@@ -1041,7 +1042,7 @@ class TableWindowTest : public QObject {
                  noticeOn ? 1 : 0);
         QCOMPARE(w.isMinimized(), minimised);
         QCOMPARE(changes, 0);  // never minimised and restored behind the player's back
-        QVERIFY(w.Connected());
+        QVERIFY(w.Session().Connected());
     }
 
     void commandLine_data() {
