@@ -50,10 +50,10 @@ std::string RejoinSeekAddress(std::string_view base, uint8_t gameType, uint16_t 
 // The lobby's answers, read by both sides (the first line of the body).
 struct RejoinAnswer {
     enum class Kind : uint8_t {
-        Waiting,  // "Server": the server's wait is registered
-        Found,    // "Client/ADDR/PORT/ID": the client's server
-        Unknown,  // "Rejoin unknown": nobody waits under that key (yet, or any more)
-        Refused,  // "Forbidden", a limit, an error: this request changed nothing
+        Waiting,    // "Server": the server's wait is registered
+        Found,      // "Client/ADDR/PORT/ID": the client's server
+        Unknown,    // "Rejoin unknown": nobody waits under that key (yet, or any more)
+        Refused,    // "Forbidden", a limit, an error: this request changed nothing
         NoAbility,  // anything else ("Not Found" of a lobby without the page)
     } kind = Kind::NoAbility;
     std::string address;

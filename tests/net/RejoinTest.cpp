@@ -74,7 +74,8 @@ TEST(Rejoin, AnswersAndAddresses) {
         EXPECT_EQ(a.address, c.address) << c.line;
         EXPECT_EQ(a.port, c.port) << c.line;
     }
-    EXPECT_EQ(RejoinSeekAddress("http://l:8080/g", 9, 4000, "ab"), "http://l:8080/g/rejoin.asp?type=9&port=4000&key=ab");
+    EXPECT_EQ(RejoinSeekAddress("http://l:8080/g", 9, 4000, "ab"),
+              "http://l:8080/g/rejoin.asp?type=9&port=4000&key=ab");
     EXPECT_EQ(RejoinWaitAddress("http://l", 9, 4000, "ab", "cd", 180),
               "http://l/rejoin.asp?type=9&port=4000&lock=ab&proof=cd&grace=180");
 }
