@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,16 @@ namespace {
 
 constexpr size_t kMaxHeld = 16;    // datagrams for the peer held until the path is there
 constexpr size_t kMaxInbox = 256;  // the peer's datagrams not yet read
+// A signalling request refused for a passing reason is asked again after a
+// pause that doubles up to kLastRetryMs and stays there, for as long as the
+// wait it serves lasts: a side that retries is never more than that late to
+// an answer the other side waits for.
+constexpr uint32_t kFirstRetryMs = 250;
+constexpr uint32_t kLastRetryMs = 1000;
+
+bool Transient(int status) {
+    return status == 0 || status == 429 || status >= 500;
+}
 
 // A STUN Binding request (RFC 5389), sent beside libnice's own so that a
 // silent STUN server can be named: libnice drops a reflexive candidate equal
@@ -81,6 +92,24 @@ std::optional<HostPort> Literal(const std::optional<HostPort>& server) {
     const QHostInfo info = QHostInfo::fromName(QString::fromStdString(server->host));
     if (info.addresses().isEmpty()) return std::nullopt;
     return HostPort{info.addresses().first().toString().toStdString(), server->port};
+}
+
+// GIN_ICE_TRACE=1: each step of a meeting on standard error, with the
+// wall-clock time in milliseconds (to see where a meeting's time goes).
+void Trace(bool server, const std::string& what) {
+    static const bool on = [] {
+        const char* trace = std::getenv("GIN_ICE_TRACE");
+        return trace && std::strcmp(trace, "1") == 0;
+    }();
+    if (!on) return;
+    std::fprintf(stderr, "ice %lld %s %s\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                 server ? "server" : "client", what.c_str());
+    std::fflush(stderr);
+}
+
+// The path of a signalling request without its query (which holds the token).
+std::string PathOnly(const std::string& path) {
+    return path.substr(0, path.find('?'));
 }
 
 std::string QueryValue(const std::string& url, const std::string& key) {
@@ -210,8 +239,14 @@ struct IceMeeting::Session {
     std::string desc;               // this side's, as offered
     std::deque<std::string> held;   // for the peer, until the path is there
     std::deque<std::string> early;  // from the peer, until the path is reported
-    uint32_t backoffMs = 250;
-    uint64_t firstErrorMs = 0;  // waiting server: when the errors in a row began (0: none)
+    // Signalling errors that pass (no answer, 429, 5xx): the pause before
+    // the next try, when the errors in a row began (0: none), and the last
+    // one, which a deadline that strikes meanwhile reports.
+    uint32_t backoffMs = kFirstRetryMs;
+    uint64_t firstErrorMs = 0;
+    int errorStatus = 0;
+    std::string error;
+    uint32_t checksMs = 0;  // how long the checks may take, once they run
     std::vector<QNetworkReply*> replies;
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
@@ -303,6 +338,7 @@ std::string IceMeeting::LastError() const {
 }
 
 void IceMeeting::Fail(MeetingFailureReport report) {
+    Trace(session_ && session_->server, "failed " + std::to_string(int(report.kind)) + " " + report.detail);
     failure_ = std::move(report);
     EndSession(true);
     if (failureHandler_) {
@@ -410,12 +446,16 @@ void IceMeeting::StartSession(bool server, const std::string& base, const StartA
         s->peerPort = answer.serverPort;
     }
     session_ = std::move(s);
+    Trace(server, "paired");
     FetchConfig();
     if (server) return;  // it polls once it has offered: the lobby offers its entry only then
     // The client waits this long for the server's description.
     Session* raw = session_.get();
     QTimer::singleShot(std::chrono::milliseconds(options_.times.peerMs), raw->context.get(), [this, raw] {
         if (session_.get() != raw || raw->ended || raw->remoteSet) return;
+        // Still trying a request the lobby refused: that is what kept the
+        // description away.
+        if (raw->firstErrorMs != 0) return FailOnLobbyError();
         Fail({MeetingFailure::PeerSilent, "", 0, "", options_.times.peerMs / 1000});
     });
 }
@@ -424,12 +464,7 @@ void IceMeeting::EndSession(bool tellLobby) {
     if (!session_) return;
     std::unique_ptr<Session> old = std::move(session_);
     old->ended = true;
-    if (tellLobby && !old->token.empty() && network_) {
-        QNetworkRequest request(QUrl(QString::fromStdString(old->base + "/ice/end?token=" + old->token)));
-        request.setTransferTimeout(int(options_.times.requestMs));
-        QNetworkReply* reply = network_->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    }
+    if (tellLobby && !old->token.empty() && network_) TellEnd(old->base + "/ice/end?token=" + old->token, 3);
     // Destroyed from the event loop: this may run inside one of its own
     // callbacks (a reply's, the agent's).
     retired_.push_back(std::move(old));
@@ -445,6 +480,21 @@ void IceMeeting::EndSession(bool tellLobby) {
             Qt::QueuedConnection);
 }
 
+void IceMeeting::TellEnd(const std::string& url, int tries) {
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    request.setTransferTimeout(int(options_.times.requestMs));
+    QNetworkReply* reply = network_->get(request);
+    // Asked again when refused for a passing reason: the other side hears
+    // that this one left, and need not wait out its deadline.
+    QObject::connect(reply, &QNetworkReply::finished, context_.get(), [this, reply, url, tries] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!Transient(status) || tries <= 1) return;
+        QTimer::singleShot(std::chrono::milliseconds(kFirstRetryMs), context_.get(),
+                           [this, url, tries] { TellEnd(url, tries - 1); });
+    });
+}
+
 void IceMeeting::Request(const std::string& path, uint32_t timeoutMs,
                          std::function<void(int, std::optional<std::string>, std::string)> done) {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
@@ -453,11 +503,13 @@ void IceMeeting::Request(const std::string& path, uint32_t timeoutMs,
     request.setTransferTimeout(int(timeoutMs));
     QNetworkReply* reply = network_->get(request);
     s->replies.push_back(reply);
-    QObject::connect(reply, &QNetworkReply::finished, s->context.get(), [this, s, reply, done] {
+    Trace(s->server, "ask " + PathOnly(path));
+    QObject::connect(reply, &QNetworkReply::finished, s->context.get(), [this, s, reply, done, path] {
         s->replies.erase(std::remove(s->replies.begin(), s->replies.end(), reply), s->replies.end());
         reply->deleteLater();
         if (session_.get() != s || s->ended) return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        Trace(s->server, "answer " + PathOnly(path) + " " + std::to_string(status));
         std::optional<std::string> line;
         std::string error;
         if (status != 0) {
@@ -473,38 +525,56 @@ void IceMeeting::Request(const std::string& path, uint32_t timeoutMs,
     });
 }
 
-namespace {
-bool Transient(int status) {
-    return status == 0 || status == 429 || status >= 500;
+void IceMeeting::Answered() {
+    Session* s = session_.get();
+    s->backoffMs = kFirstRetryMs;
+    s->firstErrorMs = 0;
+    s->errorStatus = 0;
+    s->error.clear();
 }
-}  // namespace
+
+void IceMeeting::Again(int status, const std::string& error, void (IceMeeting::*step)()) {
+    Session* s = session_.get();
+    const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
+    if (s->firstErrorMs == 0) s->firstErrorMs = now;
+    s->errorStatus = status;
+    s->error = error;
+    // The client's own deadline (the other side's description) ends its
+    // tries; a waiting server, which has none, gives up after a long run.
+    if (s->server && now - s->firstErrorMs > options_.times.waitErrorMs) return FailOnLobbyError();
+    const uint32_t wait = s->backoffMs;
+    s->backoffMs = std::min(s->backoffMs * 2, kLastRetryMs);
+    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(), [this, s, step] {
+        if (session_.get() == s && !s->ended) (this->*step)();
+    });
+}
+
+void IceMeeting::FailOnLobbyError() {
+    Session* s = session_.get();
+    if (s->errorStatus == 0)
+        Fail({MeetingFailure::LobbyUnreachable, s->base, 0, s->error, 0});
+    else
+        Fail({MeetingFailure::LobbyRefused, s->base, 0, s->error, 0});
+}
 
 void IceMeeting::FetchConfig() {
     Session* s = session_.get();
     Request("/ice/config?token=" + s->token, options_.times.requestMs,
             [this, s](int status, std::optional<std::string> line, std::string error) {
                 if (status == 200 && line) {
+                    Answered();
                     OnConfig(ParseIceConfig(*line).value_or(IceServers{}));
                     return;
                 }
-                if (Transient(status) && s->backoffMs <= 1000) {
-                    uint32_t wait = s->backoffMs;
-                    s->backoffMs *= 2;
-                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
-                                       [this] { FetchConfig(); });
-                    return;
-                }
-                if (status == 0) {
-                    Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
-                } else {
-                    Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(""), 0});
-                }
+                if (Transient(status)) return Again(status, line ? *line : error, &IceMeeting::FetchConfig);
+                s->errorStatus = status;
+                s->error = line ? *line : error;
+                FailOnLobbyError();
             });
 }
 
 void IceMeeting::OnConfig(const IceServers& servers) {
     Session* s = session_.get();
-    s->backoffMs = 250;
     s->servers = servers;
     IceAgentOptions options;
     options.controlling = !s->server;
@@ -520,6 +590,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     }
     IceAgent::Handlers handlers;
     handlers.gathered = [this, s] {
+        if (session_.get() == s) Trace(s->server, "gathered");
         if (session_.get() != s || s->ended || s->offered) return;
         Offer();
     };
@@ -548,6 +619,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
         Fail({MeetingFailure::NoIce, "", 0, why.empty() ? "libnice could not gather" : why, 0});
         return;
     }
+    Trace(s->server, "gathering");
     if (options.stun) s->stunProbe = std::make_unique<StunProbe>(*options.stun, s->context.get());
     if (options.turn) s->turnProbe = std::make_unique<StunProbe>(*options.turn, s->context.get());
     QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
@@ -584,7 +656,11 @@ void IceMeeting::Offer() {
     Session* s = session_.get();
     if (s->offered) return;
     s->offered = true;
-    s->desc = Base64UrlEncode(FormatDescription(s->agent->LocalDescription()));
+    const IceDescription local = s->agent->LocalDescription();
+    Trace(s->server, "offer " + std::to_string(local.candidates.size()) + " candidates" +
+                         (s->agent->HasLocalCandidate("srflx") ? " srflx" : "") +
+                         (s->agent->HasLocalCandidate("relay") ? " relay" : ""));
+    s->desc = Base64UrlEncode(FormatDescription(local));
     SendOffer();
 }
 
@@ -593,17 +669,11 @@ void IceMeeting::SendOffer() {
     Request("/ice/offer?token=" + s->token + "&desc=" + s->desc, options_.times.requestMs,
             [this, s](int status, std::optional<std::string> line, std::string error) {
                 if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
-                    s->backoffMs = 250;
+                    Answered();
                     Poll();
                     return;
                 }
-                if (Transient(status)) {
-                    uint32_t wait = s->backoffMs;
-                    s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 2000);
-                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(),
-                                       [this] { SendOffer(); });
-                    return;
-                }
+                if (Transient(status)) return Again(status, line ? *line : error, &IceMeeting::SendOffer);
                 Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
             });
 }
@@ -614,13 +684,12 @@ void IceMeeting::Poll() {
             [this, s](int status, std::optional<std::string> line, std::string error) {
                 PeerAnswer answer = line ? ParsePeerAnswer(*line) : PeerAnswer{};
                 if (answer.kind == PeerAnswerKind::Peer) {
-                    s->firstErrorMs = 0;
+                    Answered();
                     OnPeer(answer.desc);
                     return;
                 }
                 if (answer.kind == PeerAnswerKind::Wait && status == 200) {
-                    s->firstErrorMs = 0;
-                    s->backoffMs = 250;
+                    Answered();
                     Poll();
                     return;
                 }
@@ -632,20 +701,7 @@ void IceMeeting::Poll() {
                         Fail({MeetingFailure::PeerLeft, "", 0, "", 0});
                     return;
                 }
-                if (Transient(status)) {
-                    // Again after a pause; a waiting server gives up only
-                    // after a long run of errors, the client at its deadline.
-                    const uint64_t now = uint64_t(QDateTime::currentMSecsSinceEpoch());
-                    if (s->firstErrorMs == 0) s->firstErrorMs = now;
-                    if (s->server && now - s->firstErrorMs > options_.times.waitErrorMs) {
-                        Fail({MeetingFailure::LobbyUnreachable, s->base, 0, error, 0});
-                        return;
-                    }
-                    uint32_t wait = s->backoffMs;
-                    s->backoffMs = std::min<uint32_t>(s->backoffMs * 2, 4000);
-                    QTimer::singleShot(std::chrono::milliseconds(wait), s->context.get(), [this] { Poll(); });
-                    return;
-                }
+                if (Transient(status)) return Again(status, line ? *line : error, &IceMeeting::Poll);
                 Fail({MeetingFailure::LobbyRefused, s->base, 0, line.value_or(error), 0});
             });
 }
@@ -660,6 +716,7 @@ void IceMeeting::OnPeer(const std::string& desc) {
         return;
     }
     s->remoteSet = true;
+    Trace(s->server, "peer " + std::to_string(remote->candidates.size()) + " candidates");
     // No candidate to check (the other side gathered none that it could
     // use): the checks have failed at once; the cause is looked for as then.
     if (!s->agent->SetRemote(*remote)) {
@@ -671,7 +728,12 @@ void IceMeeting::OnPeer(const std::string& desc) {
 
 void IceMeeting::StartChecksDeadline() {
     Session* s = session_.get();
-    QTimer::singleShot(std::chrono::milliseconds(options_.times.checksMs), s->context.get(), [this, s] {
+    // The client checks once it has both descriptions. The server hears of
+    // the client once the client has offered, but the client may still be
+    // asking for the server's description then (through refusals, up to
+    // its own deadline): the server's checks wait for that too.
+    s->checksMs = options_.times.checksMs + (s->server ? options_.times.peerMs : 0);
+    QTimer::singleShot(std::chrono::milliseconds(s->checksMs), s->context.get(), [this, s] {
         if (session_.get() == s && !s->ended && !s->connected) OnChecksFailed();
     });
 }
@@ -680,6 +742,7 @@ void IceMeeting::OnConnected() {
     Session* s = session_.get();
     s->connected = true;
     route_ = s->agent->Path().Route();
+    Trace(s->server, "connected " + route_);
     if (s->server) {
         s->peerAddress = s->agent->Path().remoteAddress;
         s->peerPort = s->agent->Path().remotePort;
@@ -709,7 +772,7 @@ void IceMeeting::OnChecksFailed() {
         Fail({MeetingFailure::StunNoAnswer, s->servers.stun->host, s->servers.stun->port, "", 0});
         return;
     }
-    Fail({MeetingFailure::NoPath, "", 0, "", options_.times.checksMs / 1000});
+    Fail({MeetingFailure::NoPath, "", 0, "", (s->checksMs ? s->checksMs : options_.times.checksMs) / 1000});
 }
 
 bool IceMeeting::SendToPeer(const uint8_t* data, size_t size, const std::string& host, uint16_t port,

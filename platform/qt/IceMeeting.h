@@ -99,9 +99,15 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
   private:
     void StartSession(bool server, const std::string& base, const StartAnswer& answer);
     void EndSession(bool tellLobby);
+    void TellEnd(const std::string& url, int tries);
     void Fail(MeetingFailureReport report);
     void Request(const std::string& path, uint32_t timeoutMs,
                  std::function<void(int status, std::optional<std::string> line, std::string error)> done);
+    // A signalling request answered, or refused for a passing reason (then
+    // `step` again after a pause), or given up (the lobby's last error).
+    void Answered();
+    void Again(int status, const std::string& error, void (IceMeeting::*step)());
+    void FailOnLobbyError();
     void FetchConfig();
     void OnConfig(const IceServers& servers);
     void Offer();

@@ -43,7 +43,11 @@ class FakeSignalLobby {
     std::string configLine = "Ice";  // the /ice/config answer
     int holdMs = 25000;              // the long poll's deadline
     int every503 = 0;                // answer 503 to every Nth signalling request (0: never)
-    bool knowsIce = true;            // false: answers as a lobby without the ability
+    // Answers 503 to a signalling request of this page ("config", "offer",
+    // "peer", "end") from this seat (0 server, 1 client) when it says so.
+    std::function<bool(const std::string& page, int seat)> refuse;
+    std::map<std::string, int> refused;  // "page seat" -> how many were refused so
+    bool knowsIce = true;                // false: answers as a lobby without the ability
     std::vector<std::string> requests;
 
     // --- what the tests look at ---
@@ -126,6 +130,10 @@ class FakeSignalLobby {
         if (every503 && ++signalCount_ % every503 == 0) return Answer(socket, 503, "Busy");
         Seat* seat = Find(value("token"));
         if (!seat) return Answer(socket, 403, "Forbidden");
+        if (refuse && refuse(path.substr(5), seat->seat)) {
+            ++refused[path.substr(5) + " " + std::to_string(seat->seat)];
+            return Answer(socket, 503, "Busy");
+        }
         if (path == "/ice/config") return Answer(socket, 200, configLine);
         if (path == "/ice/offer") {
             if (!seat->desc.empty()) return Answer(socket, 409, "Conflict");

@@ -73,6 +73,45 @@ TEST(IceMeeting, LossySignallingStillMeets) {
     Play(server, client);
 }
 
+// Runs of refusals in a row: the client keeps asking, no more than a second
+// apart, for as long as its wait for the server's description lasts. (That
+// a waiting server's polls do the same matters only behind routers that
+// filter, where the client's checks get through only once the server knows
+// of it: the test bed's lossy cell.)
+TEST(IceMeeting, RunsOfRefusalsStillMeet) {
+    struct Run {
+        const char* what;
+        std::function<bool(const std::string&, int, int)> refuse;  // page, seat, refused so far
+    };
+    const Run runs[] = {
+        // The client's: more tries than a fixed count of them allows, or
+        // pauses that grow past its deadline.
+        {"config",
+         [](const std::string& page, int seat, int n) { return page == "config" && seat == 1 && n < 4; }},
+        {"offer",
+         [](const std::string& page, int seat, int n) { return page == "offer" && seat == 1 && n < 7; }},
+        {"poll",
+         [](const std::string& page, int seat, int n) { return page == "peer" && seat == 1 && n < 4; }},
+    };
+    // The client waits 8 s for the server's description here.
+    setenv("GIN_ICE_PEER_MS", "8000", 1);
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        ThreadedLobby lobby([&r](FakeSignalLobby& l) {
+            l.refuse = [&l, &r](const std::string& page, int seat) {
+                return r.refuse(page, seat, l.refused[page + " " + std::to_string(seat)]);
+            };
+        });
+        Side server;
+        Side client;
+        ASSERT_TRUE(server.link.Connect(1, lobby.Base(), CONNECT_LOOKUP, kGameType));
+        ASSERT_TRUE(client.link.Connect(1, lobby.Base(), CONNECT_LOOKUP, kGameType));
+        Play(server, client);
+        EXPECT_EQ(client.failures + server.failures, 0);
+    }
+    setenv("GIN_ICE_PEER_MS", "3000", 1);
+}
+
 TEST(IceMeeting, InviteCodes) {
     ThreadedLobby lobby;
     Side host;

@@ -52,9 +52,7 @@ fi
 
 # Cells that fail with the programs as they are, and why: shown as such in
 # the table without failing the bed, until the programs meet there.
-declare -A known_failure=(
-    [lossy]="now and then the retries after 503 outlast the client's wait for the server's description"
-)
+declare -A known_failure=()
 
 declare -A own outside router_of home_type
 home_links=() # the public side of every home: a router or a public host
