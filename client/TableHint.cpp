@@ -114,8 +114,8 @@ void TableWindow::PaintHint(QPainter& p) {
     }
     std::vector<QRect> marks;
     auto onTable = [this](const Rect& r) {
-        return QRect(Viewport().FromTable(QPoint(r.left, r.top)),
-                     Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
+        return QRect(zoom_->Viewport().FromTable(QPoint(r.left, r.top)),
+                     zoom_->Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
     };
     const Move& m = hint_->move;
     switch (m.kind) {
@@ -144,7 +144,7 @@ void TableWindow::PaintHint(QPainter& p) {
         }
     }
     // A dashed ring just outside the place, so that the card stays readable.
-    const int band = TableRenderer::FocusBandWidth(scale_);
+    const int band = TableRenderer::FocusBandWidth(zoom_->Scale());
     QPen pen(kHintColor, band, Qt::DashLine);
     pen.setJoinStyle(Qt::MiterJoin);
     p.save();
