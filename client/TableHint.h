@@ -29,10 +29,10 @@ class TableHint {
   public:
     // What the hint asks of the window around it.
     struct Hooks {
-        std::function<bool()> busy;                          // a sequence of the flow is shown
-        std::function<bool(const Move&)> allowed;            // the flow would play the move now
-        std::function<void()> update;                        // the view repainted
-        std::function<QRect()> passButton;                   // the Pass button in the view; empty while hidden
+        std::function<bool()> busy;                // a sequence of the flow is shown
+        std::function<bool(const Move&)> allowed;  // the flow would play the move now
+        std::function<void()> update;              // the view repainted
+        std::function<QRect()> passButton;         // the Pass button in the view; empty while hidden
     };
 
     // The search runs on `background` (inside the call without one).

@@ -40,7 +40,11 @@ struct Table {
     bool busy = false;
     QRect pass = QRect(490, 281, 60, 20);
     int updates = 0;
-    TableHint hint{game, renderer, recorder, status, nullptr,
+    TableHint hint{game,
+                   renderer,
+                   recorder,
+                   status,
+                   nullptr,
                    TableHint::Hooks{[this] { return busy; }, [](const Move&) { return true; },
                                     [this] { ++updates; }, [this] { return pass; }}};
 
