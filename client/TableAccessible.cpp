@@ -184,8 +184,8 @@ class TableViewAccessible : public QAccessibleWidget {
                     break;
                 }
         }
-        const QPoint topLeft = w->Viewport().FromTable(QPoint(r.left, r.top));
-        const QPoint bottomRight = w->Viewport().FromTable(QPoint(r.right, r.bottom));
+        const QPoint topLeft = w->Zoom().Viewport().FromTable(QPoint(r.left, r.top));
+        const QPoint bottomRight = w->Zoom().Viewport().FromTable(QPoint(r.right, r.bottom));
         return QRect(widget()->mapToGlobal(topLeft), widget()->mapToGlobal(bottomRight - QPoint(1, 1)));
     }
 

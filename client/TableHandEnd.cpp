@@ -18,16 +18,17 @@ QRect TableWindow::HandsOnScreen(int player) const {
         right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
     }
     const int y = player == 0 ? kLocalHandTop : kOpponentHandTop;
-    const QPoint a = view_->mapToGlobal(Viewport().FromTable(QPoint(left - 3, y - 3)));
-    const QPoint b = view_->mapToGlobal(Viewport().FromTable(QPoint(right + 3, y + kCardHeight + 3)));
+    const QPoint a = view_->mapToGlobal(zoom_->Viewport().FromTable(QPoint(left - 3, y - 3)));
+    const QPoint b = view_->mapToGlobal(zoom_->Viewport().FromTable(QPoint(right + 3, y + kCardHeight + 3)));
     return QRect(a, b);
 }
 
 QRect TableWindow::PlayAreaOnScreen() const {
     const int right = kHandLeft + kCardSpacing * (kHandSlots - 1) + kCardWidth;
-    const QPoint a = view_->mapToGlobal(Viewport().FromTable(QPoint(kHandLeft - 3, kOpponentHandTop - 3)));
+    const QPoint a =
+        view_->mapToGlobal(zoom_->Viewport().FromTable(QPoint(kHandLeft - 3, kOpponentHandTop - 3)));
     const QPoint b =
-        view_->mapToGlobal(Viewport().FromTable(QPoint(right + 3, kLocalHandTop + kCardHeight + 3)));
+        view_->mapToGlobal(zoom_->Viewport().FromTable(QPoint(right + 3, kLocalHandTop + kCardHeight + 3)));
     return QRect(a, b).united(HandsOnScreen(0)).united(HandsOnScreen(1));
 }
 

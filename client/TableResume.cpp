@@ -1,11 +1,9 @@
 // The table while a lost opponent is waited for: NetLink holds the match for
 // the grace time when both sides can come back to it; meanwhile the status
 // bar counts the time down, moves are ignored and the player may give the
-// wait up. The grace time is a setting of the Internet play menu.
-#include <QAction>
-#include <QActionGroup>
+// wait up. The grace time is a setting of the Internet play menu
+// (client/TableMenus.cpp).
 #include <QCoreApplication>
-#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -21,24 +19,6 @@ namespace {
 // Stop waiting: right of the piles, in table units, where nothing else lies
 // while a hand is played.
 constexpr Rect kGiveUpRect{462, 180, 582, 202};
-
-struct GraceChoice {
-    int command;
-    int ms;
-    const char* text;
-    const char* prompt;
-};
-constexpr GraceChoice kGraceChoices[] = {
-    {CMD_GRACE_NONE, 0, QT_TRANSLATE_NOOP("gin", "&Do not wait"),
-     QT_TRANSLATE_NOOP("gin", "End the match at once when the connection is lost")},
-    {CMD_GRACE_1, 60000, QT_TRANSLATE_NOOP("gin", "&1 minute"),
-     QT_TRANSLATE_NOOP("gin", "Wait one minute for an opponent whose connection was lost")},
-    {CMD_GRACE_3, 180000, QT_TRANSLATE_NOOP("gin", "&3 minutes"),
-     QT_TRANSLATE_NOOP("gin", "Wait three minutes for an opponent whose connection was lost")},
-    {CMD_GRACE_10, 600000, QT_TRANSLATE_NOOP("gin", "1&0 minutes"),
-     QT_TRANSLATE_NOOP("gin", "Wait ten minutes for an opponent whose connection was lost")},
-};
-
 }  // namespace
 
 QString TableWindow::ReturnCountdownText(const QString& name, std::uint64_t remainingMs) {
@@ -61,24 +41,14 @@ void TableWindow::InstallResume() {
         "gin", "Stop waiting for the opponent to come back and end the match (Escape)"));
     giveUpButton_->hide();
     connect(giveUpButton_, &QPushButton::clicked, this, [this] { GiveUpWaiting(); });
-    PlaceGiveUpButton();
+    giveUpButton_->setFont(TableFont());
+    zoom_->Pin(giveUpButton_, kGiveUpRect, 12);
     link_.SetSuspendHook([this](bool suspended) { OnLinkSuspended(suspended); });
     // Back as the client: the server's copy of the match is asked for and
     // checked against this one (and taken where they differ).
     link_.SetResumedHook([this] {
         if (link_.GetRole() == ROLE_CLIENT) session_->Flow().RequestResumeState();
     });
-}
-
-void TableWindow::PlaceGiveUpButton() {
-    if (!giveUpButton_) return;
-    const QRect table = Viewport().TableRect();
-    auto scaled = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-    giveUpButton_->setGeometry(table.x() + scaled(kGiveUpRect.left), table.y() + scaled(kGiveUpRect.top),
-                               scaled(kGiveUpRect.right - kGiveUpRect.left),
-                               scaled(kGiveUpRect.bottom - kGiveUpRect.top));
-    QFont font = passButton_->font();
-    giveUpButton_->setFont(font);
 }
 
 void TableWindow::OnLinkSuspended(bool suspended) {
@@ -139,42 +109,6 @@ void TableWindow::GiveUpWaiting() {
     StopReturnCountdown();
     // As a lost link: its box, then the end of the match.
     link_.GiveUp();
-}
-
-void TableWindow::BuildGraceMenu(QMenu* internet) {
-    QMenu* menu = internet->addMenu(QCoreApplication::translate("gin", "&Wait for a lost opponent"));
-    auto* group = new QActionGroup(menu);
-    for (const GraceChoice& choice : kGraceChoices) {
-        QAction* a = menu->addAction(QCoreApplication::translate("gin", choice.text));
-        a->setData(choice.command);
-        a->setCheckable(true);
-        a->setStatusTip(QCoreApplication::translate("gin", choice.prompt));
-        group->addAction(a);
-        const int command = choice.command;
-        connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
-    }
-    connect(menu, &QMenu::hovered, this, &TableWindow::MenuHovered);
-    connect(menu, &QMenu::aboutToShow, this, &TableWindow::MenuShown);
-    connect(menu, &QMenu::aboutToHide, this, [this] { status_->MenuClosed(); });
-}
-
-bool TableWindow::RunGraceCommand(int command) {
-    for (const GraceChoice& choice : kGraceChoices) {
-        if (choice.command != command) continue;
-        // Read when the next session is opened: the ability to come back is
-        // agreed when the players meet.
-        link_.SetResumeGrace(static_cast<std::uint32_t>(choice.ms));
-        settings_.SetResumeGrace(choice.ms);
-        return true;
-    }
-    return false;
-}
-
-void TableWindow::UpdateGraceCommandStates() {
-    const std::uint32_t grace = link_.ResumeGrace();
-    for (const GraceChoice& choice : kGraceChoices)
-        if (QAction* a = ActionFor(choice.command))
-            a->setChecked(grace == static_cast<std::uint32_t>(choice.ms));
 }
 
 }  // namespace gin

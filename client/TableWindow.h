@@ -7,12 +7,14 @@
 // the FlowPresenter (TableFlow.cpp) presents; TableInput turns the mouse and
 // the keys into Moves, TableRenderer draws the table from the game record
 // into an off-screen image (painting copies the top 600 x 377 of it),
-// TableStatusBar shows the panes, TableOptions holds the Options menu's
-// choices, MatchRecorder the hands' and matches' records. Every move goes the
-// same way on both sides: the flow plays it on player 0, the codec writes the
-// message into NetLink's outgoing buffer and the session sends it; on the
-// other side NetNotify hands the frame over, the codec reads it and the same
-// operation runs on player 1.
+// TableStatusBar shows the panes, TableMenus builds the menus and runs their
+// commands, TableZoom keeps the table's scale and what stands on the table at
+// its places, TableHint finds and marks Game > Hint's move, TableOptions
+// holds the Options menu's choices, MatchRecorder the hands' and matches'
+// records. Every move goes the same way on both sides: the flow plays it on
+// player 0, the codec writes the message into NetLink's outgoing buffer and
+// the session sends it; on the other side NetNotify hands the frame over, the
+// codec reads it and the same operation runs on player 1.
 #pragma once
 
 #include <QImage>
@@ -27,18 +29,20 @@
 #include <optional>
 #include <vector>
 
-#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
 #include "client/NetworkErrors.h"
+#include "client/TableHint.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
+#include "client/TableMenus.h"
 #include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
 #include "client/TableSession.h"
 #include "client/TableStatusBar.h"
 #include "client/TableViewport.h"
+#include "client/TableZoom.h"
 #include "match/MatchFlow.h"
 #include "net/NetLink.h"
 #include "platform/Background.h"
@@ -59,61 +63,6 @@ namespace gin {
 class ClientSettings;
 class TableView;
 
-// Commands of the menus, the accelerators and the Pass button.
-enum Command : int {
-    CMD_PASS = 200,
-    CMD_SCORE = 32770,
-    CMD_CONTENTS = 32773,
-    CMD_WEB = 32774,
-    CMD_CREDITS = 32775,
-    CMD_CHAT = 32777,
-    CMD_START_NOTICE = 32778,
-    CMD_MESSAGE_NOTICE = 32779,
-    CMD_COMPUTER = 32780,
-    CMD_ANIM_SLOW = 32781,
-    CMD_ANIM_NORMAL = 32782,
-    CMD_ANIM_FAST = 32783,
-    CMD_SOUND = 32784,
-    CMD_CARD_BACKS = 32785,
-    CMD_ATTEMPTS_2 = 32786,
-    CMD_ATTEMPTS_5 = 32787,
-    CMD_ATTEMPTS_10 = 32788,
-    CMD_INTERVAL_5 = 32789,
-    CMD_INTERVAL_10 = 32790,
-    CMD_INTERVAL_20 = 32791,
-    CMD_INTERVAL_30 = 32792,
-    CMD_AUTOCHECK_NONE = 32793,
-    CMD_AUTOCHECK_15 = 32794,
-    CMD_AUTOCHECK_30 = 32795,
-    CMD_AUTOCHECK_60 = 32796,
-    CMD_STATISTICS = 32850,
-    CMD_ZOOM_100 = 32851,
-    CMD_ZOOM_125 = 32852,
-    CMD_ZOOM_150 = 32853,
-    CMD_ZOOM_200 = 32854,
-    CMD_LEVEL_STANDARD = 32855,
-    CMD_LEVEL_EXPERT = 32856,
-    CMD_FACES_PLAIN = 32857,
-    CMD_SORT_MELDS = 32858,
-    CMD_SORT_RANK = 32859,
-    CMD_HINT = 32860,
-    // Options > Language: the system's, then English, German, French.
-    CMD_LANGUAGE_SYSTEM = 32861,
-    CMD_LANGUAGE_EN = 32862,
-    CMD_LANGUAGE_DE = 32863,
-    CMD_LANGUAGE_FR = 32864,
-    // How long a lost opponent is waited for: not at all, 1, 3 or 10 minutes.
-    CMD_GRACE_NONE = 32870,
-    CMD_GRACE_1 = 32871,
-    CMD_GRACE_3 = 32872,
-    CMD_GRACE_10 = 32873,
-    // Card faces: the installed decks in the order of the menu.
-    CMD_FACES_FIRST = 32900,
-    CMD_FACES_LAST = 32999,
-    CMD_ABOUT = 57664,
-    CMD_EXIT = 57665,
-};
-
 class TableWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -128,31 +77,9 @@ class TableWindow : public QMainWindow {
     void Redraw();
     const TableRenderer& Renderer() const { return renderer_; }
 
-    // ---- scale (TableScale.cpp) ----
-    // The table keeps its layout in 600 x 377 logical units and is drawn
-    // scaled to fit its view, aspect kept, in steps of 5 %; 1 is its own size.
-    qreal TableScale() const { return scale_; }
-    // The largest scale the table is rendered at: the one that fills the
-    // largest screen, and at least kMaxScaleAnyScreen.
-    static constexpr qreal kMaxScaleAnyScreen = 4.0;
-    static qreal MaxTableScale();
-    // The window may be made smaller than the table's own size, down to this.
-    static constexpr qreal kMinTableScale = 0.75;
-    // The largest of the Table size commands whose window fits well on a
-    // screen with this much room (the first start's size).
-    static int LargestFittingZoom(QSize available);
-    // The pixel ratio the table image and the card pictures are drawn at:
-    // the screen's times the scale, but never below one pixel a unit (Qt's
-    // painter does not scale positions for a ratio below 1); a table shown
-    // smaller than that is scaled down when it is painted.
-    qreal RenderRatio() const { return std::max<qreal>(1.0, dpr_ * scale_); }
-    // Where the table lies in the view, and the conversions to and from table units.
-    TableViewport Viewport() const;
-    // The Table size commands: the window is resized to show the table at
-    // that size, and the choice is stored as `Zoom`.
-    void ApplyZoom(int percent);
-    // The scale that fits the view as it now is.
-    void FitTableToView();
+    // ---- scale (client/TableZoom.h) ----
+    TableZoom& Zoom() { return *zoom_; }
+    const TableZoom& Zoom() const { return *zoom_; }
     // Attaches the card pictures to the deck table (faces and back `Rub`).
     void LoadCardImages();
     // The card faces, as the Card faces menu chooses them: the id of a KDE
@@ -171,8 +98,9 @@ class TableWindow : public QMainWindow {
     TableInput& Input() { return *input_; }
     const TableInput& Input() const { return *input_; }
 
-    // ---- menus ----
-    void RunCommand(int command);
+    // ---- menus (client/TableMenus.h) ----
+    void RunCommand(int command) { menus_->RunCommand(command); }
+    TableMenus& Menus() { return *menus_; }
     // A request from outside to end the program (a quit signal): the Exit
     // command, again every 100 ms until the window has closed (Exit waits
     // while a movement is shown), then the program ends, also from within an
@@ -184,12 +112,6 @@ class TableWindow : public QMainWindow {
     void DrawAttention();
     // How many times DrawAttention asked the desktop for attention (tests).
     int AttentionRequests() const { return attentionRequests_; }
-    QAction* ActionFor(int command) const;
-    // Sets every check mark and enabled state as a menu about to open would.
-    void UpdateCommandStates();
-    QMenu* GameMenu() const { return gameMenu_; }
-    QMenu* OptionsMenu() const { return optionsMenu_; }
-    QMenu* HelpMenu() const { return helpMenu_; }
 
     // ---- the session (client/TableSession.h) ----
     // The start-up, the link's notifications, the timers, the computer
@@ -201,10 +123,6 @@ class TableWindow : public QMainWindow {
     TableStatusBar& Status() { return *status_; }
     const TableStatusBar& Status() const { return *status_; }
 
-    // ---- hints (TableHint.cpp) ----
-    // Marks on the table the move the expert would make from this player's
-    // own view, until the next move; in games against the computer only.
-    void ShowHint();
     // ---- a lost link the opponent may come back to (TableResume.cpp) ----
     // While NetLink holds the match for a lost opponent, the status bar
     // counts the time down, moves are ignored, and the Stop waiting button
@@ -252,30 +170,16 @@ class TableWindow : public QMainWindow {
         void operator()(FlowPresenter* p) const;
     };
 
-    void BuildMenus();
-    void SetTableScale(qreal scale);
-    // The pointer at the table's scale, its hot spot kept on the same point of the picture.
-    QCursor ScaledCursor(const QCursor& cursor) const;
-    void PaintHint(QPainter& p);
-    // What the hint was given for: the phase and the cards of the position.
-    std::uint64_t HintPosition() const;
-    void RebuildForRatio();
-    void LayoutChrome();
     void Step(bool withSound);
     void CreateSession(const TableServices& services, QuickStart quick);
     void CreateInput();
+    void CreateMenus();
     void LoadSettings(int level);
-    void MenuHovered(QAction* action);
-    void MenuShown();
     // TableResume.cpp.
     void InstallResume();
     void OnLinkSuspended(bool suspended);
     void ShowReturnCountdown();
     void StopReturnCountdown();
-    void PlaceGiveUpButton();
-    void BuildGraceMenu(QMenu* internet);
-    bool RunGraceCommand(int command);
-    void UpdateGraceCommandStates();
 
     NetLink& link_;
     GameState& game_;
@@ -289,9 +193,6 @@ class TableWindow : public QMainWindow {
     std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
     std::unique_ptr<TableSession> session_;
     TableOptions options_;
-    // The decks the Card faces menu offers, in its order.
-    QStringList faceDecks_;
-    QStringList faceDeckPaths_;
     void ApplyFaces();
     // A request from outside to end (QuitRequested): the window closes
     // without asking.
@@ -301,9 +202,8 @@ class TableWindow : public QMainWindow {
 
     // Drawing.
     TableRenderer renderer_;
-    qreal dpr_ = 1.0;
-    qreal scale_ = 1.0;
     std::unique_ptr<TableStatusBar> status_;
+    std::unique_ptr<TableZoom> zoom_;
 
     std::unique_ptr<TableInput> input_;
     TableView* view_ = nullptr;
@@ -317,16 +217,9 @@ class TableWindow : public QMainWindow {
 
     MatchRecorder recorder_;
 
-    // Menus.
-    QMenu* gameMenu_ = nullptr;
-    QMenu* optionsMenu_ = nullptr;
-    QMenu* helpMenu_ = nullptr;
-    struct GivenHint {
-        Move move;
-        std::uint64_t position = 0;
-    };
-    std::optional<GivenHint> hint_;
-    ExpertDecider hintSearch_;
+    std::unique_ptr<TableMenus> menus_;
+    // Game > Hint (client/TableHint.h).
+    std::unique_ptr<TableHint> hint_;
 };
 
 // The table area: paints the table image and passes the left button and the

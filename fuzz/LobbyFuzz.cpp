@@ -11,7 +11,12 @@
 // target) on a store of their own with the lobby's rules for strangers:
 // every refusal is a 4xx that changes nothing, a description handed on
 // passes the lobby's checks and comes from the other seat, never from the
-// asking one.
+// asking one. Among them servers wait for a returning client under a few
+// locks, showing elements of their chains or bytes of the input, and
+// clients ask with the keys or bytes of the input: a wait is taken only
+// with the first claim of a lock or the next elements of the chain that
+// holds it, and a client finds only a server that waits under its key's
+// lock, at the address it waited from.
 
 #include <algorithm>
 #include <cstddef>
@@ -126,6 +131,18 @@ void Signalling(const uint8_t* data, size_t size) {
     std::vector<std::string> tokens;                       // every token handed out
     std::map<std::string, std::set<std::string>> offered;  // desc -> the tokens that offered it
     std::string lastCode;
+    // Returning clients: four keys, their locks, and each lock's chain
+    // (element n is shown with the nth wait, the image of element n+1).
+    constexpr int kChain = 24;
+    std::string keys[4], locks[4], chains[4][kChain];
+    std::string held[4];         // the proof that holds each lock, "" before its first wait
+    std::string waitingFrom[4];  // the address of the lock's wait, "" when none is known to wait
+    for (int i = 0; i < 4; ++i) {
+        keys[i] = SeatKey("key " + std::to_string(i));
+        locks[i] = SeatKey(keys[i]);
+        std::string element = SeatKey("seed " + std::to_string(i));
+        for (int n = kChain - 1; n >= 1; --n) chains[i][n] = element = SeatKey(element);
+    }
     size_t at = 0;
     for (Step step; NextStep(data, size, at, step);) {
         const uint8_t op = step.op;
@@ -134,7 +151,9 @@ void Signalling(const uint8_t* data, size_t size) {
         std::string remote = kRemotes[client % 5];
         std::string token = tokens.empty() ? std::string(32, '0') : tokens[client % tokens.size()];
         std::string target;
-        switch (op % 7) {
+        const int which = client % 4;
+        std::string proof;
+        switch (op % 9) {
             case 0:
                 target = "/start.asp?type=9&port=" + std::to_string(1 + client % 7) +
                          "&mode=WANT_CONNECT&ID=&ice=1" + (client & 0x40 ? "&invite=new" : "") +
@@ -157,6 +176,17 @@ void Signalling(const uint8_t* data, size_t size) {
                 target = "/end.asp?port=" + std::to_string(1 + client % 7) +
                          "&mode=" + (client & 1 ? "Server" : "Client");
                 break;
+            case 7:
+                proof = client & 0x80 ? SeatKey(payload) : chains[which][1 + payload.size() % (kChain - 1)];
+                target = "/rejoin.asp?type=9&port=" + std::to_string(1 + client % 7) +
+                         "&lock=" + locks[which] + "&proof=" + proof +
+                         "&grace=" + std::to_string(1 + client % 30) + (client & 0x40 ? "&ice=1" : "") +
+                         (client & 0x20 ? payload : "");
+                break;
+            case 8:
+                target = "/rejoin.asp?type=9&port=" + std::to_string(1 + client % 7) +
+                         "&key=" + (client & 0x80 ? payload : keys[which]) + (client & 0x40 ? "&ice=1" : "");
+                break;
             default:
                 target = "/ice/" + payload;
                 break;
@@ -168,10 +198,30 @@ void Signalling(const uint8_t* data, size_t size) {
         if (a.status != 200 && (store.WaitingCount() != waiting || store.SessionCount() != sessions))
             std::abort();
         if (a.body.find("fuzz") != std::string::npos && a.body.rfind("Ice", 0) != 0) std::abort();
+        if (op % 9 == 7 && a.status == 200 && a.body.rfind("Server", 0) == 0 &&
+            QueryValue(target.substr(target.find('?') + 1), "lock") == locks[which]) {
+            // Taken: the first claim, or the held proof is an image of this one.
+            bool shown = held[which].empty();
+            std::string image = proof;
+            for (int k = 0; k < kRejoinProofSteps && !shown; ++k)
+                shown = (image = SeatKey(image)) == held[which];
+            if (!shown) std::abort();
+            held[which] = proof;
+            waitingFrom[which] = remote;
+        }
+        if (a.body.rfind("Client/", 0) == 0 && op % 9 == 8) {
+            const std::string key = QueryValue(target.substr(target.find('?') + 1), "key");
+            int found = -1;
+            for (int i = 0; i < 4; ++i)
+                if (key == keys[i]) found = i;
+            if (found < 0 || waitingFrom[found].empty()) std::abort();
+            if (a.body.compare(7, waitingFrom[found].size() + 1, waitingFrom[found] + "/") != 0) std::abort();
+            waitingFrom[found].clear();
+        }
         auto parsed = gin::ParseStartAnswer(a.body);
         if (parsed.ice && tokens.size() < 64) tokens.push_back(parsed.token);
         if (!parsed.inviteCode.empty()) lastCode = parsed.inviteCode;
-        if (op % 7 == 1 && a.status == 200)
+        if (op % 9 == 1 && a.status == 200)
             offered[QueryValue(target.substr(target.find('?') + 1), "desc")].insert(token);
         if (a.body.rfind("Peer desc=", 0) == 0) {
             std::string desc = a.body.substr(10);

@@ -1,5 +1,7 @@
 #include "net/NetLink.h"
 
+#include "net/Rejoin.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -115,6 +117,12 @@ void NetLink::Reset() {
     resumeTimer_ = kNoTimer;
     resumeSocket_.reset();
     resumeEarly_.clear();
+    StopRejoin();
+    rejoinWaits_ = 0;
+    rejoinLookupDueMs_ = 0;
+    rejoinAddress_.clear();
+    rejoinPort_ = 0;
+    rejoinStats_ = {};
     resumeAgreed_ = false;
     resumeOffered_ = false;
     resumeToken_.fill(0);
@@ -294,6 +302,7 @@ void NetLink::Leave() {
     // Nothing is queued or probed after the quit.
     left_ = true;
     EndResumeRound();
+    StopRejoin();
     if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
     suspendTimer_ = kNoTimer;
     suspended_ = false;
@@ -473,6 +482,7 @@ void NetLink::OnResendTimer(TimerId id) {
             // A client that hears nothing of its server tries to come back
             // from a fresh socket at once: its own address may have changed.
             if (role_ == ROLE_CLIENT) StartResumeRound();
+            if (role_ == ROLE_SERVER) StartRejoinWait();
             if (waitingHook_) {
                 auto hook = waitingHook_;
                 hook(static_cast<uint8_t>(slot), true);
@@ -489,6 +499,7 @@ void NetLink::LoseLink(size_t slot) {
     if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
     suspendTimer_ = kNoTimer;
     EndResumeRound();
+    StopRejoin();
     if (slots_[slot].resendTimer != kNoTimer) platform_.timers.Kill(slots_[slot].resendTimer);
     slots_[slot].resendTimer = kNoTimer;
     if (idleTimer_ != kNoTimer) platform_.timers.Kill(idleTimer_);
@@ -513,6 +524,7 @@ void NetLink::Suspend() {
     if (suspendTimer_ != kNoTimer) platform_.timers.Kill(suspendTimer_);
     suspendTimer_ = platform_.timers.Start(resumeGrace_, false, [this](TimerId t) { OnSuspendDeadline(t); });
     if (role_ == ROLE_CLIENT) StartResumeRound();
+    if (role_ == ROLE_SERVER) StartRejoinWait();
     if (suspendHook_) {
         auto hook = suspendHook_;
         hook(true);
@@ -589,7 +601,10 @@ void NetLink::StartResumeRound() {
     ++resumeAttempt_;
     resumeSocket_.reset();
     resumeEarly_.clear();
+    rejoinAddress_.clear();
+    rejoinPort_ = 0;
     SendResume();
+    RejoinLookup();
     resumeTimer_ =
         platform_.timers.Start(kResumeFirstRetryMs, false, [this](TimerId t) { OnResumeTimer(t); });
 }
@@ -611,9 +626,18 @@ void NetLink::SendResume() {
                 OnResumeReadable(raw);
         });
     }
+    SendResumeTo(slots_[0].address, slots_[0].port);
+    if (resumeSocket_ && rejoinPort_ != 0 &&
+        (rejoinPort_ != slots_[0].port || rejoinAddress_ != slots_[0].address))
+        SendResumeTo(rejoinAddress_, rejoinPort_);
+}
+
+void NetLink::SendResumeTo(const std::string& host, uint16_t port) {
+    if (!resumeSocket_) return;
     NetFrame ask;
     ComposeResume(ask, FRAME_RESUME, resumeAttempt_, slots_[0].expectedReceive);
-    if (resumeSocket_->SendTo(ask.Raw().data(), kFrameSize, slots_[0].address, slots_[0].port) < 0) {
+    if (resumeSocket_->SendTo(ask.Raw().data(), kFrameSize, host, port) < 0 && host == slots_[0].address &&
+        port == slots_[0].port) {
         // The next try goes from another socket, under a new number: the
         // server may have taken this one's.
         resumeSocket_.reset();
@@ -626,6 +650,7 @@ void NetLink::OnResumeTimer(TimerId id) {
     resumeTimer_ = kNoTimer;
     if (role_ != ROLE_CLIENT || left_ || linkLost_) return;
     SendResume();
+    if (platform_.clock.NowMs() >= rejoinLookupDueMs_) RejoinLookup();
     resumeTimer_ = platform_.timers.Start(kResumeRetryMs, false, [this](TimerId t) { OnResumeTimer(t); });
 }
 
@@ -642,14 +667,23 @@ void NetLink::OnResumeReadable(UdpSocket* socket) {
         std::string from;
         uint16_t fromPort = 0;
         if (socket->ReceiveFrom(frame.Raw().data(), kFrameSize, from, fromPort) != long(kFrameSize)) continue;
-        // Only the server's datagrams count here.
-        if (fromPort != slots_[0].port || from != slots_[0].address) continue;
+        // Only the server's datagrams count here: from where it was, or
+        // from where the lobby says it is now.
+        const bool named = rejoinPort_ != 0 && fromPort == rejoinPort_ && from == rejoinAddress_;
+        if ((fromPort != slots_[0].port || from != slots_[0].address) && !named) continue;
         if (frame.Kind() != FRAME_RESUMED) {
             // The server has taken this socket and its frames come before
             // its answer: kept for then.
             if (IsReliableKind(frame.Kind()) || frame.Kind() == FRAME_ACK)
                 if (resumeEarly_.size() < kResumeEarlyFrames) resumeEarly_.push_back(frame);
             continue;
+        }
+        if (named && frame.Kind() == FRAME_RESUMED && TokenMatches(frame, kResumeTokenOffset) &&
+            frame.GetU32(kResumeAttemptOffset) == resumeAttempt_) {
+            // The server answers from its new address: the session's from now on.
+            slots_[0].address = from;
+            slots_[0].port = fromPort;
+            ++rejoinStats_.answered;
         }
         if (OnResumed(frame)) {
             // This socket is the session's now; what else waits on it is
@@ -740,6 +774,7 @@ void NetLink::OnResume(const NetFrame& frame, const std::string& from, uint16_t 
         return;
     }
     lastResumeAttempt_ = attempt;
+    StopRejoin();
     peer.address = from;
     peer.port = fromPort;
     socket_->SetPeer(from, fromPort);
@@ -758,6 +793,85 @@ void NetLink::OnResume(const NetFrame& frame, const std::string& from, uint16_t 
         auto hook = resumedHook_;
         hook();
     }
+}
+
+// --- Through the lobby -----------------------------------------------------
+
+bool NetLink::CanRejoin() const {
+    return usingDispatcher_ && resumeAgreed_ && resumeGrace_ > 0 && !left_ && !linkLost_ &&
+           !rejoinStats_.lobbyCannot;
+}
+
+void NetLink::StartRejoinWait() {
+    if (role_ != ROLE_SERVER || !CanRejoin() || rejoinTimer_ != kNoTimer) return;
+    RejoinWait();
+    if (!CanRejoin()) return;
+    rejoinTimer_ = platform_.timers.Start(kRejoinRenewMs, false, [this](TimerId t) { OnRejoinTimer(t); });
+}
+
+void NetLink::OnRejoinTimer(TimerId id) {
+    if (id != rejoinTimer_) return;
+    rejoinTimer_ = kNoTimer;
+    // Only while the client is still missing.
+    if (role_ != ROLE_SERVER || slots_.size() < 2 || (!suspended_ && !slots_[1].waiting)) return;
+    StartRejoinWait();
+}
+
+void NetLink::StopRejoin() {
+    if (rejoinTimer_ != kNoTimer) platform_.timers.Kill(rejoinTimer_);
+    rejoinTimer_ = kNoTimer;
+}
+
+void NetLink::RejoinWait() {
+    const std::string proof = RejoinProof(resumeToken_, ++rejoinWaits_);
+    if (proof.empty()) return;
+    // As long as this side will wait: the grace, and before the suspension
+    // the repetitions still to come.
+    uint64_t ms = resumeGrace_;
+    if (suspended_) {
+        const uint64_t now = platform_.clock.NowMs();
+        ms = suspendDeadlineMs_ > now ? suspendDeadlineMs_ - now : 0;
+    } else if (slots_[1].silentSends < attemptLimit_) {
+        ms += uint64_t(attemptLimit_ - slots_[1].silentSends) * resendInterval_;
+    }
+    const uint32_t seconds = uint32_t(std::clamp<uint64_t>((ms + 999) / 1000, 1, 3600));
+    const std::string url = RejoinWaitAddress(baseAddress_, gameType_, LocalPort(),
+                                              RejoinLock(RejoinKey(resumeToken_)), proof, seconds);
+    ++rejoinStats_.waits;
+    std::optional<std::string> line = platform_.http.GetFirstLine(url);
+    if (!line) return;  // asked again at the next renewal
+    switch (ParseRejoinAnswer(*line).kind) {
+        case RejoinAnswer::Kind::Waiting:
+            ++rejoinStats_.waitsTaken;
+            break;
+        case RejoinAnswer::Kind::NoAbility:
+            rejoinStats_.lobbyCannot = true;
+            StopRejoin();
+            break;
+        default:
+            break;
+    }
+}
+
+void NetLink::RejoinLookup() {
+    if (role_ != ROLE_CLIENT || !CanRejoin() || !resumeSocket_) return;
+    rejoinLookupDueMs_ = platform_.clock.NowMs() + kRejoinLookupMs;
+    const std::string url =
+        RejoinSeekAddress(baseAddress_, gameType_, resumeSocket_->LocalPort(), RejoinKey(resumeToken_));
+    ++rejoinStats_.lookups;
+    std::optional<std::string> line = platform_.http.GetFirstLine(url);
+    if (!line) return;  // asked again at the next lookup
+    const RejoinAnswer answer = ParseRejoinAnswer(*line);
+    if (answer.kind == RejoinAnswer::Kind::NoAbility) {
+        rejoinStats_.lobbyCannot = true;
+        return;
+    }
+    if (answer.kind != RejoinAnswer::Kind::Found) return;
+    ++rejoinStats_.found;
+    rejoinAddress_ = answer.address;
+    rejoinPort_ = answer.port;
+    if (rejoinPort_ != slots_[0].port || rejoinAddress_ != slots_[0].address)
+        SendResumeTo(rejoinAddress_, rejoinPort_);
 }
 
 // --- Reception ----------------------------------------------------------

@@ -124,6 +124,17 @@ struct ResumeCounters {
     uint64_t Refused() const { return wrongToken + replayed + finished + noSession + inconsistent; }
 };
 
+// Coming back through the lobby, for a match made through the dispatcher
+// (net/Rejoin.h): the requests each side made and what became of them.
+struct RejoinCounters {
+    uint64_t waits = 0;        // server: waits asked for
+    uint64_t waitsTaken = 0;   // ...that the lobby registered
+    uint64_t lookups = 0;      // client: lookups asked for
+    uint64_t found = 0;        // ...that named the server
+    uint64_t answered = 0;     // client: resumes that the server answered from the address the lobby named
+    bool lobbyCannot = false;  // the lobby does not know the requests: nothing more is asked of it
+};
+
 // The UDP ports of the game server and of the matchmaker. FromEnvironment
 // reads GIN_GAME_PORT and GIN_MATCHMAKER_PORT (decimal, 1..65535) and keeps
 // the default for a missing or invalid value.
@@ -224,6 +235,13 @@ class NetLink {
     // A client's resume attempts in this session (each from a fresh socket).
     uint32_t ResumeAttempts() const { return resumeAttempt_; }
     bool Resuming() const { return resumeTimer_ != kNoTimer; }
+    // Where the match was made through the dispatcher, a server that lost its
+    // client also waits for it at the lobby (from the waiting point on, again
+    // every kRejoinRenewMs), and a returning client also asks the lobby where
+    // its server is now (every kRejoinLookupMs of its round) and asks to
+    // come back there too. Lobbies that do not know the requests are asked
+    // once.
+    const RejoinCounters& RejoinStats() const { return rejoinStats_; }
     void SetEchoLimits(EchoLimits limits);
     const NetPorts& Ports() const { return ports_; }
 
@@ -360,6 +378,13 @@ class NetLink {
     // The head goes out again now, with a fresh count of attempts.
     void RestartHead(size_t slot);
     void ComposeResume(NetFrame& frame, uint8_t kind, uint32_t attempt, uint32_t expect) const;
+    bool CanRejoin() const;
+    void StartRejoinWait();
+    void RejoinWait();
+    void OnRejoinTimer(TimerId id);
+    void StopRejoin();
+    void RejoinLookup();
+    void SendResumeTo(const std::string& host, uint16_t port);
     long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
     long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
     void Fail(LinkFailure kind, const std::string& host, uint16_t port, std::string detail = {});
@@ -451,6 +476,14 @@ class NetLink {
     std::vector<NetFrame> resumeEarly_;
     // Server: the attempt number last taken.
     uint32_t lastResumeAttempt_ = 0;
+    // Through the lobby: the server's renewal timer and the elements of its
+    // chain used; the client's next lookup and the address the lobby named.
+    TimerId rejoinTimer_ = kNoTimer;
+    uint32_t rejoinWaits_ = 0;
+    uint64_t rejoinLookupDueMs_ = 0;
+    std::string rejoinAddress_;
+    uint16_t rejoinPort_ = 0;
+    RejoinCounters rejoinStats_;
     ResumeLimits resumeLimits_;
     TokenBucket resumeTotal_;
     std::unordered_map<std::string, TokenBucket> resumeSources_;

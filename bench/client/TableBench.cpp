@@ -213,7 +213,8 @@ void PointerMoves(benchmark::State& state, bool dragging) {
     side.window.show();
     side.platform.loop.PumpWait(50);
     QWidget* view = side.window.View();
-    const QPoint start = side.window.Viewport().FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
+    const QPoint start =
+        side.window.Zoom().Viewport().FromTable(QPoint(test::SlotPoint(3).x, test::SlotPoint(3).y));
     if (dragging) {
         QMouseEvent press(QEvent::MouseButtonPress, start, view->mapToGlobal(start), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -268,7 +269,7 @@ void BM_LargeWindowMemory(benchmark::State& state) {
         side.window.Redraw();
         side.window.View()->repaint();
         large = ResidentKb();
-        largeScale = side.window.TableScale();
+        largeScale = side.window.Zoom().Scale();
         side.window.RunCommand(CMD_ZOOM_100);
         side.platform.loop.PumpWait(50);
         side.window.View()->repaint();

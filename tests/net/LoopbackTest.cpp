@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "net/NetLink.h"
+#include "net/Rejoin.h"
 #include "platform/qt/QtPlatform.h"
+#include "tests/net/FakeSignalLobby.h"
 #include "tests/net/RealSides.h"
 #include "tests/tools/lobby/LobbyTestSupport.h"
 #include "tools/lobby/Lobby.h"
@@ -322,7 +324,159 @@ TEST_P(WithLobby, DeadDispatcherIsNoAnswerSoon) {
     EXPECT_TRUE(!page || (*page != "Server" && page->rfind("Client", 0) != 0));
 }
 
+// The game server's public side as its router gives it: one real socket,
+// which the router's restart replaces with one on another port (the old
+// one is closed, so what is sent to it is lost); the server's socket keeps
+// its object and reports the port it has now, as a server behind a port
+// forward names its public port.
+struct MappedSocket : UdpSocket {
+    MappedSocket() : inner(Real().sockets.CreateUdpSocket()) {}
+    bool Bind(uint16_t port) override { return inner->Bind(port); }
+    uint16_t LocalPort() const override { return inner->LocalPort(); }
+    void SetReadyHandler(std::function<void()> h) override {
+        ready = std::move(h);
+        inner->SetReadyHandler(ready);
+    }
+    bool HasPending() const override { return inner->HasPending(); }
+    long SendTo(const uint8_t* d, size_t n, const std::string& host, uint16_t port) override {
+        return cut ? long(n) : inner->SendTo(d, n, host, port);
+    }
+    long ReceiveFrom(uint8_t* b, size_t c, std::string& from, uint16_t& port) override {
+        const long n = inner->ReceiveFrom(b, c, from, port);
+        return cut ? -1 : n;
+    }
+    bool cut = false;  // the cable: nothing in or out
+    void Remap() {
+        auto fresh = Real().sockets.CreateUdpSocket();
+        fresh->Bind(0);
+        fresh->SetReadyHandler(ready);
+        inner = std::move(fresh);
+    }
+    std::unique_ptr<UdpSocket> inner;
+    std::function<void()> ready;
+};
+struct MappedFactory : SocketFactory {
+    std::unique_ptr<UdpSocket> CreateUdpSocket() override {
+        auto s = std::make_unique<MappedSocket>();
+        last = s.get();
+        return s;
+    }
+    MappedSocket* last = nullptr;
+};
+
+// Two sides paired by the dispatcher, both able to come back, the server's
+// public side behind a router that can restart.
+struct LobbyMatch {
+    explicit LobbyMatch(const std::string& base, uint32_t serverGrace = 20000, bool probed = true) {
+        server.link.SetResumeGrace(serverGrace);
+        client.link.SetResumeGrace(20000);
+        for (NetLink* l : {&server.link, &client.link}) {
+            l->SetResendInterval(200);
+            l->SetAttemptLimit(3);
+        }
+        EXPECT_TRUE(server.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
+        if (probed) {
+            EXPECT_TRUE(WaitFor([&] { return server.link.EchoesAnswered() > 0; }));  // the lobby's probe
+        }
+        EXPECT_TRUE(client.link.Connect(1, base, CONNECT_LOOKUP, kGameType));
+        EXPECT_TRUE(
+            WaitFor([&] { return client.link.GetRole() == ROLE_CLIENT && server.link.PeerCount() == 2; }));
+        EXPECT_TRUE(client.link.ResumeAgreed() && server.link.ResumeAgreed());
+    }
+    MappedFactory router;
+    struct Server : Heard {
+        explicit Server(MappedFactory& f)
+            : platform{Real().clock, Real().timers, f, Real().meeting, &Real().random}, link(platform) {
+            Listen(link);
+        }
+        Platform platform;
+        NetLink link;
+    } server{router};
+    RealSide client;
+};
+
+// The server's router restarts and its public port changes: only the lobby
+// knows where the server is now. The client comes back there, what was in
+// flight arrives once, and a stranger's lookups with a key of its own find
+// nothing and change nothing.
+TEST_P(WithLobby, AClientComesBackThroughTheLobbyAfterTheServersPortChanged) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/lobby";
+    LobbyMatch m(base);
+    ASSERT_NE(m.router.last, nullptr);
+    const uint16_t before = m.server.link.LocalPort();
+    m.router.last->Remap();
+    ASSERT_NE(m.server.link.LocalPort(), before);
+    m.client.link.SendChat("sent while the router restarted");
+    m.server.link.SendChat("also then");
+    qt::CurlHttp stranger(500, 2000);
+    const std::string strangerKey =
+        base + "/rejoin.asp?type=9&port=4000&key=" + Sha256Hex("a key of another match");
+    int strangerLookups = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (strangerLookups < 20 && stranger.GetFirstLine(strangerKey) == "Rejoin unknown")
+                ++strangerLookups;
+            return m.server.frames.size() == 1 && m.client.frames.size() == 1 && !m.client.link.Resuming();
+        },
+        15000));
+    EXPECT_GT(strangerLookups, 0);
+    EXPECT_EQ(m.server.frames[0].ReadText(1), "sent while the router restarted");
+    EXPECT_EQ(m.client.frames[0].ReadText(1), "also then");
+    EXPECT_EQ(m.client.link.PeerPort(0), m.server.link.LocalPort());
+    EXPECT_GE(m.server.link.RejoinStats().waitsTaken, 1u);
+    EXPECT_GE(m.client.link.RejoinStats().found, 1u);
+    EXPECT_EQ(m.client.link.RejoinStats().answered, 1u);
+    EXPECT_EQ(m.server.link.ResumeStats().accepted, 1u);
+    EXPECT_EQ(m.server.Count(NOTIFY_CLOSED) + m.client.Count(NOTIFY_CLOSED), 0u);
+    // Play goes on at the new port.
+    m.client.link.SendChat("still here");
+    ASSERT_TRUE(WaitFor([&] { return m.server.frames.size() == 2; }));
+}
+
+// The server's wait at the lobby lasts as long as the server waits: a client
+// that asks after that finds nothing and goes on trying the old address until
+// its own time is up, as without the lobby.
+TEST_P(WithLobby, AClientThatAsksAfterTheServersWaitEndedFindsNothing) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.HttpPort()) + "/lobby";
+    LobbyMatch m(base, 2000);
+    m.router.last->Remap();
+    // Only the server has something in flight: it gives up after its grace.
+    m.server.link.SendChat("lost");
+    ASSERT_TRUE(WaitFor([&] { return m.server.Count(NOTIFY_CLOSED) == 1; }, 10000));
+    EXPECT_GE(m.server.link.RejoinStats().waitsTaken, 1u);
+    const auto waited = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return std::chrono::steady_clock::now() - waited > std::chrono::seconds(1); }));
+    m.client.link.SendChat("too late");
+    ASSERT_TRUE(WaitFor([&] { return m.client.link.RejoinStats().lookups >= 2; }, 10000));
+    EXPECT_EQ(m.client.link.RejoinStats().found, 0u);
+    EXPECT_TRUE(m.client.link.Resuming());
+    EXPECT_EQ(m.client.Count(NOTIFY_CLOSED), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, WithLobby, ::testing::Values("memory", "redis"));
+
+// A lobby that does not know the requests is asked once by each side; the
+// client then comes back to the server's address only, as before.
+TEST(LobbyWithoutRejoin, EachSideAsksOnceAndTheClientComesBackDirectly) {
+    ThreadedLobby lobby;
+    LobbyMatch m(lobby.Base(), 20000, false);
+    m.router.last->cut = true;
+    m.client.link.SendChat("in the cut");
+    m.server.link.SendChat("also in the cut");
+    ASSERT_TRUE(WaitFor([&] { return m.client.link.Suspended() && m.server.link.Suspended(); }));
+    m.router.last->cut = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return m.server.frames.size() == 1 && m.client.frames.size() == 1 && !m.client.link.Resuming();
+        },
+        10000));
+    for (const RejoinCounters& r : {m.server.link.RejoinStats(), m.client.link.RejoinStats()}) {
+        EXPECT_TRUE(r.lobbyCannot);
+        EXPECT_EQ(r.waits + r.lookups, 1u);
+        EXPECT_EQ(r.waitsTaken + r.found, 0u);
+    }
+    EXPECT_EQ(m.server.link.ResumeStats().accepted, 1u);
+}
 
 TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
     lobby::Lobby service;  // not started: only its answers are used

@@ -129,6 +129,8 @@ struct Lobby::Front {
     RateLimitedLog& log;
     const IceConfig ice;
     InviteBudget invites;
+    // A returning client asks every few seconds while it comes back.
+    InviteBudget rejoins{30, std::chrono::seconds(2)};
     const size_t highWater;  // above this, the oldest waiting connection is closed for a new one
 
     // Shared by every connection; declared before the event loops, whose
@@ -157,6 +159,7 @@ struct Lobby::Front {
         DispatchContext c;
         c.ice = &ice;
         c.invites = &invites;
+        c.rejoins = &rejoins;
         c.mayHold = mayHold;
         return c;
     }

@@ -144,6 +144,8 @@ const char* Usage() {
            "                        (default 8; 0 for no limit)\n"
            "  -h, --help            this text\n"
            "\n"
+           "GET /rejoin.asp lets a game server whose client lost the link wait for that\n"
+           "client alone, and the client find it again (docs/SIGNALLING.md).\n"
            "GET /health answers 200 \"OK\" while the waiting list can be reached, else 503.\n"
            "Only GET is served on the two pages (405 otherwise). UDP datagrams that are\n"
            "not 350-byte lookups are dropped. Each pairing and each refused client is\n"
@@ -411,6 +413,7 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
             case SeekResult::InviteLimit:
                 return done(Refuse(429, "Invite limit", from + " refused: too many invite codes tried"));
             case SeekResult::CodeTaken:
+            case SeekResult::Forbidden:
             case SeekResult::Unavailable:
                 break;
         }
@@ -435,6 +438,85 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
 }
 
 }  // namespace
+
+namespace {
+bool Hex64(const std::string& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+}  // namespace
+
+void RejoinPageAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                      const DispatchContext& context, AnswerDone done) {
+    const std::string type = QueryValue(query, "type"), port = QueryValue(query, "port");
+    const std::string lock = QueryValue(query, "lock"), proof = QueryValue(query, "proof");
+    const std::string key = QueryValue(query, "key"), grace = QueryValue(query, "grace");
+    const std::string ice = QueryValue(query, "ice");
+    uint64_t gameType = 0, graceSeconds = 0;
+    uint16_t gamePort = 0;
+    const bool serving = !lock.empty();
+    const std::string from = "http " + remote + ":" + LogSafe(port, 5);
+    if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
+        (!ice.empty() && ice != "1") || serving == !key.empty() ||
+        (serving ? !Hex64(lock) || !Hex64(proof) ||
+                       !ParseNumber(grace, kMaxRejoinGraceSeconds, graceSeconds) || graceSeconds == 0
+                 : !Hex64(key)))
+        return done(Refuse(400, "Bad Request", from + " refused: a malformed rejoin request"));
+    if (!serving && context.rejoins && !context.rejoins->Take(remote, std::chrono::steady_clock::now()))
+        return done(Refuse(429, "Rejoin limit", from + " refused: too many rejoin lookups"));
+    auto request = std::make_shared<SeekRequest>();
+    request->address = remote;
+    request->port = gamePort;
+    request->type = int(gameType);
+    std::string token;
+    if (ice == "1") {
+        token = NewToken();
+        if (token.empty()) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
+        request->ice = true;
+        request->seat = SeatKey(token);
+    }
+    // The lobby keeps the lock a key opens, never the key.
+    request->code = std::string(1, kRejoinCodeMark) + (serving ? lock : SeatKey(key));
+    if (serving) {
+        request->invite = SeekRequest::Invite::New;
+        request->proof = proof;
+        std::string image = proof;
+        for (int i = 0; i < kRejoinProofSteps; ++i) request->proofImages.push_back(image = SeatKey(image));
+        request->life = std::chrono::seconds(graceSeconds);
+    } else {
+        request->invite = SeekRequest::Invite::Code;
+    }
+    const std::string seat = request->ice ? "/ice/" + token : "";
+    store.Seek(*request, [request, from, seat, serving, done = std::move(done)](SeekResult answer) {
+        HttpAnswer a;
+        switch (answer.kind) {
+            case SeekResult::Serve:
+                if (!serving) break;
+                a.log = from + " waits for its client to come back (session " + answer.server.id +
+                        (answer.server.ice ? ", ice" : "") + ")";
+                a.body = "Server" + (answer.server.ice ? seat : std::string());
+                return done(std::move(a));
+            case SeekResult::Join:
+                a.log = from + " comes back to server " + answer.server.address + ":" +
+                        std::to_string(answer.server.port) + " (session " + answer.server.id + ")";
+                a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
+                         answer.server.id + (answer.server.ice && request->ice ? seat : "");
+                return done(std::move(a));
+            case SeekResult::InviteUnknown:
+                return done(
+                    Refuse(404, "Rejoin unknown", from + " asked for a server that does not wait for it"));
+            case SeekResult::Forbidden:
+                return done(Refuse(403, "Forbidden", from + " refused: a wait under a lock held by another"));
+            case SeekResult::PrefixFull:
+                return done(Refuse(429, "Too Many Requests",
+                                   from + " refused: its address prefix has the most waiting servers"));
+            default:
+                break;
+        }
+        done(Refuse(503, "Service Unavailable"));
+    });
+}
 
 void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
                  const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
@@ -567,6 +649,15 @@ void Dispatch(PairingStore& store, std::string_view method, std::string_view tar
     std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
     bool start = IsPage(path, "/start.asp");
     bool end = IsPage(path, "/end.asp");
+    if (IsPage(path, "/rejoin.asp")) {
+        if (method != "GET") {
+            a.status = 405;
+            a.allow = "GET";
+            a.body = "Method Not Allowed";
+            return done(std::move(a));
+        }
+        return RejoinPageAnswer(store, remote, query, context, std::move(done));
+    }
     if (path == "/health") {
         if (method != "GET" && method != "HEAD") {
             a.status = 405;

@@ -88,6 +88,7 @@ class InviteBudget;
 struct DispatchContext {
     const IceConfig* ice = nullptr;   // null: no STUN or TURN to tell
     InviteBudget* invites = nullptr;  // null: codes are not budgeted
+    InviteBudget* rejoins = nullptr;  // null: a returning client's lookups are not budgeted
     bool mayHold = false;             // the caller can ask again (againMs)
 };
 
@@ -108,6 +109,16 @@ void IceAnswer(PairingStore& store, const std::string& remote, std::string_view 
                const DispatchContext& context, AnswerDone done);
 void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
                  const std::string& port, const std::string& mode, const std::string& id, AnswerDone done);
+// rejoin.asp: a server that lost its client waits for it alone (`lock`,
+// `proof`, `grace`), or the client asks where it waits (`key`); `ice` "1"
+// or empty as for start.asp.
+void RejoinPageAnswer(PairingStore& store, const std::string& remote, std::string_view query,
+                      const DispatchContext& context, AnswerDone done);
+// The longest wait a server may ask for, in seconds.
+constexpr uint32_t kMaxRejoinGraceSeconds = 3600;
+// How many proofs' images a claim is checked against: a server may have
+// lost this many answers of the lobby in a row.
+constexpr int kRejoinProofSteps = 8;
 void EndAnswer(PairingStore& store, const std::string& remote, const std::string& port,
                const std::string& mode, AnswerDone done);
 

@@ -138,6 +138,8 @@ void MemoryStore::ExpireLocked(Time now) {
     }
     if (now < nextSweep_) return;
     nextSweep_ = now + std::chrono::seconds(1);
+    for (auto it = claims_.begin(); it != claims_.end();)
+        it = now >= it->second.expires ? claims_.erase(it) : std::next(it);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
         auto next = std::next(it);
         if (!it->second.waiting && now >= it->second.expires + kGoneGrace) DropSessionLocked(it->first);
@@ -224,18 +226,39 @@ SeekResult MemoryStore::SeekNow(const SeekRequest& r) {
         }
     }
     auto life = ttl_;
+    const bool claim = r.invite == SeekRequest::Invite::New && !r.proof.empty();
     if (r.invite == SeekRequest::Invite::New) {
         if (r.code.empty()) return result;
+        if (claim) {
+            auto held = claims_.find(r.code);
+            if (held != claims_.end() && std::find(r.proofImages.begin(), r.proofImages.end(),
+                                                   held->second.proof) == r.proofImages.end()) {
+                result.kind = SeekResult::Forbidden;
+                return result;
+            }
+            if (held == claims_.end() && claims_.size() >= kMaxRejoinClaims) return result;
+        }
         for (const Entry& e : waiting_)
-            if (e.code == r.code && !mine(e)) {
+            if (e.code == r.code && !mine(e) && !claim) {
                 result.kind = SeekResult::CodeTaken;
                 return result;
             }
         entry.code = r.code;
-        life = std::min<std::chrono::milliseconds>(life, rules_.inviteMax);
+        life = std::min<std::chrono::milliseconds>(life, r.life.count() > 0 ? r.life : rules_.inviteMax);
     }
     if (r.ice && seats_.count(r.seat)) return result;  // a seat key is never given twice
     ForgetLocked(r.address, r.port);
+    if (claim) {
+        // The same server's older wait, wherever it was, gives way.
+        for (;;) {
+            auto it = std::find_if(waiting_.begin(), waiting_.end(),
+                                   [&](const Entry& e) { return e.code == r.code; });
+            if (it == waiting_.end()) break;
+            const WaitingServer old = it->server;
+            ForgetLocked(old.address, old.port);
+        }
+        claims_[r.code] = Claim{r.proof, now + kRejoinClaimLife};
+    }
     entry.server = WaitingServer{r.address, r.port, r.type, std::to_string(nextId_++), r.ice};
     entry.since = now;
     entry.expires = now + life;

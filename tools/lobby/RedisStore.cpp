@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 // ARGV: prefix, then one of
 //   "seek", address, port, type, ttl s, call id, keep ms[, options, seat,
 //       invite, code, most per prefix, address prefix, session ms,
-//       invite ms, pending ms, invite burst, invite refill ms]
+//       invite ms, pending ms, invite burst, invite refill ms[, proof,
+//       claim ms, images of the proof...]]
 //       options: letters i (the seeker can do ICE; `seat` is its seat key),
 //       h (answer Pending while one or two unproven entries would do), v
 //       (an entry is offered only once proven); invite "", "new" or "code"
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 //          {2, id, code} serve, {3} the call was undone, {4} no entry has
 //          that code, {5} pending, {6} the prefix has its most entries,
 //          {7} the code is taken, {8} the prefix tried too many codes,
-//          {0} refused
+//          {9} a claim without the proof the lock needs, {0} refused
 //   "end", address, port -> {0}
 //   "verify", address, port, id -> {0}: the entry answered the probe
 //   "endseats", address, port -> {0}: the seats that side holds end
@@ -55,6 +56,7 @@ using Clock = std::chrono::steady_clock;
 //   P q:<type>:<class>    offered entries by time of entry (class 4, 6 or i)
 //   P u:<type>:<class>    unproven entries by time of entry
 //   P c:<code>            the entry waiting with that invite code
+//   P j:<code>            the proof that holds a rejoin code's lock
 //   P p:<prefix>          the entries of an address prefix, by their end
 //   P b:<prefix>          the codes an address prefix may still try: level, last
 //   P x:<session>         a signalling session: seats s0 s1, descriptions
@@ -332,9 +334,11 @@ local opts, seat, invite, code = ARGV[9] or '', ARGV[10] or '', ARGV[11] or '', 
 local most, pfx = ARGV[13] or '0', ARGV[14] or ''
 local sessionMs, inviteMs, pendingMs = ARGV[15] or '120000', ARGV[16] or '600000', ARGV[17] or '1000'
 local burst, refill = ARGV[18] or '0', ARGV[19] or '60000'
+local proof, claimMs = ARGV[20] or '', ARGV[21] or '1'
 if type(opts) ~= 'string' or string.find(opts, '[^ihv]') or (seat ~= '' and not seatKey(seat))
    or (invite ~= '' and invite ~= 'new' and invite ~= 'code')
-   or type(code) ~= 'string' or #code > 16 or string.find(code, '[^%w%-]') or ((invite == '') ~= (code == ''))
+   or type(code) ~= 'string' or #code > 72 or string.find(code, '[^%w%-]') or ((invite == '') ~= (code == ''))
+   or (proof ~= '' and (invite ~= 'new' or not seatKey(proof))) or not ms(claimMs)
    or not count(most) or type(pfx) ~= 'string' or #pfx > 72 or string.find(pfx, '[^%w%.:%%%-_/]')
    or not ms(sessionMs) or not ms(inviteMs) or not ms(pendingMs) or not count(burst) or not ms(refill) then
   return bad()
@@ -464,9 +468,23 @@ if most > 0 then
   if n >= most then return {6} end
 end
 local life = tonumber(ttl) * 1000
+local jkey = prefix .. 'j:' .. code
 if invite == 'new' then
+  if proof ~= '' then
+    -- A claim of a lock: the first holds it, a later one shows the proof
+    -- held among the images of its own (ARGV 22 on).
+    local owner = redis.call('GET', jkey)
+    if owner then
+      local shown = false
+      for n = 22, #ARGV do if ARGV[n] == owner then shown = true end end
+      if not shown then return {9} end
+    end
+  end
   local held = redis.call('GET', prefix .. 'c:' .. code)
-  if held and held ~= me then return {7} end
+  if held and held ~= me then
+    if proof == '' then return {7} end
+    forget(held)  -- the same server's older wait, at its old address
+  end
   life = math.min(life, inviteMs)
 end
 -- A seat key is never given twice.
@@ -485,6 +503,7 @@ if ice then
   redis.call('SADD', akey(me), seat)
   keep(s)
 end
+if proof ~= '' then redis.call('SET', jkey, proof, 'PX', claimMs) end
 redis.call('SET', rkey, 'S|' .. me .. '|' .. rec, 'PX', keepMs)
 return {2, id, e.code}
 )lua";
@@ -1215,28 +1234,22 @@ void RedisStore::Seek(const SeekRequest& r, SeekDone done) {
     Impl& i = *impl_;
     std::string options =
         std::string(r.ice ? "i" : "") + (r.holdIfPending ? "h" : "") + (rules_.verify ? "v" : "");
+    const bool rejoin = !r.code.empty() && r.code[0] == kRejoinCodeMark;
+    if (r.proofImages.size() > 16) return done(SeekResult{});
     const char* invite = r.invite == SeekRequest::Invite::New    ? "new"
                          : r.invite == SeekRequest::Invite::Code ? "code"
                                                                  : "";
-    std::vector<std::string> args{i.config.prefix,
-                                  "seek",
-                                  r.address,
-                                  std::to_string(r.port),
-                                  std::to_string(r.type),
-                                  std::to_string(i.config.ttlSeconds),
-                                  "",
-                                  i.keepMs,
-                                  options,
-                                  r.ice ? r.seat : "",
-                                  invite,
-                                  r.invite == SeekRequest::Invite::None ? "" : r.code,
-                                  std::to_string(rules_.maxWaitingPerPrefix),
-                                  AddressPrefix(r.address),
-                                  Ms(rules_.session),
-                                  Ms(rules_.inviteMax),
-                                  Ms(rules_.pending),
-                                  std::to_string(std::max(0, rules_.inviteBurst)),
-                                  Ms(rules_.inviteRefill)};
+    std::vector<std::string> args{
+        i.config.prefix, "seek", r.address, std::to_string(r.port), std::to_string(r.type),
+        std::to_string(i.config.ttlSeconds), "", i.keepMs, options, r.ice ? r.seat : "", invite,
+        r.invite == SeekRequest::Invite::None ? "" : r.code, std::to_string(rules_.maxWaitingPerPrefix),
+        AddressPrefix(r.address), Ms(rules_.session), Ms(r.life.count() > 0 ? r.life : rules_.inviteMax),
+        Ms(rules_.pending),
+        // A returning client's lookups are not invite codes tried.
+        std::to_string(rejoin ? 0 : std::max(0, rules_.inviteBurst)), Ms(rules_.inviteRefill), r.proof,
+        Ms(kRejoinClaimLife)};
+    if (!r.proof.empty())
+        for (const std::string& image : r.proofImages) args.push_back(image);
     i.Run(Impl::Kind::Seek, std::move(args), 6, [r, done = std::move(done)](const redisReply* reply) {
         SeekResult result;
         switch (First(reply)) {
@@ -1270,6 +1283,9 @@ void RedisStore::Seek(const SeekRequest& r, SeekDone done) {
                 break;
             case 8:
                 result.kind = SeekResult::InviteLimit;
+                break;
+            case 9:
+                result.kind = SeekResult::Forbidden;
                 break;
             default:
                 break;

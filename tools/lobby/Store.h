@@ -60,7 +60,25 @@ struct SeekRequest {
     // Answer Pending rather than Serve while an entry that would do is still
     // unproven, so that the caller may ask again in a moment.
     bool holdIfPending = false;
+    // A server coming back for its one client (Invite::New with the code
+    // kRejoinCodeMark + lock): the lock is held by whoever claimed it first;
+    // a later claim must show a `proof` among whose SHA-256 images
+    // (`proofImages`: one application, two, ...) is the proof held, and then
+    // holds it with its own. Such a claim replaces the entry that waits with
+    // the code (the same server, at its old address). The entry lives for
+    // `life` (0: as an invite code's).
+    std::string proof;
+    std::vector<std::string> proofImages;
+    std::chrono::milliseconds life{0};
 };
+
+// The code of a server that waits for its client to come back: this mark
+// and the lock (64 hex digits), never an invite code's form.
+constexpr char kRejoinCodeMark = 'r';
+// A lock's claim is kept this long after its last use (a match's length).
+constexpr std::chrono::hours kRejoinClaimLife{6};
+// Most locks a memory store holds at once.
+constexpr size_t kMaxRejoinClaims = 100000;
 
 struct SeekResult {
     enum Kind {
@@ -72,6 +90,7 @@ struct SeekResult {
         Pending,        // only unproven entries would do: ask again soon
         PrefixFull,     // this address prefix has its most waiting entries
         InviteLimit,    // this address prefix has tried too many codes
+        Forbidden,      // a claim of a lock without the proof it needs
     } kind = Unavailable;
     WaitingServer server;
     std::string code;
@@ -207,6 +226,10 @@ class MemoryStore : public PairingStore {
         std::string prefix;
         std::string session;  // ice: the session of its seat
     };
+    struct Claim {
+        std::string proof;
+        Time expires;
+    };
     struct Session {
         std::string seats[2];  // seat keys: server, client ("" until paired)
         std::string desc[2];
@@ -243,6 +266,7 @@ class MemoryStore : public PairingStore {
     std::unordered_map<std::string, std::pair<std::string, int>> seats_;  // seat key -> session, index
     std::unordered_map<std::string, std::vector<std::string>> seatsAt_;   // "address/port" -> seat keys
     std::unordered_map<std::string, std::vector<Watcher>> watchers_;      // session -> held polls
+    std::unordered_map<std::string, Claim> claims_;                       // rejoin code -> its claim
     uint64_t nextId_ = 1;
     Time nextSweep_{};
 };

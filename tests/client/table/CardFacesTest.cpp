@@ -50,7 +50,7 @@ class CardFacesTest : public QObject {
         world_->RunFor(150);
     }
     QAction* FacesAction(const QString& text) {
-        for (QAction* a : side_->window.OptionsMenu()->actions())
+        for (QAction* a : side_->window.Menus().OptionsMenu()->actions())
             if (a->menu() && a->text() == "Card &faces")
                 for (QAction* item : a->menu()->actions())
                     // The deck's name without the mnemonic its menu gives it.
@@ -118,7 +118,7 @@ class CardFacesTest : public QObject {
         QAction* oxygen = FacesAction("Oxygen");
         QAction* plain = FacesAction("&Plain");
         QVERIFY(standard && oxygen && plain);
-        w.UpdateCommandStates();
+        w.Menus().UpdateCommandStates();
         QVERIFY(standard->isChecked() && !oxygen->isChecked() && !plain->isChecked());
         const QImage before = FaceImage(*images_, 12);
 
@@ -129,7 +129,7 @@ class CardFacesTest : public QObject {
         QVERIFY(images_->UsingSvgDeck());
         QVERIFY(FaceImage(*images_, 12) != before);
         // The highlighted item names the deck in the status bar.
-        w.OptionsMenu()->hovered(oxygen);
+        w.Menus().OptionsMenu()->hovered(oxygen);
         QCOMPARE(w.Status().PaneText(0), QString("Draw the card faces of the Oxygen deck"));
 
         plain->trigger();

@@ -91,7 +91,7 @@ class DropTest : public QObject {
         TableWindow& w = side_->window;
         DealSeeded(*side_, 3, PhaseDiscard);
         const Rect pile = PileRect(PILE_KNOCK);
-        const QPoint outline = w.Viewport().FromTable(QPoint(pile.left - 2, pile.top + 50));
+        const QPoint outline = w.Zoom().Viewport().FromTable(QPoint(pile.left - 2, pile.top + 50));
         const QPoint grab(5, 40);
         QVERIFY(!Yellow(w.View()->grab().toImage().pixel(outline)));
         Carry(w, QPoint(SlotRect(0, 2).left, SlotRect(0, 2).top) + grab, grab,

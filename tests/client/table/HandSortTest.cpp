@@ -99,16 +99,16 @@ class HandSortTest : public QObject {
         sim::SimWorld world;
         Side side(world, "10.0.0.1", dir.filePath("gin.conf"));
         TableWindow& w = side.window;
-        QAction* melds = w.ActionFor(CMD_SORT_MELDS);
-        QAction* rank = w.ActionFor(CMD_SORT_RANK);
+        QAction* melds = w.Menus().ActionFor(CMD_SORT_MELDS);
+        QAction* rank = w.Menus().ActionFor(CMD_SORT_RANK);
         QVERIFY(melds && rank);
-        QVERIFY(w.GameMenu()->actions().contains(melds));
+        QVERIFY(w.Menus().GameMenu()->actions().contains(melds));
         QCOMPARE(melds->shortcut(), QKeySequence(Qt::Key_M));
         QCOMPARE(rank->shortcut(), QKeySequence(Qt::Key_R));
-        w.GameMenu()->hovered(melds);
+        w.Menus().GameMenu()->hovered(melds);
         QCOMPARE(w.Status().PaneText(0),
                  QString("Arrange your hand: the melds first, then the other cards by suit and rank"));
-        w.GameMenu()->hovered(rank);
+        w.Menus().GameMenu()->hovered(rank);
         QCOMPARE(w.Status().PaneText(0), QString("Arrange your hand by rank"));
 
         SetHand(side, "7H 3S 8H 4S 9H KD 5S 2C QC 7C 6D", PhaseDiscard);

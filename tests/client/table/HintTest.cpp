@@ -99,11 +99,11 @@ class HintTest : public QObject {
         QTemporaryDir dir;
         sim::SimWorld world;
         Side side(world, "10.0.0.1", dir.filePath("gin.conf"));
-        QAction* hint = side.window.ActionFor(CMD_HINT);
-        QVERIFY(hint && side.window.GameMenu()->actions().contains(hint));
+        QAction* hint = side.window.Menus().ActionFor(CMD_HINT);
+        QVERIFY(hint && side.window.Menus().GameMenu()->actions().contains(hint));
         QCOMPARE(hint->text(), QString("&Hint"));
         QCOMPARE(hint->shortcut(), QKeySequence(Qt::Key_H));
-        side.window.GameMenu()->hovered(hint);
+        side.window.Menus().GameMenu()->hovered(hint);
         QCOMPARE(side.window.Status().PaneText(0),
                  QString("Show the move the expert computer opponent would make in your place"));
     }

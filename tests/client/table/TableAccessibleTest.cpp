@@ -46,8 +46,9 @@ int RunOf(const QImage& shot, QPoint from, QPoint step, QRgb color) {
 }
 
 QRect OnScreen(TableWindow& w, Rect r) {
-    return QRect(w.View()->mapToGlobal(w.Viewport().FromTable(QPoint(r.left, r.top))),
-                 w.View()->mapToGlobal(w.Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1)));
+    return QRect(
+        w.View()->mapToGlobal(w.Zoom().Viewport().FromTable(QPoint(r.left, r.top))),
+        w.View()->mapToGlobal(w.Zoom().Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1)));
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ class TableAccessibleTest : public QObject {
 
         // Selected with the mouse: the name says so.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier,
-                          w.Viewport().FromTable(QPoint(SlotPoint(3).x, SlotPoint(3).y)));
+                          w.Zoom().Viewport().FromTable(QPoint(SlotPoint(3).x, SlotPoint(3).y)));
         QCOMPARE(int(g.FirstRaisedSlot()), 3);
         QCOMPARE(table->child(3)->text(QAccessible::Name),
                  SpokenCardName(g.players[0].slots[3].card) + QStringLiteral(", selected"));
@@ -175,9 +176,9 @@ class TableAccessibleTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (percent == 75) {
             w.resize(300, 200);
-            QTRY_COMPARE(w.TableScale(), 0.75);
+            QTRY_COMPARE(w.Zoom().Scale(), 0.75);
         }
-        QCOMPARE(qRound(w.TableScale() * 100), percent);
+        QCOMPARE(qRound(w.Zoom().Scale() * 100), percent);
         w.View()->setFocus();
         QTest::keyClick(w.View(), Qt::Key_Home);
         QTest::keyClick(w.View(), Qt::Key_Right);  // slot 1: a card covered by the next one
@@ -186,8 +187,9 @@ class TableAccessibleTest : public QObject {
         QDir().mkpath(QStringLiteral(GIN_SCREENSHOT_DIR));
         shot.save(QStringLiteral(GIN_SCREENSHOT_DIR "/focus-mark-%1.png").arg(percent));
         const Rect s = SlotRect(0, 1);
-        const QPoint topLeft = w.Viewport().FromTable(QPoint(s.left, s.top));
-        QPoint bottomRight = w.Viewport().FromTable(QPoint(SlotRect(0, 2).left, s.bottom)) - QPoint(1, 1);
+        const QPoint topLeft = w.Zoom().Viewport().FromTable(QPoint(s.left, s.top));
+        QPoint bottomRight =
+            w.Zoom().Viewport().FromTable(QPoint(SlotRect(0, 2).left, s.bottom)) - QPoint(1, 1);
         // At 75 % the table is 282.75 pixels tall: the view shows all but its last row.
         const int cut = std::max(0, bottomRight.y() - (w.View()->height() - 1));
         bottomRight.ry() -= cut;
@@ -212,7 +214,8 @@ class TableAccessibleTest : public QObject {
             QVERIFY2(inner >= 3, qPrintable(QStringLiteral("yellow band %1 px").arg(inner)));
         }
         // Without the keyboard the mark goes.
-        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, w.Viewport().FromTable(QPoint(20, 20)));
+        QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier,
+                          w.Zoom().Viewport().FromTable(QPoint(20, 20)));
         QCOMPARE(
             RunOf(w.View()->grab().toImage(), QPoint(topLeft.x(), midY), QPoint(1, 0), qRgb(0, 0, 0)) < 3 ||
                 ViewPixel(w.View()->grab().toImage(), QPoint(topLeft.x() + 4, midY)) != (yellow & 0xffffff),

@@ -69,14 +69,14 @@ class TableInputTest : public QObject {
         const qreal scale = percent / 100.0;
         w.RunCommand(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200);
         QCOMPARE(side_->settings.Zoom(), percent);
-        QCOMPARE(w.TableScale(), scale);
-        QVERIFY(w.ActionFor(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200)->isChecked());
-        QVERIFY(!w.ActionFor(CMD_ZOOM_100)->isChecked());
+        QCOMPARE(w.Zoom().Scale(), scale);
+        QVERIFY(w.Menus().ActionFor(percent == 125 ? CMD_ZOOM_125 : CMD_ZOOM_200)->isChecked());
+        QVERIFY(!w.Menus().ActionFor(CMD_ZOOM_100)->isChecked());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.View()->width(), int(600 * scale));
         QVERIFY(qAbs(w.View()->height() - int(377 * scale)) <= 1);  // rounding of the bars
-        QCOMPARE(w.TableScale(), scale);
+        QCOMPARE(w.Zoom().Scale(), scale);
         const qreal dpr = w.devicePixelRatioF();
         QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (scale * dpr));
         DealSeeded(*side_, 7, PhaseDraw);
@@ -92,8 +92,8 @@ class TableInputTest : public QObject {
 
         // The outline of the empty knock pile's box at (152, 143), scaled.
         const QImage shot = w.View()->grab().toImage();
-        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
-        QCOMPARE(ViewPixel(shot, w.Viewport().FromTable(QPoint(150, 143 + 40))), kGreen);
+        QCOMPARE(ViewPixel(shot, w.Zoom().Viewport().FromTable(QPoint(152, 143 + 40))), qRgb(0, 0, 0));
+        QCOMPARE(ViewPixel(shot, w.Zoom().Viewport().FromTable(QPoint(150, 143 + 40))), kGreen);
         // A click on slot 3 as shown selects slot 3.
         QTest::mouseClick(w.View(), Qt::LeftButton, Qt::NoModifier, ViewPoint(w, SlotPoint(3)));
         QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
@@ -120,8 +120,8 @@ class TableInputTest : public QObject {
         // proportions kept, the margin green.
         w.resize(w.width() + 300, w.height());
         QTRY_COMPARE(w.View()->width(), int(600 * scale) + 300);
-        QCOMPARE(w.TableScale(), scale);
-        const QRect table = w.Viewport().TableRect();
+        QCOMPARE(w.Zoom().Scale(), scale);
+        const QRect table = w.Zoom().Viewport().TableRect();
         QCOMPARE(table.x(), 150);
         const QImage wide = w.View()->grab().toImage();
         QCOMPARE(ViewPixel(wide, QPoint(5, w.View()->height() / 2)), kGreen);
@@ -134,7 +134,7 @@ class TableInputTest : public QObject {
         QCOMPARE(pane->geometry().width(), qRound(340 * scale));
         // Back to 100 %: the table at its own size again.
         w.RunCommand(CMD_ZOOM_100);
-        QCOMPARE(w.TableScale(), 1.0);
+        QCOMPARE(w.Zoom().Scale(), 1.0);
     }
 
     // A window far larger than any screen: the table is rendered at its
@@ -150,15 +150,15 @@ class TableInputTest : public QObject {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         DealSeeded(*side_, 7, PhaseDraw);
-        const qreal ceiling = TableWindow::MaxTableScale();
-        QCOMPARE(ceiling, TableWindow::kMaxScaleAnyScreen);  // the test's screen is small
+        const qreal ceiling = MaxTableScale();
+        QCOMPARE(ceiling, kMaxScaleAnyScreen);  // the test's screen is small
         const qreal dpr = w.devicePixelRatioF();
         w.resize(600 * 7, 377 * 7);
         QTRY_VERIFY(w.View()->width() > 600 * 6);
-        QCOMPARE(w.TableScale(), ceiling);
+        QCOMPARE(w.Zoom().Scale(), ceiling);
         QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * (ceiling * dpr));
         QCOMPARE(images.CachedRatios().back(), ceiling * dpr);
-        const QRect table = w.Viewport().TableRect();
+        const QRect table = w.Zoom().Viewport().TableRect();
         QCOMPARE(table.size(), QSize(600, 377) * ceiling);
         QCOMPARE(table.center().x(), w.View()->rect().center().x());
         const QImage shot = w.View()->grab().toImage();
@@ -168,7 +168,7 @@ class TableInputTest : public QObject {
         QCOMPARE(int(side_->game.FirstRaisedSlot()), 3);
 
         w.RunCommand(CMD_ZOOM_100);
-        QCOMPARE(w.TableScale(), 1.0);
+        QCOMPARE(w.Zoom().Scale(), 1.0);
         QCOMPARE(w.Renderer().Image().size(), QSize(600, 460) * dpr);
         QVERIFY(!images.CachedRatios().contains(ceiling * dpr));
     }
@@ -357,8 +357,8 @@ class TableInputTest : public QObject {
         QVERIFY(w.View()->hasFocus() || w.View()->focusPolicy() == Qt::StrongFocus);
         QVERIFY(!w.Input().FocusMarkShown());
         // The yellow band inside the black one.
-        const QPoint markAt = w.Viewport().FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) +
-                              QPoint(TableRenderer::FocusBandWidth(w.TableScale()), 0);
+        const QPoint markAt = w.Zoom().Viewport().FromTable(QPoint(kHandLeft, kLocalHandTop + 40)) +
+                              QPoint(TableRenderer::FocusBandWidth(w.Zoom().Scale()), 0);
         QVERIFY(ViewPixel(w.View()->grab().toImage(), markAt) != TableRenderer::kFocusYellow);
         Key(w, Qt::Key_Right);
         QVERIFY(w.Input().FocusMarkShown());

@@ -134,7 +134,7 @@ inline void Connect(sim::SimWorld& world, Side& server, Side& client) {
 // shows it at the window's scale; press, a move with the button held (at a
 // point of the view), release.
 inline QPoint ViewPoint(TableWindow& w, QPoint table) {
-    return w.Viewport().FromTable(table) + QPoint(1, 1);
+    return w.Zoom().Viewport().FromTable(table) + QPoint(1, 1);
 }
 inline QPoint ViewPoint(TableWindow& w, Point table) {
     return ViewPoint(w, QPoint(table.x, table.y));

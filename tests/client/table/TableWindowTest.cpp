@@ -113,7 +113,7 @@ class TableWindowTest : public QObject {
         // Resizable; until shown, never smaller than the table at its own size.
         QCOMPARE(w.minimumSize().width(), 600);
         QVERIFY(w.maximumSize().width() > 600);
-        QCOMPARE(w.TableScale(), 1.0);
+        QCOMPARE(w.Zoom().Scale(), 1.0);
         QCOMPARE(w.Status().PaneText(0), QString("Please wait for connection..."));
         QVERIFY(!w.PassVisible());
         QCOMPARE(w.PassButton()->geometry(), QRect(500, 281, 40, 20));
@@ -175,7 +175,7 @@ class TableWindowTest : public QObject {
             int percent;
         } cases[] = {{{800, 600}, 100},  {{1024, 738}, 125},  {{1280, 770}, 125},
                      {{1600, 860}, 150}, {{1920, 1040}, 200}, {{3840, 2120}, 200}};
-        for (const auto& c : cases) QCOMPARE(TableWindow::LargestFittingZoom(c.available), c.percent);
+        for (const auto& c : cases) QCOMPARE(LargestFittingZoom(c.available), c.percent);
     }
 
     // Once shown, the window may be made smaller than the table's own size,
@@ -187,27 +187,29 @@ class TableWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize().width(), 450);
         w.resize(300, 200);
-        QTRY_COMPARE(w.TableScale(), 0.75);
+        QTRY_COMPARE(w.Zoom().Scale(), 0.75);
         QCOMPARE(w.width(), 450);
         // The cards stand where the layout puts them at that scale: the last
         // card of the hand, and the green just right of it.
         DealSeeded(*side_, 3, PhaseDraw);
         const QImage shot = w.View()->grab().toImage();
         const Rect last = SlotRect(0, 9);
-        const QPoint inside = w.Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
-        const QPoint beyond = w.Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
+        const QPoint inside =
+            w.Zoom().Viewport().FromTable(QPoint(last.right - 10, (last.top + last.bottom) / 2));
+        const QPoint beyond =
+            w.Zoom().Viewport().FromTable(QPoint(last.right + 10, (last.top + last.bottom) / 2));
         const qreal r = shot.devicePixelRatio();
         QVERIFY(shot.pixel(inside * r) != kGreen);
         QCOMPARE(shot.pixel(beyond * r), kGreen);
         w.resize(900, 640);
-        QTRY_COMPARE(w.TableScale(), 1.5);
+        QTRY_COMPARE(w.Zoom().Scale(), 1.5);
         QVERIFY(w.close());
 
         Side again(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
         again.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again.window));
         QCOMPARE(again.window.size(), QSize(900, 640));
-        QTRY_COMPARE(again.window.TableScale(), 1.5);
+        QTRY_COMPARE(again.window.Zoom().Scale(), 1.5);
     }
 
     void paintCopiesOnlyTheTableArea() {
@@ -445,8 +447,8 @@ class TableWindowTest : public QObject {
         w.RunCommand(CMD_AUTOCHECK_30);
         w.RunCommand(CMD_SOUND);
         w.RunCommand(CMD_START_NOTICE);
-        w.UpdateCommandStates();
-        auto checked = [&](int command) { return w.ActionFor(command)->isChecked(); };
+        w.Menus().UpdateCommandStates();
+        auto checked = [&](int command) { return w.Menus().ActionFor(command)->isChecked(); };
         QCOMPARE(w.Options().animDelay, 50);
         QVERIFY(checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         QVERIFY(checked(CMD_ATTEMPTS_10) && !checked(CMD_ATTEMPTS_5));
@@ -465,7 +467,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(side_->settings.Sound(), 255);
         // A delay no menu item offers marks none of the three.
         w.Options().animDelay = 120;
-        w.UpdateCommandStates();
+        w.Menus().UpdateCommandStates();
         QVERIFY(!checked(CMD_ANIM_FAST) && !checked(CMD_ANIM_NORMAL) && !checked(CMD_ANIM_SLOW));
         w.RunCommand(CMD_AUTOCHECK_NONE);
         QVERIFY(!w.Session().AutocheckRunning());
@@ -516,7 +518,7 @@ class TableWindowTest : public QObject {
         QFETCH(int, command);
         QFETCH(QString, prompt);
         TableWindow& w = side_->window;
-        QAction* action = w.ActionFor(command);
+        QAction* action = w.Menus().ActionFor(command);
         QVERIFY(action);
         // The menu the item stands in, as the user reaches it.
         QMenu* menu = nullptr;
@@ -532,12 +534,12 @@ class TableWindowTest : public QObject {
     // Items without a prompt of their own (a separator, a submenu title) empty the pane.
     void menuItemsWithoutPrompt() {
         TableWindow& w = side_->window;
-        QMenu* options = w.OptionsMenu();
+        QMenu* options = w.Menus().OptionsMenu();
         Q_EMIT options->aboutToShow();
-        Q_EMIT options->hovered(w.ActionFor(CMD_SOUND));
+        Q_EMIT options->hovered(w.Menus().ActionFor(CMD_SOUND));
         Q_EMIT options->hovered(options->actions().at(1));  // a separator
         QCOMPARE(w.Status().PaneText(0), QString());
-        Q_EMIT options->hovered(w.ActionFor(CMD_CHAT));
+        Q_EMIT options->hovered(w.Menus().ActionFor(CMD_CHAT));
         QAction* submenu = nullptr;  // "&Animation"
         for (QAction* a : options->actions())
             if (a->menu() && !submenu) submenu = a;
@@ -550,27 +552,27 @@ class TableWindowTest : public QObject {
 
     void menusHaveTheirItemsAndKeys() {
         TableWindow& w = side_->window;
-        QCOMPARE(w.ActionFor(CMD_COMPUTER)->shortcut(), QKeySequence(Qt::Key_F2));
-        QCOMPARE(w.ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
-        QCOMPARE(w.ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
-        QCOMPARE(w.ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(w.ActionFor(CMD_CREDITS)->shortcut(),
+        QCOMPARE(w.Menus().ActionFor(CMD_COMPUTER)->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(w.Menus().ActionFor(CMD_SCORE)->shortcut(), QKeySequence(Qt::Key_F9));
+        QCOMPARE(w.Menus().ActionFor(CMD_CHAT)->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(w.Menus().ActionFor(CMD_CONTENTS)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(w.Menus().ActionFor(CMD_CREDITS)->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F12));
         QStringList titles;
-        for (QAction* a : w.GameMenu()->actions()) titles << a->text();
+        for (QAction* a : w.Menus().GameMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Computer opponent", "&Score", "S&tatistics...", "", "Sort by &melds",
                                       "Sort by &rank", "&Hint", "", "&Exit"}));
         // The statistics command: its prompt, and it opens the dialog.
-        Q_EMIT w.GameMenu()->aboutToShow();
-        Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_STATISTICS));
+        Q_EMIT w.Menus().GameMenu()->aboutToShow();
+        Q_EMIT w.Menus().GameMenu()->hovered(w.Menus().ActionFor(CMD_STATISTICS));
         QCOMPARE(w.Status().PaneText(0), QString("Show your statistics"));
-        Q_EMIT w.GameMenu()->aboutToHide();
+        Q_EMIT w.Menus().GameMenu()->aboutToHide();
         int shown = 0;
         w.Prompts().showStatistics = [&] { ++shown; };
-        w.ActionFor(CMD_STATISTICS)->trigger();
+        w.Menus().ActionFor(CMD_STATISTICS)->trigger();
         QCOMPARE(shown, 1);
         titles.clear();
-        for (QAction* a : w.HelpMenu()->actions()) titles << a->text();
+        for (QAction* a : w.Menus().HelpMenu()->actions()) titles << a->text();
         QCOMPARE(titles, QStringList({"&Contents", "", "&Velmora on the Web", "&About..."}));
     }
 
@@ -663,8 +665,8 @@ class TableWindowTest : public QObject {
         world_->RunFor(150);
         QVERIFY(side.window.Session().ConnectStarted());
         QVERIFY(side.window.Session().CancelButton()->isVisible());
-        side.window.UpdateCommandStates();
-        QVERIFY(!side.window.ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
+        side.window.Menus().UpdateCommandStates();
+        QVERIFY(!side.window.Menus().ActionFor(CMD_COMPUTER)->isEnabled());  // never in a client mode
         world_->RunFor(29000);
         QVERIFY(side.messages.empty());
         QCOMPARE(given.size(), std::size_t(1));
@@ -879,8 +881,8 @@ class TableWindowTest : public QObject {
         Side& side = *side_;
         side.start = StartChoice{"Anna", MODE_SERVE, {}};
         world_->RunFor(150);
-        side.window.UpdateCommandStates();
-        QAction* f2 = side.window.ActionFor(CMD_COMPUTER);
+        side.window.Menus().UpdateCommandStates();
+        QAction* f2 = side.window.Menus().ActionFor(CMD_COMPUTER);
         if (side.window.Session().ComputerOpponentPath().isEmpty()) {
             QVERIFY(!f2->isEnabled());
             QSKIP("autoplayer is not built beside the tests");
@@ -908,22 +910,22 @@ class TableWindowTest : public QObject {
     void computerLevel() {
         Side& side = *side_;
         TableWindow& w = side.window;
-        auto checked = [&w](int command) { return w.ActionFor(command)->isChecked(); };
-        w.UpdateCommandStates();
+        auto checked = [&w](int command) { return w.Menus().ActionFor(command)->isChecked(); };
+        w.Menus().UpdateCommandStates();
         QCOMPARE(w.Options().level, int(LEVEL_STANDARD));
         QVERIFY(checked(CMD_LEVEL_STANDARD) && !checked(CMD_LEVEL_EXPERT));
-        QAction* expert = w.ActionFor(CMD_LEVEL_EXPERT);
+        QAction* expert = w.Menus().ActionFor(CMD_LEVEL_EXPERT);
         QVERIFY(expert->actionGroup() && expert->actionGroup()->isExclusive());
         QCOMPARE(expert->text(), QString("&Expert"));
-        QCOMPARE(w.ActionFor(CMD_LEVEL_STANDARD)->text(), QString("&Standard"));
+        QCOMPARE(w.Menus().ActionFor(CMD_LEVEL_STANDARD)->text(), QString("&Standard"));
         QMenu* submenu = nullptr;
         for (QMenu* m : w.findChildren<QMenu*>())
             if (m->actions().contains(expert)) submenu = m;
-        QVERIFY(submenu && w.OptionsMenu()->actions().contains(submenu->menuAction()));
+        QVERIFY(submenu && w.Menus().OptionsMenu()->actions().contains(submenu->menuAction()));
         QCOMPARE(submenu->title(), QString("C&omputer opponent"));
 
         w.RunCommand(CMD_LEVEL_EXPERT);
-        w.UpdateCommandStates();
+        w.Menus().UpdateCommandStates();
         QVERIFY(!checked(CMD_LEVEL_STANDARD) && checked(CMD_LEVEL_EXPERT));
         QCOMPARE(side.settings.Level(), int(LEVEL_EXPERT));
         QCOMPARE(ClientSettings(dir_.filePath("gin.conf")).Level(), int(LEVEL_EXPERT));

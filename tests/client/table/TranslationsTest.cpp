@@ -145,8 +145,8 @@ class TranslationsTest : public QObject {
         TableWindow& w = side.window;
         QStringList missing;
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-            const bool ownNames = menu->actions().contains(w.ActionFor(CMD_FACES_PLAIN)) ||
-                                  menu->actions().contains(w.ActionFor(CMD_LANGUAGE_EN));
+            const bool ownNames = menu->actions().contains(w.Menus().ActionFor(CMD_FACES_PLAIN)) ||
+                                  menu->actions().contains(w.Menus().ActionFor(CMD_LANGUAGE_EN));
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator()) continue;
                 const int command = a->data().isValid() ? a->data().toInt() : 0;
@@ -207,7 +207,7 @@ class TranslationsTest : public QObject {
             Side side(world, "10.0.0.1", dir.filePath(QStringLiteral("%1.conf").arg(language)));
             TableWindow& w = side.window;
             const QStringList texts = MenuTexts(w);
-            Q_EMIT w.GameMenu()->hovered(w.ActionFor(CMD_EXIT));
+            Q_EMIT w.Menus().GameMenu()->hovered(w.Menus().ActionFor(CMD_EXIT));
             const QString exitPrompt = w.Status().PaneText(0);
             if (QLatin1String(language) == QLatin1String("en")) {
                 QCOMPARE(texts, english);

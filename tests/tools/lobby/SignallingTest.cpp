@@ -310,6 +310,107 @@ TEST_P(Stores, BadInputIsRefusedAndChangesNothing) {
     EXPECT_EQ(core.Get("/ice/peer?token=" + s, "10.0.0.1").body, "Peer desc=" + Desc());
 }
 
+// A server that lost its client waits under a lock for it alone: the first
+// wait holds the lock, a later one (from a new address too) must show the
+// next element of its chain, the client finds it with the key whose SHA-256
+// is the lock, once. Strangers who read the server's requests can neither
+// take the lock nor find the server; seekers of the start page never meet it.
+struct Rejoiner {
+    std::string key = gin::lobby::SeatKey(gin::lobby::NewToken());
+    std::string lock = gin::lobby::SeatKey(key);
+    std::vector<std::string> chain;  // chain[n]: shown with the nth wait
+    Rejoiner() {
+        std::string element = gin::lobby::SeatKey(gin::lobby::NewToken());
+        chain.assign(16, "");
+        for (int n = 15; n >= 1; --n) chain[size_t(n)] = element = gin::lobby::SeatKey(element);
+    }
+    std::string Wait(int n, int grace = 60, const std::string& extra = "") const {
+        return "/rejoin.asp?type=9&port=5000&lock=" + lock + "&proof=" + chain[size_t(n)] +
+               "&grace=" + std::to_string(grace) + extra;
+    }
+    std::string Seek(const std::string& k, const std::string& extra = "") const {
+        return "/rejoin.asp?type=9&port=6100&key=" + k + extra;
+    }
+};
+
+TEST_P(Stores, AServerWaitsForItsOneReturningClient) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    Rejoiner r;
+    EXPECT_EQ(core.Get(r.Wait(1), "10.0.0.1").body, "Server");
+    // A stranger who read that request: the same proof, an own one, its image.
+    for (const std::string& forged : {r.Wait(1), r.Wait(1).substr(0, r.Wait(1).find("&proof=")) +
+                                                     "&proof=" + gin::lobby::SeatKey("mine") + "&grace=60"}) {
+        HttpAnswer a = core.Get(forged, "10.9.9.9");
+        EXPECT_EQ(a.status, 403) << a.body;
+    }
+    EXPECT_EQ(core.Get(r.Seek(r.lock), "10.9.9.9").body, "Rejoin unknown");  // the lock opens nothing
+    EXPECT_EQ(core.Get(r.Seek(gin::lobby::SeatKey("guess")), "10.9.9.9").body, "Rejoin unknown");
+    // Seekers of the start page never meet it, with or without ICE.
+    EXPECT_EQ(core.Start("10.0.1.1", 5001, ""), "Server");
+    EXPECT_EQ(core.Get("/end.asp?port=5001&mode=Server", "10.0.1.1").body, "OK");
+    const std::string iceSeeker = core.Start("10.0.1.2", 5002);
+    EXPECT_EQ(iceSeeker.substr(0, 11), "Server/ice/") << iceSeeker;
+    // The server's address changed (its answer to the second wait was lost:
+    // it shows the third element); the old wait gives way.
+    EXPECT_EQ(core.Get(r.Wait(3), "10.0.5.5").body, "Server");
+    EXPECT_EQ(core.Get(r.Wait(3), "10.9.9.9").status, 403);  // a replay
+    HttpAnswer found = core.Get(r.Seek(r.key), "10.0.2.2");
+    EXPECT_EQ(found.body.substr(0, 21), "Client/10.0.5.5/5000/") << found.body;
+    EXPECT_EQ(core.Get(r.Seek(r.key), "10.0.2.2").body, "Rejoin unknown");  // used
+    // Waiting again, and with ICE: both get seats of one session.
+    std::string server = core.Get(r.Wait(4, 60, "&ice=1"), "10.0.5.5").body;
+    std::string client = core.Get(r.Seek(r.key, "&ice=1"), "10.0.2.2").body;
+    ASSERT_FALSE(TokenOf(server).empty()) << server;
+    ASSERT_FALSE(TokenOf(client).empty()) << client;
+    EXPECT_EQ(core.Get("/ice/offer?token=" + TokenOf(client) + "&desc=" + Desc(), "10.0.2.2").body, "OK");
+    EXPECT_EQ(core.Get("/ice/peer?token=" + TokenOf(server), "10.0.5.5").body, "Peer desc=" + Desc());
+    // A short wait ends by itself.
+    EXPECT_EQ(core.Get(r.Wait(5, 1), "10.0.5.5").body, "Server");
+    const auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(1300))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(core.Get(r.Seek(r.key), "10.0.2.2").body, "Rejoin unknown");
+}
+
+TEST_P(Stores, BadRejoinRequestsAreRefusedAndChangeNothing) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    Rejoiner r;
+    const std::string lock = "&lock=" + r.lock, proof = "&proof=" + r.chain[1];
+    const std::string base = "/rejoin.asp?type=9&port=5000";
+    const std::string cases[] = {
+        base + lock + proof,                                      // no grace
+        base + lock + proof + "&grace=0",                         // none
+        base + lock + proof + "&grace=3601",                      // too long
+        base + "&lock=" + r.lock.substr(1) + proof + "&grace=9",  // 63 digits
+        base + "&lock=" + std::string(64, 'A') + proof + "&grace=9",
+        base + lock + "&grace=9",                       // no proof
+        base + lock + proof + "&grace=9&key=" + r.key,  // both sides at once
+        base + "&key=" + r.key.substr(0, 40),
+        base + "&key=" + r.key + "&ice=2",
+        "/rejoin.asp?type=9&port=0&key=" + r.key,
+        "/rejoin.asp?type=300&port=5000&key=" + r.key,
+        base,
+    };
+    for (const auto& target : cases) {
+        HttpAnswer a = core.Get(target, "10.0.0.1");
+        EXPECT_EQ(a.status, 400) << target << " -> " << a.body;
+    }
+    EXPECT_EQ(core.Answer("POST", r.Wait(1), "10.0.0.1").status, 405);
+    // Nothing was held or entered: the first real wait takes the lock.
+    EXPECT_EQ(core.Get(r.Wait(2), "10.0.0.1").body, "Server");
+    EXPECT_EQ(gin::ParseStartAnswer(core.Get(r.Seek(r.key), "10.0.2.2").body).plainLine.substr(0, 21),
+              "Client/10.0.0.1/5000/");
+    // Lookups are budgeted per address prefix.
+    InviteBudget budget(3, std::chrono::seconds(60));
+    DispatchContext c;
+    c.rejoins = &budget;
+    int limited = 0;
+    for (int i = 0; i < 5; ++i) limited += core.Answer("GET", r.Seek(r.key), "10.0.7.7", c).status == 429;
+    EXPECT_EQ(limited, 2);
+}
+
 // Two lobbies on one Redis: a seat held on one is woken when its peer
 // offers or leaves through the other, without waiting for its next poll.
 // The memory store of a single lobby wakes them the same way.
@@ -433,6 +534,12 @@ TEST(RedisStores, EveryKeyExpires) {
     EXPECT_EQ(core.Get("/end.asp?port=5001&mode=Client", "10.0.1.1").body, "OK");
     EXPECT_EQ(core.Get("/ice/end?token=" + s, "10.0.0.1").body, "OK");
     ASSERT_FALSE(code.empty());
+    // A server waiting for its client to come back holds its lock.
+    const std::string lock = SeatKey("key"), proof = SeatKey("proof");
+    EXPECT_EQ(
+        core.Get("/rejoin.asp?type=9&port=5007&lock=" + lock + "&proof=" + proof + "&grace=60", "10.0.5.1")
+            .body,
+        "Server");
 
     redisContext* r = redisConnect("127.0.0.1", SharedRedis().Port());
     ASSERT_TRUE(r && !r->err);
@@ -457,8 +564,8 @@ TEST(RedisStores, EveryKeyExpires) {
         freeReplyObject(reply);
     }
     // Every kind of key was made: entries, lists, codes, prefixes, budgets,
-    // sessions, seats, the seats of a side, call records.
-    EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "abcpqrstux");
+    // sessions, seats, the seats of a side, call records, locks.
+    EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "abcjpqrstux");
     redisFree(r);
 }
 
