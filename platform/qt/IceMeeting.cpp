@@ -235,7 +235,6 @@ struct IceMeeting::Session {
     bool offered = false;
     bool polling = false;  // a poll of peer is out
     bool remoteSet = false;
-    bool peerRelay = false;  // the other side's description holds a relay candidate
     bool connected = false;
     bool ended = false;
     std::string desc;               // this side's, as offered
@@ -651,8 +650,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     // as soon as what the servers can give is there: a relay when TURN is
     // named, a reflexive candidate (or STUN's answer to the probe, which a
     // public address gets without one) when STUN is.
-    // Looked at on each new candidate, when the other side's description
-    // comes, and every 50 ms (for the probe's answer).
+    // Looked at on each new candidate and every 50 ms (for the probe's answer).
     s->gatherStartedMs = uint64_t(QDateTime::currentMSecsSinceEpoch());
     auto early = std::make_shared<QTimer>();
     early->setInterval(50);
@@ -667,8 +665,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     MaybeOffer();
     if (session_.get() != s) return;
     // The client asks for the server's description at once, beside its own
-    // gathering: the checks start as soon as it is there, and knowing it
-    // lets the offer go sooner (below).
+    // gathering: the checks start as soon as it is there.
     if (!s->server) Poll();
 }
 
@@ -676,12 +673,9 @@ void IceMeeting::MaybeOffer() {
     Session* s = session_.get();
     if (!s || s->ended || s->offered || !s->agent) return;
     const uint64_t waited = uint64_t(QDateTime::currentMSecsSinceEpoch()) - s->gatherStartedMs;
-    // A relay of the server's serves both ends once it permits the client's
-    // public address (TURN permits by address only): a client with a
-    // reflexive candidate need not wait for its own relay then.
-    const bool relay =
-        !s->servers.turn || s->servers.user.empty() || s->agent->HasLocalCandidate("relay") ||
-        (!s->server && s->peerRelay && !options_.forceRelay && s->agent->HasLocalCandidate("srflx"));
+    // Each side offers its own relay: a waiting server's may be stale (its
+    // router forgot the mapping towards the TURN server while it waited).
+    const bool relay = !s->servers.turn || s->servers.user.empty() || s->agent->HasLocalCandidate("relay");
     const bool reflexive = !s->servers.stun || s->agent->HasLocalCandidate("srflx") ||
                            (s->stunProbe && s->stunProbe->Answered() && waited >= 300);
     if (relay && reflexive) Offer();
@@ -755,11 +749,7 @@ void IceMeeting::OnPeer(const std::string& desc) {
         return;
     }
     s->remoteSet = true;
-    for (const std::string& c : remote->candidates)
-        if (c.find(" typ relay") != std::string::npos) s->peerRelay = true;
     Trace(s->server, "peer " + std::to_string(remote->candidates.size()) + " candidates");
-    MaybeOffer();
-    if (session_.get() != s) return;
     // No candidate to check (the other side gathered none that it could
     // use): the checks have failed at once; the cause is looked for as then.
     if (!s->agent->SetRemote(*remote)) {
