@@ -177,7 +177,6 @@ class TableWindow : public QMainWindow {
     void PaintHint(QPainter& p);
     // What the hint was given for: the phase and the cards of the position.
     std::uint64_t HintPosition() const;
-    void Step(bool withSound);
     void CreateSession(const TableServices& services, QuickStart quick);
     void CreateInput();
     void CreateMenus();
