@@ -1,17 +1,18 @@
-// Hints: the move the expert computer opponent would make in the player's
-// place, found by the same search from the player's own view (its hand and
-// what both have seen face up, never the opponent's cards or the stock's
-// order), shown as a mark on the table until the next move. Only against the
-// computer: between two people a hint would help one of them unasked.
+// TableHint: the search from the player's view, the status bar's sentence
+// and the mark on the table.
+#include "client/TableHint.h"
+
 #include <QCoreApplication>
 #include <QPainter>
-#include <QPushButton>
 
 #include "autoplayer/Expert.h"
 #include "autoplayer/ExpertDecider.h"
 #include "autoplayer/PlayerView.h"
+#include "client/MatchRecorder.h"
 #include "client/TableAccessible.h"
-#include "client/TableWindow.h"
+#include "client/TableLayout.h"
+#include "client/TableRenderer.h"
+#include "client/TableStatusBar.h"
 
 namespace gin {
 
@@ -52,70 +53,74 @@ bool PlayersDecision(std::uint8_t phase) {
 
 }  // namespace
 
-std::uint64_t TableWindow::HintPosition() const {
+TableHint::TableHint(const GameState& game, const TableRenderer& renderer, const MatchRecorder& recorder,
+                     TableStatusBar& status, Background* background, Hooks hooks)
+    : game_(game), renderer_(renderer), recorder_(recorder), status_(status), hooks_(std::move(hooks)) {
+    search_.SetBackground(background);
+}
+
+std::uint64_t TableHint::Position() const {
     std::uint64_t h = Mix(game_.GetPhase(), game_.discardPile.size());
     for (const HandSlot& s : game_.players[0].slots) h = Mix(h, s.present == FLAG_YES ? s.card : 0);
     return h;
 }
 
-void TableWindow::ShowHint() {
+void TableHint::Show() {
     if (!recorder_.ComputerLaunched()) {
-        status_->SetPane(
+        status_.SetPane(
             0, QCoreApplication::translate("gin", "Hints are given in games against the computer only"));
         return;
     }
     const std::uint8_t phase = game_.GetPhase();
-    if (!PlayersDecision(phase) || renderer_.HandEndShown() || session_->Flow().Busy()) {
+    if (!PlayersDecision(phase) || renderer_.HandEndShown() || (hooks_.busy && hooks_.busy())) {
         // Said for a moment; the game's own line comes back.
         if (phase != PhaseIdle && !renderer_.HandEndShown())
-            status_->ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
+            status_.ShowRefusal(QCoreApplication::translate("gin", "A hint is given when it is your move."));
         return;
     }
     const PlayerView view = MakePlayerView(game_, 0);
-    const std::uint64_t position = HintPosition();
+    const std::uint64_t position = Position();
     // The search runs away from the event loop; its move counts only while
     // the position is the one it was asked for.
-    hintSearch_.Start(
-        view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
-            if (position != HintPosition() || renderer_.HandEndShown()) return;
-            // The search knows the rules; the flow has the last word.
-            if (session_->Flow().Check(move) != LocalRefusal::None) return;
-            hint_ = GivenHint{move, position};
-            switch (move.kind) {
-                case MoveKind::TakeStock:
-                    status_->SetPane(0,
-                                     QCoreApplication::translate("gin", "Hint: take a card from the stock"));
-                    break;
-                case MoveKind::TakeUpcard:
-                    status_->SetPane(0, QCoreApplication::translate("gin", "Hint: take the upcard"));
-                    break;
-                case MoveKind::Pass:
-                    status_->SetPane(0, QCoreApplication::translate("gin", "Hint: pass"));
-                    break;
-                case MoveKind::Discard:
-                    status_->SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: discard the %1"),
-                                                   game_.players[0].slots[move.slot].card));
-                    break;
-                case MoveKind::Knock:
-                    status_->SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: knock with the %1"),
-                                                   game_.players[0].slots[move.slot].card));
-                    break;
-            }
-            view_->update();
-        });
+    search_.Start(view, SeedOf(view), ExpertBudget{}, [this, position](const Move& move, const ExpertStats&) {
+        if (position != Position() || renderer_.HandEndShown()) return;
+        // The search knows the rules; the flow has the last word.
+        if (hooks_.allowed && !hooks_.allowed(move)) return;
+        hint_ = GivenHint{move, position};
+        switch (move.kind) {
+            case MoveKind::TakeStock:
+                status_.SetPane(0, QCoreApplication::translate("gin", "Hint: take a card from the stock"));
+                break;
+            case MoveKind::TakeUpcard:
+                status_.SetPane(0, QCoreApplication::translate("gin", "Hint: take the upcard"));
+                break;
+            case MoveKind::Pass:
+                status_.SetPane(0, QCoreApplication::translate("gin", "Hint: pass"));
+                break;
+            case MoveKind::Discard:
+                status_.SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: discard the %1"),
+                                              game_.players[0].slots[move.slot].card));
+                break;
+            case MoveKind::Knock:
+                status_.SetPane(0, InSentence(QT_TRANSLATE_NOOP("gin", "Hint: knock with the %1"),
+                                              game_.players[0].slots[move.slot].card));
+                break;
+        }
+        if (hooks_.update) hooks_.update();
+    });
 }
 
-void TableWindow::PaintHint(QPainter& p) {
+void TableHint::Paint(QPainter& p, const TableViewport& viewport) {
     if (!hint_) return;
     // Gone with the next move.
-    if (hint_->position != HintPosition() || renderer_.HandEndShown()) {
+    if (hint_->position != Position() || renderer_.HandEndShown()) {
         hint_.reset();
         return;
     }
     std::vector<QRect> marks;
-    auto onTable = [this](const Rect& r) {
-        return QRect(zoom_->Viewport().FromTable(QPoint(r.left, r.top)),
-                     zoom_->Viewport().FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
+    auto onTable = [&viewport](const Rect& r) {
+        return QRect(viewport.FromTable(QPoint(r.left, r.top)),
+                     viewport.FromTable(QPoint(r.right, r.bottom)) - QPoint(1, 1));
     };
     const Move& m = hint_->move;
     switch (m.kind) {
@@ -126,7 +131,8 @@ void TableWindow::PaintHint(QPainter& p) {
             marks.push_back(onTable(PileRect(PILE_UPCARD)));
             break;
         case MoveKind::Pass:
-            if (passButton_->isVisible()) marks.push_back(passButton_->geometry());
+            if (const QRect pass = hooks_.passButton ? hooks_.passButton() : QRect(); !pass.isEmpty())
+                marks.push_back(pass);
             break;
         case MoveKind::Knock:
         case MoveKind::Discard: {
@@ -144,7 +150,7 @@ void TableWindow::PaintHint(QPainter& p) {
         }
     }
     // A dashed ring just outside the place, so that the card stays readable.
-    const int band = TableRenderer::FocusBandWidth(zoom_->Scale());
+    const int band = TableRenderer::FocusBandWidth(viewport.scale);
     QPen pen(kHintColor, band, Qt::DashLine);
     pen.setJoinStyle(Qt::MiterJoin);
     p.save();

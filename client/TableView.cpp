@@ -40,7 +40,7 @@ void TableView::paintEvent(QPaintEvent* event) {
     // Below one pixel a unit the image is larger than it is shown.
     if (ratio > window_->zoom_->ShownRatio() + 1e-9) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRectF(table), image, QRectF(0, 0, kTableWidth * ratio, kTableHeight * ratio));
-    window_->PaintHint(p);
+    window_->hint_->Paint(p, viewport);
     window_->renderer_.PaintOverlay(p, window_->game_, *window_->input_, viewport);
 }
 

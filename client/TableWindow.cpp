@@ -79,7 +79,15 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     CreateSession(services, std::move(quick));
     CreateInput();
     CreateMenus();
-    hintSearch_.SetBackground(services.background);
+    TableHint::Hooks hintHooks;
+    hintHooks.busy = [this] { return session_->Flow().Busy(); };
+    hintHooks.allowed = [this](const Move& move) {
+        return session_->Flow().Check(move) == LocalRefusal::None;
+    };
+    hintHooks.update = [this] { view_->update(); };
+    hintHooks.passButton = [this] { return passButton_->isVisible() ? passButton_->geometry() : QRect(); };
+    hint_ = std::make_unique<TableHint>(game_, renderer_, recorder_, *status_, services.background,
+                                        std::move(hintHooks));
 
     TableZoom::Hooks zoomHooks;
     zoomHooks.pictures = [this] { LoadCardImages(); };
@@ -152,7 +160,7 @@ void TableWindow::CreateMenus() {
     hooks.autocheckChanged = [this] { session_->StartAutocheck(); };
     hooks.zoom = [this](int percent) { zoom_->ApplyZoom(percent); };
     hooks.zoomPercent = [this] { return static_cast<int>(std::lround(zoom_->Scale() * 100)); };
-    hooks.hint = [this] { ShowHint(); };
+    hooks.hint = [this] { hint_->Show(); };
     hooks.sort = [this](bool byMelds) { input_->SortHand(byMelds); };
     hooks.faces = [this](const QString& faces) { SetFaces(faces); };
     hooks.backChanged = [this] {

@@ -9,12 +9,12 @@
 // into an off-screen image (painting copies the top 600 x 377 of it),
 // TableStatusBar shows the panes, TableMenus builds the menus and runs their
 // commands, TableZoom keeps the table's scale and what stands on the table at
-// its places, TableOptions holds the Options menu's choices, MatchRecorder
-// the hands' and matches' records. Every move goes the same way on both
-// sides: the flow plays it on player 0, the codec writes the message into
-// NetLink's outgoing buffer and the session sends it; on the other side
-// NetNotify hands the frame over, the codec reads it and the same operation
-// runs on player 1.
+// its places, TableHint finds and marks Game > Hint's move, TableOptions
+// holds the Options menu's choices, MatchRecorder the hands' and matches'
+// records. Every move goes the same way on both sides: the flow plays it on
+// player 0, the codec writes the message into NetLink's outgoing buffer and
+// the session sends it; on the other side NetNotify hands the frame over, the
+// codec reads it and the same operation runs on player 1.
 #pragma once
 
 #include <QImage>
@@ -29,10 +29,10 @@
 #include <optional>
 #include <vector>
 
-#include "autoplayer/ExpertDecider.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
 #include "client/NetworkErrors.h"
+#include "client/TableHint.h"
 #include "client/TableInput.h"
 #include "client/TableLayout.h"
 #include "client/TableMenus.h"
@@ -123,10 +123,6 @@ class TableWindow : public QMainWindow {
     TableStatusBar& Status() { return *status_; }
     const TableStatusBar& Status() const { return *status_; }
 
-    // ---- hints (TableHint.cpp) ----
-    // Marks on the table the move the expert would make from this player's
-    // own view, until the next move; in games against the computer only.
-    void ShowHint();
     // ---- a lost link the opponent may come back to (TableResume.cpp) ----
     // While NetLink holds the match for a lost opponent, the status bar
     // counts the time down, moves are ignored, and the Stop waiting button
@@ -174,9 +170,6 @@ class TableWindow : public QMainWindow {
         void operator()(FlowPresenter* p) const;
     };
 
-    void PaintHint(QPainter& p);
-    // What the hint was given for: the phase and the cards of the position.
-    std::uint64_t HintPosition() const;
     void Step(bool withSound);
     void CreateSession(const TableServices& services, QuickStart quick);
     void CreateInput();
@@ -225,12 +218,8 @@ class TableWindow : public QMainWindow {
     MatchRecorder recorder_;
 
     std::unique_ptr<TableMenus> menus_;
-    struct GivenHint {
-        Move move;
-        std::uint64_t position = 0;
-    };
-    std::optional<GivenHint> hint_;
-    ExpertDecider hintSearch_;
+    // Game > Hint (client/TableHint.h).
+    std::unique_ptr<TableHint> hint_;
 };
 
 // The table area: paints the table image and passes the left button and the
