@@ -163,10 +163,8 @@ class TableWindow::FlowPresenter final : public MatchObserver {
 TableWindow::~TableWindow() {
     recorder_.SetStatistics(nullptr);
     session_->Shutdown();
-    link_.SetSuspendHook({});
     link_.SetResumedHook({});
-    if (countdownTimer_ != kNoTimer) timers_.Kill(countdownTimer_);
-    countdownTimer_ = kNoTimer;
+    returnWait_.reset();
     // The flow goes before its presenter, and the input that plays on it first.
     input_.reset();
     session_.reset();
@@ -202,7 +200,7 @@ void TableWindow::Step(bool withSound) {
 // Pass
 
 void TableWindow::OnPass() {
-    if (WaitingForReturn()) return;
+    if (returnWait_->Waiting()) return;
     session_->Flow().Pass();
 }
 
