@@ -152,7 +152,7 @@ class IceSocket : public UdpSocket {
     bool HasPending() const override { return !inbox_.empty() || plain_->HasPending(); }
     long SendTo(const uint8_t* data, size_t size, const std::string& host, uint16_t port) override {
         long sent = -1;
-        if (meeting_.SendToPeer(data, size, host, port, sent)) return sent;
+        if (meeting_.SendToPeer(this, data, size, host, port, sent)) return sent;
         return plain_->SendTo(data, size, host, port);
     }
     long ReceiveFrom(uint8_t* buffer, size_t capacity, std::string& sourceAddress,
@@ -220,8 +220,10 @@ class IceSocket : public UdpSocket {
 
 struct IceMeeting::Session {
     bool server = false;
-    std::string base;   // the lobby's address, in front of every request
-    std::string token;  // this seat's
+    bool rejoin = false;          // a meeting to come back (rejoin.asp)
+    IceSocket* socket = nullptr;  // the NetLink socket it carries; null once that is gone
+    std::string base;             // the lobby's address, in front of every request
+    std::string token;            // this seat's
     std::string plainLine;
     // The peer as NetLink names it: the client's from the pairing answer,
     // the server's from the path the checks found.
@@ -295,6 +297,7 @@ IceMeeting::IceMeeting(HttpClient& http, SocketFactory& sockets, MeetingOptions 
 
 IceMeeting::~IceMeeting() {
     session_.reset();
+    previous_.reset();
     retired_.clear();
     network_.reset();
 }
@@ -302,22 +305,45 @@ IceMeeting::~IceMeeting() {
 std::unique_ptr<UdpSocket> IceMeeting::CreateUdpSocket() {
     auto plain = sockets_.CreateUdpSocket();
     if (!plain) return nullptr;
-    // A new socket is a new NetLink session: the old meeting is over.
-    EndSession(false);
-    failure_ = {};
-    route_.clear();
+    // A new socket is a new NetLink session: the old meeting is over. A
+    // second one while the first lives is a returning client's: the first
+    // keeps its path until the session moves.
+    if (liveSockets_ == 0) {
+        EndSession(false);
+        EndPrevious(false);
+        failure_ = {};
+        route_.clear();
+    }
+    ++liveSockets_;
     auto socket = std::make_unique<IceSocket>(std::move(plain), *this);
     socket_ = socket.get();
     return socket;
 }
 
 void IceMeeting::SocketGone(IceSocket* socket) {
-    if (socket_ == socket) {
-        socket_ = nullptr;
-        // The session is given up (a new attempt, Cancel, the program's
-        // end): the lobby is told, so that the other seat hears "Gone".
-        EndSession(true);
+    // The sessions of a socket that is given up (a new attempt, Cancel, the
+    // program's end, a returning client's old or spare socket) end: the
+    // lobby is told, so that the other seat hears "Gone".
+    if (previous_ && previous_->socket == socket) {
+        previous_->socket = nullptr;
+        EndPrevious(true);
     }
+    if (session_ && session_->socket == socket) {
+        session_->socket = nullptr;
+        EndSession(true);
+        session_ = std::move(previous_);  // a returning client's spare socket: the old path goes on
+    }
+    if (socket_ == socket) socket_ = nullptr;
+    --liveSockets_;
+}
+
+void IceMeeting::EndPrevious(bool tellLobby) {
+    if (!previous_) return;
+    // Retired as EndSession retires the session: through it.
+    std::unique_ptr<Session> current = std::move(session_);
+    session_ = std::move(previous_);
+    EndSession(tellLobby);
+    session_ = std::move(current);
 }
 
 void IceMeeting::SetInvite(const std::string& invite) {
@@ -339,8 +365,16 @@ std::string IceMeeting::LastError() const {
 
 void IceMeeting::Fail(MeetingFailureReport report) {
     Trace(session_ && session_->server, "failed " + std::to_string(int(report.kind)) + " " + report.detail);
+    if (session_ && session_->rejoin) {
+        // Only this try to come back failed: the session before it goes on,
+        // and NetLink asks the lobby again in a while. Nothing is reported.
+        EndSession(true);
+        session_ = std::move(previous_);
+        return;
+    }
     failure_ = std::move(report);
     EndSession(true);
+    EndPrevious(true);
     if (failureHandler_) {
         // Reported from the event loop, never from inside a request of NetLink's.
         QMetaObject::invokeMethod(
@@ -358,6 +392,9 @@ void IceMeeting::Fail(MeetingFailureReport report) {
 std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
     lastError_.clear();
     const size_t start = url.find("/start.asp?");
+    if (const size_t rejoin = url.find("/rejoin.asp?");
+        start == std::string::npos && rejoin != std::string::npos)
+        return RejoinRequest(url, rejoin);
     if (start == std::string::npos) {
         // end.asp ends the lobby's side of the signalling too; the path
         // stays until the socket goes, so that the quit and its copies after
@@ -375,6 +412,7 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
         }
     }
     EndSession(mode == "SERVER_BUSY");
+    EndPrevious(mode == "SERVER_BUSY");
 
     if (!glibChecked_) {
         glibChecked_ = true;
@@ -435,9 +473,40 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
     return line;
 }
 
+std::optional<std::string> IceMeeting::RejoinRequest(const std::string& url, size_t page) {
+    if (!glibChecked_) {
+        glibChecked_ = true;
+        QtRunsGlibDefaultContext(&glibProblem_);
+    }
+    if (!options_.enabled || !glibProblem_.empty()) return http_.GetFirstLine(url);
+    const bool server = url.find("&lock=") != std::string::npos;
+    // A meeting to come back that is under way answers for itself: the wait
+    // it holds at the lobby stands (its seat keeps it), and a client's
+    // meeting knows its server.
+    if (session_ && session_->rejoin && !session_->ended && session_->server == server)
+        return session_->plainLine;
+    std::optional<std::string> line = http_.GetFirstLine(url + "&ice=1");
+    if (!line) return line;
+    const StartAnswer answer = ParseStartAnswer(*line);
+    if (!answer.ice || (answer.kind != StartAnswerKind::Server && answer.kind != StartAnswerKind::Client) ||
+        (answer.kind == StartAnswerKind::Server) != server)
+        return line;  // as the lobby answered, for NetLink to read
+    // The session before it keeps its path meanwhile (an older try that is
+    // still the session is simply replaced).
+    if (session_ && session_->rejoin) EndSession(true);
+    if (session_) {
+        EndPrevious(true);
+        previous_ = std::move(session_);
+    }
+    StartSession(server, url.substr(0, page), answer);
+    session_->rejoin = true;
+    return answer.plainLine;
+}
+
 void IceMeeting::StartSession(bool server, const std::string& base, const StartAnswer& answer) {
     auto s = std::make_unique<Session>();
     s->server = server;
+    s->socket = socket_;
     s->base = base;
     s->token = answer.token;
     s->plainLine = answer.plainLine;
@@ -603,7 +672,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     // only the deadline ends the checks.
     handlers.failed = [] {};
     handlers.datagram = [this, s](const uint8_t* data, size_t size) {
-        if (session_.get() != s) return;
+        if (!Live(s)) return;
         if (!s->connected) {
             // Ahead of libnice's report of the path (it comes through the
             // event loop): kept for it, since NetLink's probe and join go
@@ -611,7 +680,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
             if (s->early.size() < kMaxHeld) s->early.emplace_back(reinterpret_cast<const char*>(data), size);
             return;
         }
-        if (socket_) socket_->Deliver(data, size, s->peerAddress, s->peerPort);
+        if (s->socket) s->socket->Deliver(data, size, s->peerAddress, s->peerPort);
     };
     std::string why;
     s->agent = IceAgent::Create(options, handlers, &why);
@@ -749,11 +818,13 @@ void IceMeeting::OnConnected() {
     }
     for (const std::string& d : s->held) s->agent->Send(reinterpret_cast<const uint8_t*>(d.data()), d.size());
     s->held.clear();
-    if (socket_)
+    if (s->socket)
         for (const std::string& d : s->early)
-            socket_->Deliver(reinterpret_cast<const uint8_t*>(d.data()), d.size(), s->peerAddress,
-                             s->peerPort);
+            s->socket->Deliver(reinterpret_cast<const uint8_t*>(d.data()), d.size(), s->peerAddress,
+                               s->peerPort);
     s->early.clear();
+    // Back on a new path: the old one is given up.
+    if (s->rejoin) EndPrevious(true);
 }
 
 void IceMeeting::OnChecksFailed() {
@@ -775,10 +846,14 @@ void IceMeeting::OnChecksFailed() {
     Fail({MeetingFailure::NoPath, "", 0, "", (s->checksMs ? s->checksMs : options_.times.checksMs) / 1000});
 }
 
-bool IceMeeting::SendToPeer(const uint8_t* data, size_t size, const std::string& host, uint16_t port,
-                            long& sent) {
-    Session* s = session_.get();
-    if (!s || s->ended || s->peerPort == 0 || port != s->peerPort || host != s->peerAddress) return false;
+bool IceMeeting::SendToPeer(const IceSocket* socket, const uint8_t* data, size_t size,
+                            const std::string& host, uint16_t port, long& sent) {
+    Session* s = nullptr;
+    for (Session* each : {session_.get(), previous_.get()})
+        if (!s && each && !each->ended && each->socket == socket && each->peerPort != 0 &&
+            port == each->peerPort && host == each->peerAddress)
+            s = each;
+    if (!s) return false;
     if (s->connected) {
         sent = s->agent->Send(data, size);
         return true;

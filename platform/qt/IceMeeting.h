@@ -90,14 +90,21 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
 
     // --- used by IceSocket ---
     void SocketGone(IceSocket* socket);
-    // Takes a datagram for the peer: true when it went to (or waits for)
-    // the agent, with `sent` set.
-    bool SendToPeer(const uint8_t* data, size_t size, const std::string& host, uint16_t port, long& sent);
+    // Takes a datagram of `socket` for the peer: true when it went to (or
+    // waits for) the agent of a session of that socket, with `sent` set.
+    bool SendToPeer(const IceSocket* socket, const uint8_t* data, size_t size, const std::string& host,
+                    uint16_t port, long& sent);
 
     struct Session;
 
   private:
     void StartSession(bool server, const std::string& base, const StartAnswer& answer);
+    // Coming back through the lobby (rejoin.asp): a meeting of its own for a
+    // NetLink session whose path was lost, beside the old one, which carries
+    // on until the new path is there; its failure ends it quietly.
+    std::optional<std::string> RejoinRequest(const std::string& url, size_t page);
+    void EndPrevious(bool tellLobby);
+    bool Live(const Session* s) const { return s && (s == session_.get() || s == previous_.get()); }
     void EndSession(bool tellLobby);
     void TellEnd(const std::string& url, int tries);
     void Fail(MeetingFailureReport report);
@@ -127,7 +134,11 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     std::string lastError_;
     std::function<void()> failureHandler_;
     IceSocket* socket_ = nullptr;  // NetLink's socket, the latest made
+    int liveSockets_ = 0;          // sockets made and not yet gone
     std::unique_ptr<Session> session_;
+    // While a meeting to come back runs: the session before it, whose path
+    // the NetLink session still uses.
+    std::unique_ptr<Session> previous_;
     std::vector<std::unique_ptr<Session>> retired_;  // ended, deleted from the event loop
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QNetworkAccessManager> network_;

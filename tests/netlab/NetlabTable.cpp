@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
             const std::uint8_t slot = window.Session().OpponentSlot();
             Event(suspended ? std::string("suspended")
                             : "back " + link.PeerAddress(slot) + ":" + std::to_string(link.PeerPort(slot)));
+            if (!suspended && !platform.meeting.Route().empty()) Event("route " + platform.meeting.Route());
         }
         if (suspended) return;
         if (pausedUntil) {
@@ -265,6 +266,10 @@ int main(int argc, char** argv) {
           std::to_string(r.finished) + "/" + std::to_string(r.noSession) + "/" +
           std::to_string(r.inconsistent) + " dropped " + std::to_string(r.dropped) + " answers-refused " +
           std::to_string(r.answersRefused) + " attempts " + std::to_string(link.ResumeAttempts()));
+    const RejoinCounters& j = link.RejoinStats();
+    Event("rejoin waits " + std::to_string(j.waitsTaken) + "/" + std::to_string(j.waits) + " lookups " +
+          std::to_string(j.found) + "/" + std::to_string(j.lookups) + " answered " +
+          std::to_string(j.answered) + (j.lobbyCannot ? " lobby-cannot" : ""));
     if (status == 0) status = loop;
     Event("exit " + std::to_string(status));
     return status;

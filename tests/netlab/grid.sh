@@ -386,6 +386,7 @@ set_up_grid() {
         printf '127.0.0.1 localhost\n%s lobby6\n%s server6\n' "${six[lobby]}" "${six[a6s]}" >"/etc/netns/${run}-$h/hosts"
     done
     home ivsr easy ivs && home iv1r easy iv1 && home iv2r hard iv2 || return 1
+    home rrsr easy rrs && home rrcr easy rrc || return 1
 }
 
 # ---- the cases ------------------------------------------------------------------
@@ -466,6 +467,53 @@ EOF
     echo "$refused of $all requests answered 503" >"$work/cell-lossy.note"
     [ $status -eq 0 ] || return 1
     [ "$refused" -gt 0 ] || { echo "failed: no request was refused" >"$work/cell-lossy"; return 1; }
+}
+
+# The server's router restarts mid-hand and comes back with a new public
+# address, as after a new lease from the provider: every mapping it held is
+# gone with the old address (masquerade forgets them), so the old path is
+# dead both ways. Both tables wait; the server waits for its client at the
+# lobby, the client asks there, and they meet again with ICE between the two
+# homes; the match goes on and both score the same hands. The link's limits
+# are short (2 x 3 s, a keep-alive every 3 s) so that the loss is found soon.
+grid_router_restart() {
+    local out=$work/cell-rr ls=$work/cell-rr-server.log lc=$work/cell-rr-client.log
+    lobby_up rr 8188 || { echo "failed: the lobby did not start" >"$out"; return 1; }
+    local url=http://$lobby_ip:8188 limits=(--attempts 2 --interval 3000 --autocheck 3000)
+    route_counters rrc rrs
+    table rrs "$ls" --lookup "$url" --name Anna --play-to 60 "${limits[@]}" --limit 180
+    local spid=$!
+    wait_more "$work/lobby-rr.log" 'waits as server' 0 20 || { echo "failed: the server did not reach the lobby" >"$out"; return 1; }
+    table rrc "$lc" --lookup "$url" --name Bert --play-to 60 "${limits[@]}" --limit 180
+    local cpid=$!
+    wait_line "$ls" ' move 3$' 40 || { echo "failed: the hand did not start" >"$out"; return 1; }
+    local restarted
+    on rrsr ip addr flush dev eth0 && on rrsr ip addr add "$inet.200/24" dev eth0 &&
+        on rrsr ip route add default via "$dead_ip" || { echo "failed: the router did not restart" >"$out"; return 1; }
+    restarted=$(now_ms)
+    outside[rrs]=$inet.200
+    wait_line "$ls" ' suspended$' 40 && wait_line "$lc" ' suspended$' 40 ||
+        { echo "failed: the tables did not both wait for the other" >"$out"; return 1; }
+    wait_line "$ls" ' back ' 90 && wait_line "$lc" ' back ' 90 ||
+        { echo "failed: the client did not come back through the lobby" >"$out"; return 1; }
+    wait_exit $cpid 180
+    local cs=$?
+    wait_exit $spid 20
+    local ss=$?
+    if [ $cs -ne 0 ] || [ $ss -ne 0 ] || ! grep -q ' match ' "$lc" || ! grep -q ' match ' "$ls" ||
+        grep -q ' message Connection' "$ls" "$lc"; then
+        echo "failed: status $ss/$cs, $(grep -h -m1 ' message ' "$ls" "$lc")" >"$out"
+        return 1
+    fi
+    same_hands router_restart "$ls" "$lc" >"$out.same" || { echo "failed: $(cat "$out.same")" >"$out"; return 1; }
+    local back next waits
+    back=$(stamp "$ls" ' back ')
+    next=$(cat "$ls" "$lc" | awk -v t="$back" '$1 >= t && $2 == "move" {print $1}' | sort -n | head -1)
+    waits=$(field "$ls" ' rejoin ' 4)
+    echo "ok $(route_of rrc rrs) $((next - restarted))" >"$out"
+    echo "back $((back - restarted)) ms after the restart, the next move $((next - back)) ms later;" \
+        "the server waited at the lobby $waits times, the client asked $(field "$lc" ' rejoin ' 6) times;" \
+        "$(grep -c ' hand ' "$ls") hands alike" >"$out.note"
 }
 
 # expect_failure NAME PATTERN: the meeting must have failed, and the
@@ -658,7 +706,7 @@ scenario_grid() {
     pids+=($!)
     if [ "$ice_ready" = 1 ]; then
         local case
-        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite long_wait aaaa}; do
+        for case in ${NETLAB_CASES:-mapping_timeout_ice lossy coturn_down stun_down invite long_wait aaaa router_restart}; do
             "grid_$case" &
             pids+=($!)
         done
@@ -725,6 +773,9 @@ scenario_grid() {
         echo "grid: a direct join by a server's name with an IPv6 address only: $cell ($(cut -d' ' -f4- "$work/cell-aaaa-join"))"
         cell_text inv srflx 0 || { failed=1; problems+=("invite code used twice: $cell_problem"); }
         echo "grid: invite code: the friend played ($cell); the second use: $(cut -d' ' -f4- "$work/cell-inv")"
+        cell_text rr srflx 0 || { failed=1; problems+=("the server's router restarting mid-hand: $cell_problem"); }
+        echo "grid: easy server, easy client, the server's router restarting mid-hand with a new address:" \
+            "$cell to the next move ($(cat "$work/cell-rr.note" 2>/dev/null))"
     else
         echo "grid: pending until the lobby and the table do ICE: a waiting hand at the defaults, lossy signalling," \
             "coturn down, STUN down, an invite code used twice"
