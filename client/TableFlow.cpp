@@ -106,7 +106,11 @@ class TableWindow::FlowPresenter final : public MatchObserver {
             w_.passButton_->hide();
     }
     void Redraw() override { w_.Redraw(); }
-    void Step(bool withSound) override { w_.Step(withSound); }
+    void Step(bool withSound) override {
+        w_.Redraw();
+        w_.prompts_.PlaySound("card.wav", withSound && w_.options_.SoundOn());
+        AnimationPause();
+    }
     void AnimationPause() override { w_.loop_.PumpWait(static_cast<uint32_t>(w_.options_.animDelay)); }
     void ShowPause(std::uint32_t ms) override { w_.loop_.PumpWait(ms); }
     void Sound(MatchSound sound) override {
@@ -188,12 +192,6 @@ void TableWindow::CreateSession(const TableServices& services, QuickStart quick)
     hooks.attention = [this] { DrawAttention(); };
     session_ = std::make_unique<TableSession>(services, *presenter_, prompts_, *status_, options_, recorder_,
                                               view_, std::move(quick), std::move(hooks));
-}
-
-void TableWindow::Step(bool withSound) {
-    Redraw();
-    prompts_.PlaySound("card.wav", withSound && options_.SoundOn());
-    loop_.PumpWait(static_cast<uint32_t>(options_.animDelay));
 }
 
 // ---------------------------------------------------------------------------

@@ -162,7 +162,6 @@ class TableWindow : public QMainWindow {
         void operator()(FlowPresenter* p) const;
     };
 
-    void Step(bool withSound);
     void CreateSession(const TableServices& services, QuickStart quick);
     void CreateInput();
     void CreateMenus();
