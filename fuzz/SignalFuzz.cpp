@@ -1,5 +1,6 @@
 // The client's readers of the lobby's answers for meeting with ICE: the
-// pairing answer, the signalling answers and the peer's description. Any
+// pairing answer, the signalling answers and the peer's description; and
+// the answers to a side that comes back through the lobby. Any
 // bytes go in; whatever a reader takes must be well-formed again when written
 // back out.
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/Rejoin.h"
 #include "net/Signalling.h"
 
 using namespace gin;
@@ -22,6 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto servers = ParseIceConfig(line)) {
         for (const auto* hp : {&servers->stun, &servers->turn})
             if (*hp && !ParseHostPort(FormatHostPort(**hp))) std::abort();
+    }
+
+    // A server to come back to is named by an address literal and a port,
+    // never a name to look up; nothing else is taken from an answer.
+    RejoinAnswer rejoin = ParseRejoinAnswer(line);
+    if (rejoin.kind == RejoinAnswer::Kind::Found) {
+        if (rejoin.port == 0 || rejoin.address.empty() || rejoin.address.size() > 45 ||
+            rejoin.address.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+            std::abort();
+    } else if (!rejoin.address.empty() || rejoin.port != 0) {
+        std::abort();
     }
 
     PeerAnswer peer = ParsePeerAnswer(line);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "net/NetLink.h"
-
 namespace gin {
 
 namespace {
@@ -141,14 +139,24 @@ RejoinAnswer ParseRejoinAnswer(std::string_view line) {
         return a;
     }
     if (line.substr(0, 7) == "Client/") {
-        DispatcherAnswer d = ParseDispatcherAnswer(line);
-        if (d.first != "Client" || !Literal(d.serverAddress) || d.serverPort == 0) {
-            a.kind = RejoinAnswer::Kind::Refused;
-            return a;
+        // Client/ADDR/PORT/ID, the ID and anything after it unread.
+        std::string_view rest = line.substr(7);
+        const size_t slash = rest.find('/');
+        const std::string_view address = rest.substr(0, slash);
+        const std::string_view port = slash == std::string_view::npos
+                                          ? std::string_view()
+                                          : rest.substr(slash + 1, rest.find('/', slash + 1) - slash - 1);
+        uint32_t value = 0;
+        bool digits = !port.empty() && port.size() <= 5;
+        for (char c : port) {
+            digits = digits && c >= '0' && c <= '9';
+            if (digits) value = value * 10 + uint32_t(c - '0');
         }
+        a.kind = RejoinAnswer::Kind::Refused;
+        if (!Literal(address) || !digits || value == 0 || value > 65535) return a;
         a.kind = RejoinAnswer::Kind::Found;
-        a.address = d.serverAddress;
-        a.port = d.serverPort;
+        a.address = std::string(address);
+        a.port = uint16_t(value);
         return a;
     }
     static constexpr std::string_view kRefusals[] = {"Forbidden", "Too Many Requests", "Rejoin limit",

@@ -32,7 +32,7 @@ constexpr uint32_t kRejoinChainLength = 1024;
 // sees it may have changed, or a meeting that failed used up its entry).
 constexpr uint32_t kRejoinRenewMs = 15000;
 // A returning client asks the lobby this often while its round runs.
-constexpr uint32_t kRejoinLookupMs = 4000;
+constexpr uint32_t kRejoinLookupMs = 2000;
 
 std::string RejoinKey(const RejoinToken& token);
 std::string RejoinLock(std::string_view key);
