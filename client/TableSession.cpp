@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include "autoplayer/BotLevel.h"
 #include "client/MatchRecorder.h"
 #include "client/NetworkErrors.h"
@@ -52,8 +54,7 @@ TableSession::TableSession(const TableServices& services, MatchObserver& observe
     cancelButton_->setAccessibleDescription(
         QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
     cancelButton_->hide();
-    QObject::connect(cancelButton_, &QPushButton::clicked, cancelButton_,
-                     [this] { ReturnToStart(QString()); });
+    QObject::connect(cancelButton_, &QPushButton::clicked, &receiver_, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
     // selectable so that it can be copied.
     inviteLabel_ = new QLabel(table);

@@ -11,12 +11,12 @@
 // flow (the MatchObserver given here) and does what the Hooks ask.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "cards/GameState.h"
 #include "match/MatchFlow.h"
@@ -194,6 +194,9 @@ class TableSession {
 
     QPushButton* cancelButton_ = nullptr;
     QLabel* inviteLabel_ = nullptr;
+    // What the widgets' signals are connected to: the connections end with
+    // the session, before the widgets do.
+    QObject receiver_;
 };
 
 }  // namespace gin
