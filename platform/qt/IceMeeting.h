@@ -120,6 +120,7 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     void FailOnLobbyError();
     void FetchConfig();
     void OnConfig(const IceServers& servers);
+    void MaybeOffer();  // the offer goes once what the servers can give is there
     void Offer();
     void SendOffer();
     void Poll();
