@@ -221,6 +221,7 @@ class IceSocket : public UdpSocket {
 struct IceMeeting::Session {
     bool server = false;
     bool rejoin = false;          // a meeting to come back (rejoin.asp)
+    bool dead = false;            // tests: its path carries nothing any more
     IceSocket* socket = nullptr;  // the NetLink socket it carries; null once that is gone
     std::string base;             // the lobby's address, in front of every request
     std::string token;            // this seat's
@@ -356,6 +357,10 @@ void IceMeeting::SetInvite(const std::string& invite) {
 
 std::string IceMeeting::Route() const {
     return route_;
+}
+
+void IceMeeting::LosePathForTest() {
+    if (session_) session_->dead = true;
 }
 
 bool IceMeeting::SessionActive() const {
@@ -690,7 +695,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     // only the deadline ends the checks.
     handlers.failed = [] {};
     handlers.datagram = [this, s](const uint8_t* data, size_t size) {
-        if (!Live(s)) return;
+        if (!Live(s) || s->dead) return;
         if (!s->connected) {
             // Ahead of libnice's report of the path (it comes through the
             // event loop): kept for it, since NetLink's probe and join go
@@ -893,6 +898,10 @@ bool IceMeeting::SendToPeer(const IceSocket* socket, const uint8_t* data, size_t
             port == each->peerPort && host == each->peerAddress)
             s = each;
     if (!s) return false;
+    if (s->dead) {
+        sent = long(size);
+        return true;
+    }
     if (s->connected) {
         sent = s->agent->Send(data, size);
         return true;

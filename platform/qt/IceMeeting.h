@@ -87,6 +87,9 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     const MeetingOptions& Options() const { return options_; }
     // A session is under way and has not failed.
     bool SessionActive() const;
+    // Tests: the path of the present meeting goes dead both ways, as when a
+    // router on it restarts and forgets its mappings.
+    void LosePathForTest();
 
     // --- used by IceSocket ---
     void SocketGone(IceSocket* socket);
