@@ -167,10 +167,8 @@ class TableWindow::FlowPresenter final : public MatchObserver {
 TableWindow::~TableWindow() {
     recorder_.SetStatistics(nullptr);
     session_->Shutdown();
-    link_.SetSuspendHook({});
     link_.SetResumedHook({});
-    if (countdownTimer_ != kNoTimer) timers_.Kill(countdownTimer_);
-    countdownTimer_ = kNoTimer;
+    returnWait_.reset();
     // The flow goes before its presenter, and the input that plays on it first.
     input_.reset();
     session_.reset();
@@ -200,7 +198,7 @@ void TableWindow::CreateSession(const TableServices& services, QuickStart quick)
 // Pass
 
 void TableWindow::OnPass() {
-    if (WaitingForReturn()) return;
+    if (returnWait_->Waiting()) return;
     session_->Flow().Pass();
 }
 

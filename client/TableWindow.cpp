@@ -115,8 +115,21 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     recorder_.SetFailureReport([this](const QString& text) {
         if (prompts_.message) prompts_.message(text, MessageIcon::Exclamation);
     });
-    clock_ = services.clock;
-    InstallResume();
+    TableReturnWait::Hooks waitHooks;
+    // A card being carried goes back: nothing is played now.
+    waitHooks.began = [this] { input_->EndDrag(true); };
+    // The authority's copy may have put the table right meanwhile.
+    waitHooks.ended = [this] {
+        if (session_->Connected()) Redraw();
+    };
+    returnWait_ = std::make_unique<TableReturnWait>(link_, timers_, services.clock, game_, *status_, *view_,
+                                                    std::move(waitHooks));
+    zoom_->Pin(returnWait_->GiveUpButton(), TableReturnWait::kGiveUpRect, 12);
+    // Back as the client: the server's copy of the match is asked for and
+    // checked against this one (and taken where they differ).
+    link_.SetResumedHook([this] {
+        if (link_.GetRole() == ROLE_CLIENT) session_->Flow().RequestResumeState();
+    });
 }
 
 void TableWindow::CreateInput() {
@@ -138,7 +151,7 @@ void TableWindow::CreateInput() {
     hooks.cancelWait = [this] {
         // The Cancel of a client's wait, or Stop waiting for a lost
         // opponent; neither takes the keyboard focus.
-        for (QPushButton* b : {session_->CancelButton(), giveUpButton_}) {
+        for (QPushButton* b : {session_->CancelButton(), returnWait_->GiveUpButton()}) {
             if (!b || b->isHidden()) continue;
             b->click();
             return true;
@@ -146,7 +159,7 @@ void TableWindow::CreateInput() {
         return false;
     };
     // Nothing is played while a lost opponent is waited for.
-    hooks.paused = [this] { return WaitingForReturn(); };
+    hooks.paused = [this] { return returnWait_->Waiting(); };
     hooks.sortAllowed = [this] { return !renderer_.HandEndShown(); };
     hooks.animDelay = [this] { return options_.animDelay; };
     input_ = std::make_unique<TableInput>(game_, session_->Flow(), timers_, std::move(hooks));

@@ -39,6 +39,7 @@
 #include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableRenderer.h"
+#include "client/TableReturnWait.h"
 #include "client/TableSession.h"
 #include "client/TableStatusBar.h"
 #include "client/TableViewport.h"
@@ -123,18 +124,9 @@ class TableWindow : public QMainWindow {
     TableStatusBar& Status() { return *status_; }
     const TableStatusBar& Status() const { return *status_; }
 
-    // ---- a lost link the opponent may come back to (TableResume.cpp) ----
-    // While NetLink holds the match for a lost opponent, the status bar
-    // counts the time down, moves are ignored, and the Stop waiting button
-    // (or Escape) gives the wait up: the lost link then ends the match as
-    // it always did.
-    bool WaitingForReturn() const;
-    QPushButton* GiveUpButton() const { return giveUpButton_; }
-    void GiveUpWaiting();
-    // "Connection lost: waiting for NAME to come back (2:41)", the time
-    // left in whole seconds rounded up (the window cuts a name too long
-    // for the pane).
-    static QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs);
+    // ---- a lost link the opponent may come back to (client/TableReturnWait.h) ----
+    TableReturnWait& ReturnWait() { return *returnWait_; }
+    const TableReturnWait& ReturnWait() const { return *returnWait_; }
 
     // ---- inspection (tests) ----
     bool PassVisible() const;
@@ -174,11 +166,6 @@ class TableWindow : public QMainWindow {
     void CreateInput();
     void CreateMenus();
     void LoadSettings(int level);
-    // TableResume.cpp.
-    void InstallResume();
-    void OnLinkSuspended(bool suspended);
-    void ShowReturnCountdown();
-    void StopReturnCountdown();
 
     NetLink& link_;
     GameState& game_;
@@ -207,12 +194,8 @@ class TableWindow : public QMainWindow {
     std::unique_ptr<TableInput> input_;
     TableView* view_ = nullptr;
     QPushButton* passButton_ = nullptr;
-    // The wait for a lost opponent (TableResume.cpp).
-    const Clock* clock_ = nullptr;
-    QPushButton* giveUpButton_ = nullptr;
-    TimerId countdownTimer_ = kNoTimer;
-    // Where the countdown stands when the window counts by itself.
-    std::uint64_t countdownLeftMs_ = 0;
+    // The wait for a lost opponent the link holds the match for.
+    std::unique_ptr<TableReturnWait> returnWait_;
 
     MatchRecorder recorder_;
 

@@ -176,7 +176,27 @@ std::optional<std::string> NormalizeInviteCode(std::string_view typed) {
     return code;
 }
 
+namespace {
+StartAnswer ParseStartLine(std::string_view line);
+}  // namespace
+
 StartAnswer ParseStartAnswer(std::string_view line) {
+    // The servers follow the ICE tail after a blank: their fields hold no
+    // slash (percent-encoded), the tail's last field no blank.
+    const size_t slash = line.rfind('/');
+    const size_t blank = line.find(" Ice", slash == std::string_view::npos ? 0 : slash);
+    if (slash != std::string_view::npos && blank != std::string_view::npos) {
+        StartAnswer answer = ParseStartLine(line.substr(0, blank));
+        if (answer.ice) {
+            answer.servers = ParseIceConfig(line.substr(blank + 1));
+            return answer;
+        }
+    }
+    return ParseStartLine(line);
+}
+
+namespace {
+StartAnswer ParseStartLine(std::string_view line) {
     StartAnswer answer;
     auto fields = Split(line, '/');
     const std::string_view first = fields[0];
@@ -232,6 +252,7 @@ StartAnswer ParseStartAnswer(std::string_view line) {
     }
     return answer;
 }
+}  // namespace
 
 // --- Signalling answers -----------------------------------------------------------
 

@@ -19,6 +19,28 @@ constexpr size_t kMaxDescriptionBytes = 4096;
 constexpr size_t kMaxIceCandidates = 32;
 constexpr size_t kSignalTokenLength = 32;
 
+// --- Servers ------------------------------------------------------------------
+
+struct HostPort {
+    std::string host;  // an IPv4 or IPv6 literal (without brackets) or a name
+    uint16_t port = 0;
+};
+// "203.0.113.5:3478", "[2001:db8::5]:3478" or "name:3478".
+std::optional<HostPort> ParseHostPort(std::string_view text);
+// As ParseHostPort writes it back: IPv6 literals in brackets.
+std::string FormatHostPort(const HostPort& hp);
+
+// The "Ice" answer of /ice/config (and of a pairing asked with "servers=1"):
+// the servers the lobby names.
+struct IceServers {
+    std::optional<HostPort> stun;
+    std::optional<HostPort> turn;
+    std::string user;  // TURN user name (time-limited)
+    std::string pass;  // TURN password for that user
+    uint64_t expires = 0;
+};
+std::optional<IceServers> ParseIceConfig(std::string_view line);
+
 // --- Pairing answers (start.asp) -------------------------------------------
 
 enum class StartAnswerKind : uint8_t {
@@ -43,6 +65,10 @@ struct StartAnswer {
     // there are none or it is out of range).
     std::string serverAddress;
     uint16_t serverPort = 0;
+    // With the ability, asked for with "servers=1": the STUN and TURN servers
+    // after a blank, as /ice/config answers them ("... Ice stun=..."), so
+    // that no separate request is needed. Not set when absent or malformed.
+    std::optional<IceServers> servers;
 };
 StartAnswer ParseStartAnswer(std::string_view line);
 
@@ -66,25 +92,6 @@ struct SignalAnswer {
 // Nothing for a line that is not of that form (a word of letters, then
 // fields with a key of [a-z0-9_-] and a value with valid %XX escapes).
 std::optional<SignalAnswer> ParseSignalAnswer(std::string_view line);
-
-struct HostPort {
-    std::string host;  // an IPv4 or IPv6 literal (without brackets) or a name
-    uint16_t port = 0;
-};
-// "203.0.113.5:3478", "[2001:db8::5]:3478" or "name:3478".
-std::optional<HostPort> ParseHostPort(std::string_view text);
-// As ParseHostPort writes it back: IPv6 literals in brackets.
-std::string FormatHostPort(const HostPort& hp);
-
-// The "Ice" answer of /ice/config: the servers the lobby names.
-struct IceServers {
-    std::optional<HostPort> stun;
-    std::optional<HostPort> turn;
-    std::string user;  // TURN user name (time-limited)
-    std::string pass;  // TURN password for that user
-    uint64_t expires = 0;
-};
-std::optional<IceServers> ParseIceConfig(std::string_view line);
 
 // The answer of /ice/peer.
 enum class PeerAnswerKind : uint8_t { Bad, Peer, Wait, Gone };

@@ -100,6 +100,12 @@ struct IceAgent::Impl {
             if (self->handlers.gathered) self->handlers.gathered();
         });
     }
+    static void OnCandidate(NiceAgent*, NiceCandidate*, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->Post([self] {
+            if (self->handlers.candidate) self->handlers.candidate();
+        });
+    }
     static void OnState(NiceAgent*, guint, guint, guint state, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         if (state == NICE_COMPONENT_STATE_FAILED) {
@@ -173,6 +179,8 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
     // seconds).
     g_object_set(impl->agent, "controlling-mode", gboolean(options.controlling), "ice-tcp", FALSE, "upnp",
                  FALSE, "force-relay", gboolean(options.forceRelay), nullptr);
+    if (const char* ta = std::getenv("GIN_ICE_TA_MS"))
+        g_object_set(impl->agent, "stun-pacing-timer", guint(std::atoi(ta)), nullptr);
     if (options.stun)
         g_object_set(impl->agent, "stun-server", options.stun->host.c_str(), "stun-server-port",
                      guint(options.stun->port), nullptr);
@@ -199,6 +207,7 @@ std::unique_ptr<IceAgent> IceAgent::Create(const IceAgentOptions& options, Handl
     Impl* raw = impl.get();
     g_signal_connect(impl->agent, "candidate-gathering-done", G_CALLBACK(&Impl::OnGathered), raw);
     g_signal_connect(impl->agent, "component-state-changed", G_CALLBACK(&Impl::OnState), raw);
+    g_signal_connect(impl->agent, "new-candidate-full", G_CALLBACK(&Impl::OnCandidate), raw);
     g_signal_connect(impl->agent, "new-selected-pair-full", G_CALLBACK(&Impl::OnSelected), raw);
     nice_agent_attach_recv(impl->agent, impl->stream, 1, g_main_context_default(), &Impl::OnReceive, raw);
     return std::unique_ptr<IceAgent>(new IceAgent(std::move(impl)));

@@ -50,6 +50,7 @@ class IceAgent {
   public:
     struct Handlers {
         std::function<void()> gathered;                        // local candidates complete
+        std::function<void()> candidate;                       // a local candidate was gathered
         std::function<void()> connected;                       // a pair was selected
         std::function<void()> failed;                          // every pair failed
         std::function<void(const uint8_t*, size_t)> datagram;  // from the peer

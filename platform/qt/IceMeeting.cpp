@@ -221,6 +221,7 @@ class IceSocket : public UdpSocket {
 struct IceMeeting::Session {
     bool server = false;
     bool rejoin = false;          // a meeting to come back (rejoin.asp)
+    bool dead = false;            // tests: its path carries nothing any more
     IceSocket* socket = nullptr;  // the NetLink socket it carries; null once that is gone
     std::string base;             // the lobby's address, in front of every request
     std::string token;            // this seat's
@@ -235,6 +236,7 @@ struct IceMeeting::Session {
     std::unique_ptr<StunProbe> turnProbe;
     std::shared_ptr<QTimer> earlyOffer;
     bool offered = false;
+    bool polling = false;  // a poll of peer is out
     bool remoteSet = false;
     bool connected = false;
     bool ended = false;
@@ -249,6 +251,8 @@ struct IceMeeting::Session {
     int errorStatus = 0;
     std::string error;
     uint32_t checksMs = 0;  // how long the checks may take, once they run
+    uint64_t gatherStartedMs = 0;
+    bool failWhenGathered = false;  // nothing to check: the cause is told once gathering is done
     std::vector<QNetworkReply*> replies;
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
@@ -355,6 +359,10 @@ std::string IceMeeting::Route() const {
     return route_;
 }
 
+void IceMeeting::LosePathForTest() {
+    if (session_) session_->dead = true;
+}
+
 bool IceMeeting::SessionActive() const {
     return session_ && !session_->ended;
 }
@@ -429,7 +437,9 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
         return http_.GetFirstLine(url);
     }
 
-    std::string request = url + "&ice=1";
+    // The servers come with the pairing; a lobby that does not know
+    // "servers" ignores it, and they are asked for apart then.
+    std::string request = url + "&ice=1&servers=1";
     if (invite_ == "new") {
         request += "&invite=new";
     } else if (!invite_.empty()) {
@@ -441,10 +451,16 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
         }
         request += "&invite=" + *code;  // letters, digits and one dash only
     }
+    const std::string base = url.substr(0, start);
+    // The session's requests go out on a connection opened while the
+    // pairing is asked for (the pairing's own goes through NetLink's client).
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    const QUrl lobby(QString::fromStdString(base));
+    if (lobby.isValid() && lobby.scheme() == "http")
+        network_->connectToHost(lobby.host(), quint16(lobby.port(80)));
     std::optional<std::string> line = http_.GetFirstLine(request);
     if (!line) return line;
     const StartAnswer answer = ParseStartAnswer(*line);
-    const std::string base = url.substr(0, start);
     switch (answer.kind) {
         case StartAnswerKind::InviteUnknown:
         case StartAnswerKind::InviteLimit:
@@ -515,11 +531,14 @@ void IceMeeting::StartSession(bool server, const std::string& base, const StartA
         s->peerPort = answer.serverPort;
     }
     session_ = std::move(s);
-    Trace(server, "paired");
-    FetchConfig();
-    if (server) return;  // it polls once it has offered: the lobby offers its entry only then
-    // The client waits this long for the server's description.
+    Trace(server, std::string("paired") + (answer.servers ? " with servers" : ""));
     Session* raw = session_.get();
+    if (answer.servers)
+        OnConfig(*answer.servers);
+    else
+        FetchConfig();
+    if (server || session_.get() != raw) return;  // a server polls once it has offered
+    // The client waits this long for the server's description.
     QTimer::singleShot(std::chrono::milliseconds(options_.times.peerMs), raw->context.get(), [this, raw] {
         if (session_.get() != raw || raw->ended || raw->remoteSet) return;
         // Still trying a request the lobby refused: that is what kept the
@@ -660,11 +679,15 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     IceAgent::Handlers handlers;
     handlers.gathered = [this, s] {
         if (session_.get() == s) Trace(s->server, "gathered");
-        if (session_.get() != s || s->ended || s->offered) return;
-        Offer();
+        if (session_.get() != s || s->ended) return;
+        if (!s->offered) Offer();
+        if (s->failWhenGathered) OnChecksFailed();
     };
     handlers.connected = [this, s] {
         if (session_.get() == s && !s->ended) OnConnected();
+    };
+    handlers.candidate = [this, s] {
+        if (session_.get() == s) MaybeOffer();
     };
     // libnice reports the component failed whenever its list of pairs has
     // run out, but a later check of the peer's (a triggered check, a
@@ -672,7 +695,7 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     // only the deadline ends the checks.
     handlers.failed = [] {};
     handlers.datagram = [this, s](const uint8_t* data, size_t size) {
-        if (!Live(s)) return;
+        if (!Live(s) || s->dead) return;
         if (!s->connected) {
             // Ahead of libnice's report of the path (it comes through the
             // event loop): kept for it, since NetLink's probe and join go
@@ -692,33 +715,44 @@ void IceMeeting::OnConfig(const IceServers& servers) {
     if (options.stun) s->stunProbe = std::make_unique<StunProbe>(*options.stun, s->context.get());
     if (options.turn) s->turnProbe = std::make_unique<StunProbe>(*options.turn, s->context.get());
     QTimer::singleShot(std::chrono::milliseconds(options_.times.gatherMs), s->context.get(), [this, s] {
-        if (session_.get() == s && !s->ended && !s->offered) Offer();  // what there is by now
+        if (session_.get() != s || s->ended) return;
+        if (!s->offered) Offer();  // what there is by now
+        if (s->failWhenGathered) OnChecksFailed();
     });
     // libnice calls gathering done only when every server has answered or
     // timed out, also for addresses that cannot reach them; the offer goes
     // as soon as what the servers can give is there: a relay when TURN is
     // named, a reflexive candidate (or STUN's answer to the probe, which a
     // public address gets without one) when STUN is.
-    const uint64_t started = uint64_t(QDateTime::currentMSecsSinceEpoch());
+    // Looked at on each new candidate and every 50 ms (for the probe's answer).
+    s->gatherStartedMs = uint64_t(QDateTime::currentMSecsSinceEpoch());
     auto early = std::make_shared<QTimer>();
     early->setInterval(50);
-    QObject::connect(early.get(), &QTimer::timeout, s->context.get(), [this, s, started, early] {
-        if (session_.get() != s || s->ended || s->offered || !s->agent) {
+    QObject::connect(early.get(), &QTimer::timeout, s->context.get(), [this, s, early] {
+        if (session_.get() != s || s->ended || s->offered || !s->agent)
             early->stop();
-            return;
-        }
-        const uint64_t waited = uint64_t(QDateTime::currentMSecsSinceEpoch()) - started;
-        const bool relay =
-            !s->servers.turn || s->servers.user.empty() || s->agent->HasLocalCandidate("relay");
-        const bool reflexive = !s->servers.stun || s->agent->HasLocalCandidate("srflx") ||
-                               (s->stunProbe && s->stunProbe->Answered() && waited >= 300);
-        if (relay && reflexive && waited >= 100) {
-            early->stop();
-            Offer();
-        }
+        else
+            MaybeOffer();
     });
     early->start();
     s->earlyOffer = early;
+    MaybeOffer();
+    if (session_.get() != s) return;
+    // The client asks for the server's description at once, beside its own
+    // gathering: the checks start as soon as it is there.
+    if (!s->server) Poll();
+}
+
+void IceMeeting::MaybeOffer() {
+    Session* s = session_.get();
+    if (!s || s->ended || s->offered || !s->agent) return;
+    const uint64_t waited = uint64_t(QDateTime::currentMSecsSinceEpoch()) - s->gatherStartedMs;
+    // Each side offers its own relay: a waiting server's may be stale (its
+    // router forgot the mapping towards the TURN server while it waited).
+    const bool relay = !s->servers.turn || s->servers.user.empty() || s->agent->HasLocalCandidate("relay");
+    const bool reflexive = !s->servers.stun || s->agent->HasLocalCandidate("srflx") ||
+                           (s->stunProbe && s->stunProbe->Answered() && waited >= 300);
+    if (relay && reflexive) Offer();
 }
 
 void IceMeeting::Offer() {
@@ -749,8 +783,12 @@ void IceMeeting::SendOffer() {
 
 void IceMeeting::Poll() {
     Session* s = session_.get();
+    // One poll at a time: the client's starts beside its offer.
+    if (s->polling || s->remoteSet) return;
+    s->polling = true;
     Request("/ice/peer?token=" + s->token, options_.times.pollMs,
             [this, s](int status, std::optional<std::string> line, std::string error) {
+                s->polling = false;
                 PeerAnswer answer = line ? ParsePeerAnswer(*line) : PeerAnswer{};
                 if (answer.kind == PeerAnswerKind::Peer) {
                     Answered();
@@ -789,6 +827,12 @@ void IceMeeting::OnPeer(const std::string& desc) {
     // No candidate to check (the other side gathered none that it could
     // use): the checks have failed at once; the cause is looked for as then.
     if (!s->agent->SetRemote(*remote)) {
+        // The cause is looked for among this side's own servers: once its
+        // gathering has told what they gave.
+        if (!s->agent->GatheringDone()) {
+            s->failWhenGathered = true;
+            return;
+        }
         OnChecksFailed();
         return;
     }
@@ -854,6 +898,10 @@ bool IceMeeting::SendToPeer(const IceSocket* socket, const uint8_t* data, size_t
             port == each->peerPort && host == each->peerAddress)
             s = each;
     if (!s) return false;
+    if (s->dead) {
+        sent = long(size);
+        return true;
+    }
     if (s->connected) {
         sent = s->agent->Send(data, size);
         return true;

@@ -87,6 +87,9 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     const MeetingOptions& Options() const { return options_; }
     // A session is under way and has not failed.
     bool SessionActive() const;
+    // Tests: the path of the present meeting goes dead both ways, as when a
+    // router on it restarts and forgets its mappings.
+    void LosePathForTest();
 
     // --- used by IceSocket ---
     void SocketGone(IceSocket* socket);
@@ -117,6 +120,7 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     void FailOnLobbyError();
     void FetchConfig();
     void OnConfig(const IceServers& servers);
+    void MaybeOffer();  // the offer goes once what the servers can give is there
     void Offer();
     void SendOffer();
     void Poll();

@@ -7,6 +7,7 @@
 // answers 503, STUN and TURN servers named in the config, no answers at all.
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QMap>
 #include <QPointer>
 #include <QTcpServer>
@@ -48,6 +49,7 @@ class FakeSignalLobby {
     std::function<bool(const std::string& page, int seat)> refuse;
     std::map<std::string, int> refused;  // "page seat" -> how many were refused so
     bool knowsIce = true;                // false: answers as a lobby without the ability
+    bool knowsRejoin = true;             // false: rejoin.asp is a page it does not have
     std::vector<std::string> requests;
 
     // --- what the tests look at ---
@@ -126,6 +128,9 @@ class FakeSignalLobby {
             return Start(socket, value("mode"), value("port"), value("ID"),
                          query.hasQueryItem("ice") && knowsIce, value("invite"));
         if (path == "/end.asp") return Answer(socket, 200, "OK");
+        if (path == "/rejoin.asp" && knowsRejoin)
+            return Rejoin(socket, value("port"), value("lock"), value("key"),
+                          query.hasQueryItem("ice") && knowsIce);
         if (path.rfind("/ice/", 0) != 0) return Answer(socket, 404, "Not found");
         if (every503 && ++signalCount_ % every503 == 0) return Answer(socket, 503, "Busy");
         Seat* seat = Find(value("token"));
@@ -165,6 +170,36 @@ class FakeSignalLobby {
             return;
         }
         Answer(socket, 404, "Not found");
+    }
+
+    // A server that waits for its one client under a lock, and the client
+    // that finds it with the key whose SHA-256 is the lock (no claims, no
+    // budgets: the lobby's own tests have those). The server's address is
+    // given as one nobody serves, as behind a router that filters: only a
+    // path of the agents reaches it.
+    void Rejoin(QTcpSocket* socket, const std::string& port, const std::string& lock, const std::string& key,
+                bool ice) {
+        if (!lock.empty()) {
+            const std::string code = "r" + lock;
+            for (auto it = waiting_.begin(); it != waiting_.end();)
+                it = it->code == code ? waiting_.erase(it) : std::next(it);
+            (void)port;
+            if (!ice) {
+                waiting_.push_back(Waiting{"", "9", code});
+                return Answer(socket, 200, "Server");
+            }
+            const std::string token = NewToken();
+            seats_[token] = Seat{};
+            waiting_.push_back(Waiting{token, "9", code});
+            return Answer(socket, 200, "Server/ice/" + token);
+        }
+        const std::string code =
+            "r" + QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString();
+        for (const Waiting& w : waiting_)
+            if (w.code == code) return Start(socket, "WANT_CONNECT", port, "", ice, code);
+        Answer(socket, 404, "Rejoin unknown");
     }
 
     void WakePolls() {

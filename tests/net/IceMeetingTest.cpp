@@ -112,6 +112,49 @@ TEST(IceMeeting, RunsOfRefusalsStillMeet) {
     setenv("GIN_ICE_PEER_MS", "3000", 1);
 }
 
+// The path of a match made through the lobby goes dead both ways (a router
+// on it restarted): both sides wait, the server waits for its client at the
+// lobby, the client finds it there, a new meeting beside the old one finds a
+// new path, and the session comes back over it: what was in flight arrives
+// once, nothing is reported as a failed meeting, play goes on.
+TEST(IceMeeting, AMatchComesBackOverANewMeetingThroughTheLobby) {
+    ThreadedLobby lobby;
+    Side server;
+    Side client;
+    for (NetLink* l : {&server.link, &client.link}) {
+        l->SetResumeGrace(30000);
+        l->SetResendInterval(300);
+        l->SetAttemptLimit(3);
+    }
+    ASSERT_TRUE(server.link.Connect(1, lobby.Base(), CONNECT_LOOKUP, kGameType));
+    ASSERT_TRUE(client.link.Connect(1, lobby.Base(), CONNECT_LOOKUP, kGameType));
+    ASSERT_TRUE(
+        WaitFor([&] { return client.link.GetRole() == ROLE_CLIENT && server.link.PeerCount() == 2; }));
+    ASSERT_TRUE(client.link.ResumeAgreed() && server.link.ResumeAgreed());
+    client.link.SendChat("before");
+    ASSERT_TRUE(WaitFor([&] { return server.frames.size() == 1; }));
+    const std::string seatBefore = server.link.PeerAddress(1) + ":" + std::to_string(server.link.PeerPort(1));
+
+    server.platform.meeting.LosePathForTest();
+    client.link.SendChat("while the path was dead");
+    server.link.SendChat("also then");
+    ASSERT_TRUE(WaitFor(
+        [&] { return server.frames.size() == 2 && client.frames.size() == 1 && !client.link.Resuming(); },
+        30000))
+        << "client found " << client.link.RejoinStats().found << " of " << client.link.RejoinStats().lookups
+        << ", server waited " << server.link.RejoinStats().waitsTaken;
+    EXPECT_EQ(server.frames[1].ReadText(1), "while the path was dead");
+    EXPECT_EQ(client.frames[0].ReadText(1), "also then");
+    EXPECT_GE(server.link.RejoinStats().waitsTaken, 1u);
+    EXPECT_GE(client.link.RejoinStats().found, 1u);
+    EXPECT_EQ(server.link.ResumeStats().accepted, 1u);
+    EXPECT_NE(server.link.PeerAddress(1) + ":" + std::to_string(server.link.PeerPort(1)), seatBefore);
+    EXPECT_EQ(client.failures + server.failures, 0);
+    EXPECT_EQ(server.Count(NOTIFY_CLOSED) + client.Count(NOTIFY_CLOSED), 0u);
+    client.link.SendChat("after");
+    ASSERT_TRUE(WaitFor([&] { return server.frames.size() == 3; }));
+}
+
 TEST(IceMeeting, InviteCodes) {
     ThreadedLobby lobby;
     Side host;

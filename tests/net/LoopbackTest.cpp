@@ -458,21 +458,31 @@ INSTANTIATE_TEST_SUITE_P(BothStores, WithLobby, ::testing::Values("memory", "red
 // A lobby that does not know the requests is asked once by each side; the
 // client then comes back to the server's address only, as before.
 TEST(LobbyWithoutRejoin, EachSideAsksOnceAndTheClientComesBackDirectly) {
-    ThreadedLobby lobby;
+    ThreadedLobby lobby([](FakeSignalLobby& l) { l.knowsRejoin = false; });
     LobbyMatch m(lobby.Base(), 20000, false);
     m.router.last->cut = true;
     m.client.link.SendChat("in the cut");
     m.server.link.SendChat("also in the cut");
-    ASSERT_TRUE(WaitFor([&] { return m.client.link.Suspended() && m.server.link.Suspended(); }));
+    // Each side has heard that the lobby cannot (a request without an
+    // answer is asked again), and asks no more.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return m.client.link.Suspended() && m.server.link.Suspended() &&
+                   m.server.link.RejoinStats().lobbyCannot && m.client.link.RejoinStats().lobbyCannot;
+        },
+        20000))
+        << m.server.link.RejoinStats().waits << " waits, " << m.client.link.RejoinStats().lookups
+        << " lookups";
+    const uint64_t asked = m.server.link.RejoinStats().waits + m.client.link.RejoinStats().lookups;
     m.router.last->cut = false;
     ASSERT_TRUE(WaitFor(
         [&] {
             return m.server.frames.size() == 1 && m.client.frames.size() == 1 && !m.client.link.Resuming();
         },
         10000));
+    EXPECT_EQ(m.server.link.RejoinStats().waits + m.client.link.RejoinStats().lookups, asked);
     for (const RejoinCounters& r : {m.server.link.RejoinStats(), m.client.link.RejoinStats()}) {
-        EXPECT_TRUE(r.lobbyCannot);
-        EXPECT_EQ(r.waits + r.lookups, 1u);
+        EXPECT_GE(r.waits + r.lookups, 1u);
         EXPECT_EQ(r.waitsTaken + r.found, 0u);
     }
     EXPECT_EQ(m.server.link.ResumeStats().accepted, 1u);

@@ -55,6 +55,34 @@ TEST(Signalling, StartAnswers) {
     }
 }
 
+// The servers after the ICE tail: read, and kept from the plain line; a
+// malformed part leaves the pairing as it is (they are asked for apart).
+TEST(Signalling, StartAnswersWithServers) {
+    const std::string servers =
+        " Ice stun=203.0.113.5:3478 turn=%5B2001:db8::5%5D:3478 user=1%3A2c pass=a%2Fb";
+    StartAnswer client = ParseStartAnswer("Client/2001:db8::7/4000/77/ice/" + kToken + servers);
+    EXPECT_TRUE(client.ice);
+    EXPECT_EQ(client.token, kToken);
+    EXPECT_EQ(client.plainLine, "Client/2001:db8::7/4000/77");
+    ASSERT_TRUE(client.servers);
+    EXPECT_EQ(FormatHostPort(*client.servers->turn), "[2001:db8::5]:3478");
+    EXPECT_EQ(client.servers->user, "1:2c");
+    EXPECT_EQ(client.servers->pass, "a/b");
+    StartAnswer server = ParseStartAnswer("Server/ice/" + kToken + "/K7X-2QF" + servers);
+    EXPECT_TRUE(server.ice);
+    EXPECT_EQ(server.inviteCode, "K7X-2QF");
+    EXPECT_EQ(server.plainLine, "Server");
+    EXPECT_TRUE(server.servers);
+    StartAnswer malformed = ParseStartAnswer("Server/ice/" + kToken + " Ice stun=%zz");
+    EXPECT_TRUE(malformed.ice);
+    EXPECT_FALSE(malformed.servers);
+    // Without the ability the line is the old reader's, blank and all.
+    StartAnswer plain = ParseStartAnswer("Client/10.0.0.5/4000/my id Ice");
+    EXPECT_FALSE(plain.ice);
+    EXPECT_FALSE(plain.servers);
+    EXPECT_EQ(plain.plainLine, "Client/10.0.0.5/4000/my id Ice");
+}
+
 TEST(Signalling, ClientAnswerNamesTheServerAsTheDispatcherReaderDoes) {
     StartAnswer a = ParseStartAnswer("Client/ 10.0.0.5/ 4000x/77/ice/" + kToken);
     EXPECT_TRUE(a.ice);

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
             if (!peer.empty() && now != peer) Event("peer " + now);
             peer = now;
         }
-        if (window.WaitingForReturn() != suspended) {
+        if (window.ReturnWait().Waiting() != suspended) {
             suspended = !suspended;
             const std::uint8_t slot = window.Session().OpponentSlot();
             Event(suspended ? std::string("suspended")

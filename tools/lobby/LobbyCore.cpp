@@ -306,10 +306,27 @@ HttpAnswer Refuse(int status, const char* body, std::string log = {}) {
     return a;
 }
 
+// The "Ice" line of /ice/config for the seat of that name: the servers this
+// lobby names, with a TURN credential made for the seat.
+std::string IceServersLine(const IceConfig& ice, const std::string& seatName) {
+    std::string line = "Ice";
+    if (!ice.stun.empty()) line += " stun=" + PercentEncode(ice.stun, true);
+    if (!ice.turn.empty()) {
+        line += " turn=" + PercentEncode(ice.turn, true);
+        if (!ice.turnSecret.empty()) {
+            int64_t now = ice.wallClock ? ice.wallClock() : int64_t(std::time(nullptr));
+            TurnCredential c = MakeTurnCredential(ice.turnSecret, seatName, now + ice.turnCredentialSeconds);
+            line += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
+                    " expires=" + std::to_string(c.expires);
+        }
+    }
+    return line;
+}
+
 void StartCore(PairingStore& store, const std::string& remote, const std::string& type,
                const std::string& port, const std::string& mode, const std::string& id,
-               const std::string& ice, const std::string& invite, const DispatchContext& context,
-               AnswerDone done) {
+               const std::string& ice, const std::string& invite, bool servers,
+               const DispatchContext& context, AnswerDone done) {
     uint64_t gameType = 0;
     uint16_t gamePort = 0;
     if (!ParseNumber(type, 255, gameType) || !ParsePort(port, gamePort) || gamePort == 0 ||
@@ -345,7 +362,23 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
     std::string why = id.empty() ? mode : mode + " about session " + LogSafe(id);
     std::string seat = request->ice ? "/ice/" + token : "";
     int pendingMs = int(store.Rules().pending.count());
-    auto finish = [request, from, why, seat, pendingMs, done = std::move(done)](SeekResult answer) {
+    // Asked with "servers=1": a pairing with the ability carries the STUN
+    // and TURN servers after a blank, as /ice/config would answer them.
+    std::shared_ptr<const IceConfig> iceServers;
+    if (servers && request->ice)
+        iceServers = std::make_shared<IceConfig>(context.ice ? *context.ice : IceConfig{});
+    auto withServers = [&store, request, iceServers](HttpAnswer a, AnswerDone done) {
+        if (!iceServers) return done(std::move(a));
+        store.Seat(request->seat,
+                   [a = std::move(a), iceServers, done = std::move(done)](SeatInfo info) mutable {
+                       // Without the seat's name the pairing stands; /ice/config is asked then.
+                       if (info.status == SeatStatus::Ok)
+                           a.body += " " + IceServersLine(*iceServers, info.name);
+                       done(std::move(a));
+                   });
+    };
+    auto finish = [request, from, why, seat, pendingMs, withServers,
+                   done = std::move(done)](SeekResult answer) {
         HttpAnswer a;
         switch (answer.kind) {
             case SeekResult::Serve:
@@ -355,6 +388,7 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
                 a.body = "Server" + (answer.server.ice ? seat : std::string()) +
                          (answer.code.empty() ? "" : "/" + answer.code);
                 if (answer.code.empty()) a.probe = answer.server;
+                if (answer.server.ice) return withServers(std::move(a), done);
                 return done(std::move(a));
             case SeekResult::Join:
                 a.log = from + " paired with server " + answer.server.address + ":" +
@@ -363,6 +397,7 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
                         (answer.server.ice && request->ice ? ", ice" : "") + ")";
                 a.body = "Client/" + answer.server.address + "/" + std::to_string(answer.server.port) + "/" +
                          answer.server.id + (answer.server.ice && request->ice ? seat : "");
+                if (answer.server.ice && request->ice) return withServers(std::move(a), done);
                 return done(std::move(a));
             case SeekResult::InviteUnknown:
                 return done(
@@ -485,14 +520,14 @@ void RejoinPageAnswer(PairingStore& store, const std::string& remote, std::strin
 
 void StartAnswer(PairingStore& store, const std::string& remote, const std::string& type,
                  const std::string& port, const std::string& mode, const std::string& id, AnswerDone done) {
-    StartCore(store, remote, type, port, mode, id, "", "", {}, std::move(done));
+    StartCore(store, remote, type, port, mode, id, "", "", false, {}, std::move(done));
 }
 
 void StartAnswer(PairingStore& store, const std::string& remote, std::string_view query,
                  const DispatchContext& context, AnswerDone done) {
     StartCore(store, remote, QueryValue(query, "type"), QueryValue(query, "port"), QueryValue(query, "mode"),
-              QueryValue(query, "ID"), QueryValue(query, "ice"), QueryValue(query, "invite"), context,
-              std::move(done));
+              QueryValue(query, "ID"), QueryValue(query, "ice"), QueryValue(query, "invite"),
+              QueryValue(query, "servers") == "1", context, std::move(done));
 }
 
 void IceAnswer(PairingStore& store, const std::string& remote, std::string_view page, std::string_view query,
@@ -565,18 +600,7 @@ void IceAnswer(PairingStore& store, const std::string& remote, std::string_view 
                 if (info.status == SeatStatus::Unknown) return done(unknown());
                 if (info.status != SeatStatus::Ok) return done(unavailable());
                 HttpAnswer a;
-                a.body = "Ice";
-                if (!ice.stun.empty()) a.body += " stun=" + PercentEncode(ice.stun, true);
-                if (!ice.turn.empty()) {
-                    a.body += " turn=" + PercentEncode(ice.turn, true);
-                    if (!ice.turnSecret.empty()) {
-                        int64_t now = ice.wallClock ? ice.wallClock() : int64_t(std::time(nullptr));
-                        TurnCredential c =
-                            MakeTurnCredential(ice.turnSecret, info.name, now + ice.turnCredentialSeconds);
-                        a.body += " user=" + PercentEncode(c.user) + " pass=" + PercentEncode(c.password) +
-                                  " expires=" + std::to_string(c.expires);
-                    }
-                }
+                a.body = IceServersLine(ice, info.name);
                 done(std::move(a));
             });
     }

@@ -104,6 +104,7 @@ void MemoryStore::DropSessionLocked(const std::string& id) {
             if (list.empty()) seatsAt_.erase(at);
         }
     }
+    watchers_.erase(id);
     sessions_.erase(it);
 }
 
@@ -295,7 +296,37 @@ MemoryStore::Session* MemoryStore::SessionOfLocked(const std::string& seat, int&
     return &s->second;
 }
 
+void MemoryStore::WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
+                            std::chrono::steady_clock::time_point until, std::function<void()> wake) {
+    Wakes wakes;
+    std::lock_guard lock(mutex_);
+    auto it = seats_.find(seat);
+    if (it == seats_.end()) return;
+    auto s = sessions_.find(it->second.first);
+    if (s != sessions_.end() && s->second.changed > since) {
+        wakes.list.push_back(std::move(wake));
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    auto& list = watchers_[it->second.first];
+    list.erase(std::remove_if(list.begin(), list.end(), [now](const Watcher& w) { return w.until < now; }),
+               list.end());
+    list.push_back(Watcher{until, std::move(wake)});
+}
+
+void MemoryStore::ChangedLocked(const std::string& seat, Wakes& wakes) {
+    auto it = seats_.find(seat);
+    if (it == seats_.end()) return;
+    auto s = sessions_.find(it->second.first);
+    if (s != sessions_.end()) s->second.changed = std::chrono::steady_clock::now();
+    auto w = watchers_.find(it->second.first);
+    if (w == watchers_.end()) return;
+    for (Watcher& watcher : w->second) wakes.list.push_back(std::move(watcher.wake));
+    watchers_.erase(w);
+}
+
 SeatStatus MemoryStore::OfferNow(const std::string& seat, const std::string& desc) {
+    Wakes wakes;
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
@@ -303,6 +334,7 @@ SeatStatus MemoryStore::OfferNow(const std::string& seat, const std::string& des
     if (!s || s->ended[i] || (!s->waiting && now >= s->expires)) return SeatStatus::Unknown;
     if (!s->desc[i].empty()) return SeatStatus::Conflict;
     s->desc[i] = desc;
+    ChangedLocked(seat, wakes);
     if (i == 0 && s->waiting) {
         // A waiting server that offers has shown, over its own connection,
         // that it is there.
@@ -342,12 +374,14 @@ PeerState MemoryStore::PeerNow(const std::string& seat) {
 }
 
 SeatStatus MemoryStore::EndSeatNow(const std::string& seat) {
+    Wakes wakes;
     std::lock_guard lock(mutex_);
     auto now = clock_();
     int i = 0;
     Session* s = SessionOfLocked(seat, i, now);
     if (!s) return SeatStatus::Unknown;
     s->ended[i] = true;
+    ChangedLocked(seat, wakes);
     if (i == 0 && s->waiting) {
         std::string id = seats_[seat].first;
         waiting_.erase(

@@ -199,6 +199,11 @@ class MemoryStore : public PairingStore {
     void EndSeatsOf(const std::string& address, uint16_t port, EndDone done) override {
         done(EndSeatsOfNow(address, port));
     }
+    // A held poll is woken at once when the other seat offers or leaves;
+    // its timer only catches what that does not tell (an expiry).
+    void WatchSeat(const std::string& seat, std::chrono::steady_clock::time_point since,
+                   std::chrono::steady_clock::time_point until, std::function<void()> wake) override;
+    int PollMs() override { return 1000; }
     SeekResult SeekNow(const std::string& address, uint16_t port, int type);
     SeekResult SeekNow(const SeekRequest& request);
     bool VerifyNow(const std::string& address, uint16_t port, const std::string& id);
@@ -232,7 +237,22 @@ class MemoryStore : public PairingStore {
         std::string where[2];  // "address/port" of each seat, for end.asp
         Time expires;          // then Gone for a minute, then forgotten
         bool waiting = true;   // the server's entry still waits
+        // When a seat last offered or left, on the steady clock that
+        // WatchSeat's times are on (not `clock_`, which tests may set).
+        std::chrono::steady_clock::time_point changed{};
     };
+    struct Watcher {
+        std::chrono::steady_clock::time_point until;
+        std::function<void()> wake;
+    };
+    // Called once the lock is released: a wake-up may ask the store again.
+    struct Wakes {
+        std::vector<std::function<void()>> list;
+        ~Wakes() {
+            for (auto& wake : list) wake();
+        }
+    };
+    void ChangedLocked(const std::string& seat, Wakes& wakes);
     void ForgetLocked(const std::string& address, uint16_t port);
     void ExpireLocked(Time now);
     void DropSessionLocked(const std::string& id);
@@ -245,6 +265,7 @@ class MemoryStore : public PairingStore {
     std::unordered_map<std::string, Session> sessions_;
     std::unordered_map<std::string, std::pair<std::string, int>> seats_;  // seat key -> session, index
     std::unordered_map<std::string, std::vector<std::string>> seatsAt_;   // "address/port" -> seat keys
+    std::unordered_map<std::string, std::vector<Watcher>> watchers_;      // session -> held polls
     std::unordered_map<std::string, Claim> claims_;                       // rejoin code -> its claim
     uint64_t nextId_ = 1;
     Time nextSweep_{};

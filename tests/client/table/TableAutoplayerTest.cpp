@@ -210,7 +210,7 @@ class TableAutoplayerTest : public QObject {
         std::uint32_t chance = 11;
         QTimer policy;
         connect(&policy, &QTimer::timeout, this, [&] {
-            if (!window.WaitingForReturn() && PlayOneAction(window, chance)) ++moves;
+            if (!window.ReturnWait().Waiting() && PlayOneAction(window, chance)) ++moves;
         });
         policy.start(1);
 
@@ -218,14 +218,14 @@ class TableAutoplayerTest : public QObject {
         QVERIFY(link.ResumeAgreed());
         const int sources = relay.Sources();
         relay.cut = true;
-        QTRY_VERIFY_WITH_TIMEOUT(window.WaitingForReturn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.ReturnWait().Waiting(), 30000);
         QVERIFY(window.Status().PaneText(0).startsWith("Connection lost: waiting for " +
                                                        QString::fromStdString(game.players[1].name) +
                                                        " to come back ("));
         // The autoplayer found the lost link too and asks from a new socket.
         QTRY_VERIFY_WITH_TIMEOUT(relay.Sources() > sources, 30000);
         relay.cut = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!window.WaitingForReturn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.ReturnWait().Waiting(), 30000);
         QVERIFY(window.Status().Notice().isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(!questions.empty(), 120000);

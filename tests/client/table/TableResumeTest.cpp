@@ -170,7 +170,7 @@ class TableResumeTest : public QObject {
     void countdownText() {
         QFETCH(quint64, ms);
         QFETCH(QString, shown);
-        QCOMPARE(TableWindow::ReturnCountdownText("Anna", ms),
+        QCOMPARE(ReturnCountdownText("Anna", ms),
                  "Connection lost: waiting for Anna to come back (" + shown + ")");
     }
     // A name too long for the pane is cut with an ellipsis, so that the
@@ -188,7 +188,7 @@ class TableResumeTest : public QObject {
         t.client.start = StartChoice{name, MODE_JOIN, "10.0.0.1"};
         QVERIFY(t.PlayInto(3));
         t.Cut(true);
-        QVERIFY(t.world.RunUntil([&] { return t.server.window.WaitingForReturn(); }, 60000));
+        QVERIFY(t.world.RunUntil([&] { return t.server.window.ReturnWait().Waiting(); }, 60000));
         const QString text = t.server.window.Status().PaneText(0);
         QVERIFY2(text.endsWith(" to come back (3:00)"), qPrintable(text));
         QCOMPARE(text.contains(name), whole);
@@ -207,13 +207,15 @@ class TableResumeTest : public QObject {
 
         // The first to find the link lost shows the whole grace time.
         QVERIFY(t.world.RunUntil(
-            [&] { return t.server.window.WaitingForReturn() || t.client.window.WaitingForReturn(); }, 60000));
-        Side& first = t.server.window.WaitingForReturn() ? t.server : t.client;
+            [&] { return t.server.window.ReturnWait().Waiting() || t.client.window.ReturnWait().Waiting(); },
+            60000));
+        Side& first = t.server.window.ReturnWait().Waiting() ? t.server : t.client;
         const QString firstOther = &first == &t.server ? "Boris" : "Anna";
         QCOMPARE(first.window.Status().PaneText(0),
                  "Connection lost: waiting for " + firstOther + " to come back (3:00)");
         QVERIFY(t.world.RunUntil(
-            [&] { return t.server.window.WaitingForReturn() && t.client.window.WaitingForReturn(); }, 60000));
+            [&] { return t.server.window.ReturnWait().Waiting() && t.client.window.ReturnWait().Waiting(); },
+            60000));
 
         // Counting down each second, to the second NetLink ends the wait at.
         const std::uint64_t deadline = t.server.link.SuspendDeadlineMs();
@@ -226,9 +228,9 @@ class TableResumeTest : public QObject {
                  QString("Connection lost: waiting for Boris to come back (2:40)"));
         QVERIFY(t.client.window.Status().PaneText(0).startsWith(
             "Connection lost: waiting for Anna to come back (2:"));
-        QVERIFY(t.server.window.GiveUpButton()->isVisible());
-        QVERIFY(t.client.window.GiveUpButton()->isVisible());
-        QVERIFY(!t.server.window.GiveUpButton()->accessibleDescription().isEmpty());
+        QVERIFY(t.server.window.ReturnWait().GiveUpButton()->isVisible());
+        QVERIFY(t.client.window.ReturnWait().GiveUpButton()->isVisible());
+        QVERIFY(!t.server.window.ReturnWait().GiveUpButton()->accessibleDescription().isEmpty());
         Screenshot(t.server.window, "waiting-for-return");
 
         // Nothing the players do is played meanwhile.
@@ -245,13 +247,15 @@ class TableResumeTest : public QObject {
 
         t.Cut(false);
         QVERIFY(t.world.RunUntil(
-            [&] { return !t.server.window.WaitingForReturn() && !t.client.window.WaitingForReturn(); },
+            [&] {
+                return !t.server.window.ReturnWait().Waiting() && !t.client.window.ReturnWait().Waiting();
+            },
             30000));
         QVERIFY(!t.server.window.Status().PaneText(0).startsWith("Connection lost"));
         QVERIFY(!t.client.window.Status().PaneText(0).startsWith("Connection lost"));
         QVERIFY(t.server.window.Status().Notice().isEmpty());
-        QVERIFY(!t.server.window.GiveUpButton()->isVisible());
-        QVERIFY(!t.client.window.GiveUpButton()->isVisible());
+        QVERIFY(!t.server.window.ReturnWait().GiveUpButton()->isVisible());
+        QVERIFY(!t.client.window.ReturnWait().GiveUpButton()->isVisible());
         Screenshot(t.server.window, "back-from-waiting");
         // The client asked for the server's copy and found it its own.
         QVERIFY(t.world.RunUntil([&] { return t.client.window.Session().Flow().StateChecks().agreed > 0; },
@@ -305,11 +309,11 @@ class TableResumeTest : public QObject {
             QVERIFY(t.world.RunUntil([&] { return !t.server.messages.empty(); }, 60000));
             QVERIFY(!t.server.link.ResumeAgreed());
         } else {
-            QVERIFY(t.world.RunUntil([&] { return t.server.window.WaitingForReturn(); }, 60000));
+            QVERIFY(t.world.RunUntil([&] { return t.server.window.ReturnWait().Waiting(); }, 60000));
             const std::uint64_t deadline = t.server.link.SuspendDeadlineMs();
             QVERIFY(t.server.messages.empty());
             if (how == "button") {
-                t.server.window.GiveUpButton()->click();
+                t.server.window.ReturnWait().GiveUpButton()->click();
             } else if (how == "escape") {
                 QTest::keyClick(t.server.window.View(), Qt::Key_Escape);
             } else {
@@ -324,8 +328,8 @@ class TableResumeTest : public QObject {
         t.world.RunFor(100);
         QCOMPARE(t.server.messages, std::vector<QString>{kLostText});
         QVERIFY(t.server.window.Session().OpponentLeft());
-        QVERIFY(!t.server.window.WaitingForReturn());
-        QVERIFY(!t.server.window.GiveUpButton()->isVisible());
+        QVERIFY(!t.server.window.ReturnWait().Waiting());
+        QVERIFY(!t.server.window.ReturnWait().GiveUpButton()->isVisible());
         QVERIFY(!t.server.window.Status().Notice().startsWith("Connection lost"));
         t.serverStats.Flush();
         QCOMPARE(t.serverStats.Summary().matches, 0);

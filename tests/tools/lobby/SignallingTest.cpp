@@ -122,6 +122,34 @@ TEST_P(Stores, TwoSeatsExchangeTheirDescriptionsAndNothingElse) {
     EXPECT_EQ(gone.body, "Gone");
 }
 
+// Asked with "servers=1", a pairing with the ability carries what
+// /ice/config would answer that seat; without it, or without the ability,
+// the answer is what it always was.
+TEST_P(Stores, APairingAskedWithServersCarriesThem) {
+    auto store = MakeStore(GetParam());
+    Core core(*store);
+    core.ice.stun = "[2001:db8::5]:3478";
+    core.ice.turn = "203.0.113.5:3478";
+    core.ice.turnSecret = "north-wind";
+    core.ice.wallClock = [] { return int64_t(1766127600); };
+    for (const std::string& remote : {std::string("10.0.0.1"), std::string("10.0.1.2")}) {
+        SCOPED_TRACE(remote);
+        const std::string line = core.Start(remote, 5000, "&ice=1&servers=1");
+        gin::StartAnswer answer = gin::ParseStartAnswer(line);
+        ASSERT_TRUE(answer.ice) << line;
+        ASSERT_TRUE(answer.servers) << line;
+        EXPECT_EQ(line.substr(line.find(' ') + 1),
+                  core.Get("/ice/config?token=" + answer.token, remote).body);
+        EXPECT_EQ(answer.servers->user.substr(answer.servers->user.find(':')),
+                  remote == "10.0.0.1" ? ":1s" : ":1c");
+        EXPECT_EQ(answer.servers->expires, uint64_t(1766127600 + core.ice.turnCredentialSeconds));
+    }
+    EXPECT_EQ(core.Start("10.0.2.3", 5000, "&ice=1").find(' '), std::string::npos);
+    // (The waiting entry of ice=1 is offered only to seekers with it.)
+    EXPECT_EQ(core.Start("10.0.3.4", 5000, "&servers=1"), "Server");
+    EXPECT_EQ(core.Start("10.0.4.5", 5000, "&servers=1"), "Client/10.0.3.4/5000/3");
+}
+
 TEST_P(Stores, AbilitiesMeetOnlyWhereBothSidesCanReadTheAnswer) {
     auto store = MakeStore(GetParam());
     Core core(*store);
@@ -385,11 +413,8 @@ TEST_P(Stores, BadRejoinRequestsAreRefusedAndChangeNothing) {
 
 // Two lobbies on one Redis: a seat held on one is woken when its peer
 // offers or leaves through the other, without waiting for its next poll.
-// (The memory store does not wake: its held polls ask again every 100 ms.)
-TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
-    const std::string prefix = UniquePrefix();
-    auto one = MakeStore("redis", {}, prefix);
-    auto two = MakeStore("redis", {}, prefix);
+// The memory store of a single lobby wakes them the same way.
+void SeatIsWokenWhenItsPeerChanges(PairingStore* one, PairingStore* two) {
     Core a(*one), b(*two);
     std::string s = TokenOf(a.Start("10.0.0.1", 5000));
     ASSERT_FALSE(s.empty());
@@ -435,6 +460,18 @@ TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
     EXPECT_EQ(a.Get("/ice/peer?token=" + s, "10.0.0.1").status, 410);
     EXPECT_EQ(offered.calls, 1);
     EXPECT_EQ(stranger.calls, 0);
+}
+
+TEST(RedisStores, ASeatIsWokenWhenItsPeerChangesThroughAnotherLobby) {
+    const std::string prefix = UniquePrefix();
+    auto one = MakeStore("redis", {}, prefix);
+    auto two = MakeStore("redis", {}, prefix);
+    SeatIsWokenWhenItsPeerChanges(one.get(), two.get());
+}
+
+TEST(MemoryStores, ASeatIsWokenWhenItsPeerChanges) {
+    auto store = MakeStore("memory");
+    SeatIsWokenWhenItsPeerChanges(store.get(), store.get());
 }
 
 // Lobbies that share a Redis share the budget of invite codes: an address
