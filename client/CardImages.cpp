@@ -240,6 +240,19 @@ QString CardImages::FindDeck(const QString& id) {
     return QString();
 }
 
+QString CardImages::ChooseDeck(const QString& id, const std::function<bool(const QString&)>& use) {
+    QString path;
+    if (!id.isEmpty()) {
+        path = FindDeck(id);
+        if (path.isEmpty()) path = FindDeck(QString::fromLatin1(kDefaultDeck));
+    }
+    if (use && !use(path) && !path.isEmpty()) {
+        path = FindDeck(QString::fromLatin1(kDefaultDeck));
+        if (!use(path)) path.clear();
+    }
+    return path;
+}
+
 QString CardImages::FindStandardDeck() {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                   QString::fromLatin1(kDeckRelativePath));

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -80,6 +81,11 @@ class CardImages {
     static QList<Deck> InstalledDecks();
     // The SVG file of the installed deck with this id; empty when there is none.
     static QString FindDeck(const QString& id);
+    // The deck file the faces of the deck `id` come from: its installed
+    // file, else the default deck's; none for an empty id (the drawn faces).
+    // `use`, when given, is handed the file: one it cannot use gives the
+    // default deck, and where that fails too the drawn faces.
+    static QString ChooseDeck(const QString& id, const std::function<bool(const QString&)>& use);
 
     // Renders the faces from another deck file from now on (an empty or
     // unusable one means the drawn faces); true when the file is used.

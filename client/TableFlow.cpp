@@ -185,7 +185,7 @@ void TableWindow::CreateSession(const TableServices& services, QuickStart quick)
     TableSession::Hooks hooks;
     hooks.loadSettings = [this](int level) {
         LoadSettings(level);
-        LoadCardImages();
+        renderer_.LoadPictures();
     };
     hooks.title = [this](const QString& title) { setWindowTitle(title); };
     hooks.close = [this] { close(); };

@@ -365,7 +365,7 @@ void TableMenus::RunCommand(int command) {
             const int chosen = prompts_.chooseCardBack ? prompts_.chooseCardBack(renderer_.Back()) : 0;
             if (chosen > 52 && chosen <= 58) {
                 settings_.SetRub(chosen);
-                renderer_.SetBack(chosen, prompts_.cardPicture);
+                renderer_.SetBack(chosen);
                 if (hooks_.backChanged) hooks_.backChanged();
             }
             break;
@@ -461,15 +461,23 @@ void TableMenus::RunCommand(int command) {
             if (hooks_.hint) hooks_.hint();
             break;
         case CMD_FACES_PLAIN:
-            if (hooks_.faces) hooks_.faces(QString::fromLatin1(FACES_PLAIN));
+            SetFaces(QString::fromLatin1(FACES_PLAIN));
             break;
         default:
             if (RunGraceCommand(command)) break;
             if (command >= CMD_FACES_FIRST && command < CMD_FACES_FIRST + faceDecks_.size())
-                if (hooks_.faces) hooks_.faces(faceDecks_[command - CMD_FACES_FIRST]);
+                SetFaces(faceDecks_[command - CMD_FACES_FIRST]);
             break;
     }
     UpdateCommandStates();
+}
+
+void TableMenus::SetFaces(const QString& faces) {
+    options_.faces = faces;
+    settings_.SetFaces(faces);
+    options_.ChooseFaceDeck(prompts_.setFaceDeck);
+    renderer_.LoadPictures();
+    if (renderer_.Drawn() && hooks_.redraw) hooks_.redraw();
 }
 
 void TableMenus::BuildGraceMenu(QMenu* internet) {

@@ -89,17 +89,17 @@ class TableMenus : public QObject {
   public:
     // What the menus ask of the window around them.
     struct Hooks {
-        std::function<void()> pass;                       // the Pass button's command
-        std::function<bool()> computerAllowed;            // F2 may start the computer opponent now
-        std::function<void()> launchComputer;             // F2
-        std::function<void()> autocheckChanged;           // the autocheck's interval is another now
-        std::function<void(int percent)> zoom;            // a Table size command
-        std::function<int()> zoomPercent;                 // the table's size now, in percent
-        std::function<void()> hint;                       // Game > Hint
-        std::function<void(bool byMelds)> sort;           // Sort by melds, Sort by rank
-        std::function<void(const QString& faces)> faces;  // a Card faces command: a deck's id or FACES_PLAIN
-        std::function<void()> backChanged;                // another card back was chosen
-        std::function<QString()> playerName;              // the name the chat writes under
+        std::function<void()> pass;              // the Pass button's command
+        std::function<bool()> computerAllowed;   // F2 may start the computer opponent now
+        std::function<void()> launchComputer;    // F2
+        std::function<void()> autocheckChanged;  // the autocheck's interval is another now
+        std::function<void(int percent)> zoom;   // a Table size command
+        std::function<int()> zoomPercent;        // the table's size now, in percent
+        std::function<void()> hint;              // Game > Hint
+        std::function<void(bool byMelds)> sort;  // Sort by melds, Sort by rank
+        std::function<void()> backChanged;       // another card back was chosen
+        std::function<void()> redraw;            // the table drawn anew (other card faces)
+        std::function<QString()> playerName;     // the name the chat writes under
     };
     // What the commands read and change.
     struct Parts {
@@ -135,6 +135,11 @@ class TableMenus : public QObject {
     void Watch(QMenu* menu);
     void BuildGraceMenu(QMenu* internet);
     bool RunGraceCommand(int command);
+    // The card faces, as the Card faces menu chooses them: the id of a KDE
+    // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
+    // installed (or cannot be read) gives the default deck, and without that
+    // the drawn faces.
+    void SetFaces(const QString& faces);
     void UpdateGraceCommandStates();
     void MenuHovered(QAction* action);
     void MenuShown();

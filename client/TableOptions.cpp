@@ -1,6 +1,7 @@
 // TableOptions: the options as stored.
 #include "client/TableOptions.h"
 
+#include "client/CardImages.h"
 #include "client/dialogs/ClientSettings.h"
 
 namespace gin {
@@ -13,6 +14,10 @@ void TableOptions::Load(const ClientSettings& settings, int levelOverride) {
     autocheck = settings.TimeOut();
     sound = settings.Sound() == FLAG_YES ? FLAG_YES : FLAG_NO;
     faces = settings.Faces();
+}
+
+void TableOptions::ChooseFaceDeck(const std::function<bool(const QString& deckPath)>& use) {
+    faceDeckInUse = CardImages::ChooseDeck(faces == QLatin1String(FACES_PLAIN) ? QString() : faces, use);
 }
 
 }  // namespace gin

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "cards/GameState.h"
 
@@ -25,8 +26,11 @@ struct TableOptions {
     bool SoundOn() const { return sound == FLAG_YES; }
     // The stored values (the store keeps each within what the program can
     // work with); `level` of -1 takes the stored level, else it chooses for
-    // this run only. The deck in use is left for the window to find.
+    // this run only. The deck in use is found by ChooseFaceDeck.
     void Load(const ClientSettings& settings, int level);
+    // The deck file of `faces` (CardImages::ChooseDeck), handed to `use`,
+    // as `faceDeckInUse`.
+    void ChooseFaceDeck(const std::function<bool(const QString& deckPath)>& use);
 };
 
 }  // namespace gin

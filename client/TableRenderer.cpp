@@ -57,15 +57,16 @@ void TableRenderer::NewImage(qreal ratio) {
     image_.fill(kTableGreen);
 }
 
-void TableRenderer::LoadPictures(const CardPicture& picture) {
+void TableRenderer::LoadPictures() {
+    if (!source_ || !*source_) return;
     for (int code = 1; code <= kCardCount; ++code)
-        pictures_[code] = OpaqueCard(picture(code, ratio_), ratio_);
-    SetBack(back_, picture);
+        pictures_[code] = OpaqueCard((*source_)(code, ratio_), ratio_);
+    SetBack(back_);
 }
 
-void TableRenderer::SetBack(int resource, const CardPicture& picture) {
+void TableRenderer::SetBack(int resource) {
     back_ = resource >= 53 && resource <= 58 ? resource : 53;
-    if (picture) pictures_[kNoCard] = OpaqueCard(picture(back_, ratio_), ratio_);
+    if (source_ && *source_) pictures_[kNoCard] = OpaqueCard((*source_)(back_, ratio_), ratio_);
 }
 
 void TableRenderer::Render(const GameState& game, const TableInput& input) {

@@ -37,10 +37,13 @@ class TableRenderer {
     // loaded again.
     void NewImage(qreal ratio);
     qreal Ratio() const { return ratio_; }
-    // The faces and the chosen back at the image's ratio.
-    void LoadPictures(const CardPicture& picture);
-    // The card back (53..58; anything else the first); its picture when one is given.
-    void SetBack(int resource, const CardPicture& picture);
+    // Where the card pictures come from, asked at each load (the window's
+    // prompts, filled in after it is built); none: the drawn cards.
+    void SetPictureSource(const CardPicture* source) { source_ = source; }
+    // The faces and the chosen back at the image's ratio, from the source.
+    void LoadPictures();
+    // The card back (53..58; anything else the first), and its picture.
+    void SetBack(int resource);
     int Back() const { return back_; }
 
     // The table as the record has it; a card carried by the input is left
@@ -94,6 +97,7 @@ class TableRenderer {
     // chosen card back. Empty until loaded (plain faces are drawn then).
     std::array<QImage, kCardCount + 1> pictures_;
     int back_ = 53;
+    const CardPicture* source_ = nullptr;
     bool handEndView_ = false;
     HandEndLayout handEnd_[2];
 };

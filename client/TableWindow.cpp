@@ -89,8 +89,9 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     hint_ = std::make_unique<TableHint>(game_, renderer_, recorder_, *status_, services.background,
                                         std::move(hintHooks));
 
+    // The pictures come from the prompts, filled in after the window is built.
+    renderer_.SetPictureSource(&prompts_.cardPicture);
     TableZoom::Hooks zoomHooks;
-    zoomHooks.pictures = [this] { LoadCardImages(); };
     zoomHooks.redraw = [this] { Redraw(); };
     zoom_ = std::make_unique<TableZoom>(*this, *view_, *status_, settings_, renderer_, std::move(zoomHooks));
     zoom_->Pin(passButton_, kPassButtonRect, 12, "Pass");
@@ -175,7 +176,7 @@ void TableWindow::CreateMenus() {
     hooks.zoomPercent = [this] { return static_cast<int>(std::lround(zoom_->Scale() * 100)); };
     hooks.hint = [this] { hint_->Show(); };
     hooks.sort = [this](bool byMelds) { input_->SortHand(byMelds); };
-    hooks.faces = [this](const QString& faces) { SetFaces(faces); };
+    hooks.redraw = [this] { Redraw(); };
     hooks.backChanged = [this] {
         if (session_->Connected()) Redraw();
     };
@@ -191,10 +192,6 @@ bool TableWindow::PassVisible() const {
 
 // ---------------------------------------------------------------------------
 // Card pictures and drawing
-
-void TableWindow::LoadCardImages() {
-    if (prompts_.cardPicture) renderer_.LoadPictures(prompts_.cardPicture);
-}
 
 void TableWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
@@ -216,30 +213,8 @@ void TableWindow::LoadSettings(int level) {
     link_.SetResendInterval(static_cast<uint32_t>(settings_.IntRt()));
     link_.SetAttemptLimit(static_cast<uint32_t>(settings_.IntRa()));
     link_.SetResumeGrace(static_cast<uint32_t>(settings_.ResumeGrace()));
-    renderer_.SetBack(settings_.Rub(), prompts_.cardPicture);
-    ApplyFaces();
-}
-
-void TableWindow::SetFaces(const QString& faces) {
-    options_.faces = faces;
-    settings_.SetFaces(faces);
-    ApplyFaces();
-    LoadCardImages();
-    if (renderer_.Drawn()) Redraw();
-}
-
-void TableWindow::ApplyFaces() {
-    QString path;
-    if (options_.faces != QLatin1String(FACES_PLAIN)) {
-        path = CardImages::FindDeck(options_.faces);
-        if (path.isEmpty()) path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
-    }
-    // A deck file that cannot be read gives the default deck, then the drawn faces.
-    if (prompts_.setFaceDeck && !prompts_.setFaceDeck(path) && !path.isEmpty()) {
-        path = CardImages::FindDeck(QString::fromLatin1(FACES_DEFAULT));
-        if (!prompts_.setFaceDeck(path)) path.clear();
-    }
-    options_.faceDeckInUse = path;
+    renderer_.SetBack(settings_.Rub());
+    options_.ChooseFaceDeck(prompts_.setFaceDeck);
 }
 
 // Off unless asked for (QT_LOGGING_RULES="gin.attention.debug=true"): a

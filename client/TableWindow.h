@@ -76,18 +76,12 @@ class TableWindow : public QMainWindow {
     // ---- drawing (client/TableRenderer.h) ----
     // The table image drawn anew from the game record.
     void Redraw();
+    TableRenderer& Renderer() { return renderer_; }
     const TableRenderer& Renderer() const { return renderer_; }
 
     // ---- scale (client/TableZoom.h) ----
     TableZoom& Zoom() { return *zoom_; }
     const TableZoom& Zoom() const { return *zoom_; }
-    // Attaches the card pictures to the deck table (faces and back `Rub`).
-    void LoadCardImages();
-    // The card faces, as the Card faces menu chooses them: the id of a KDE
-    // SVG deck or FACES_PLAIN; stored as `Faces`. A deck that is not
-    // installed (or cannot be read) gives the default deck, and without that
-    // the drawn faces.
-    void SetFaces(const QString& faces);
     // The Options menu's choices as this run uses them.
     const TableOptions& Options() const { return options_; }
     TableOptions& Options() { return options_; }
@@ -179,7 +173,6 @@ class TableWindow : public QMainWindow {
     std::unique_ptr<FlowPresenter, PresenterDeleter> presenter_;
     std::unique_ptr<TableSession> session_;
     TableOptions options_;
-    void ApplyFaces();
     // A request from outside to end (QuitRequested): the window closes
     // without asking.
     bool quitRequested_ = false;

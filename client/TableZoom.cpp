@@ -109,7 +109,7 @@ void TableZoom::SetScreenRatio(qreal dpr) {
 void TableZoom::RebuildForRatio() {
     const qint64 before = renderer_.Image().sizeInBytes();
     renderer_.NewImage(RenderRatio());
-    if (hooks_.pictures) hooks_.pictures();
+    renderer_.LoadPictures();
     LayoutChrome();
     // Until the first hand the table stays plain green.
     if (renderer_.Drawn() && hooks_.redraw)

@@ -43,9 +43,6 @@ QCursor ScaledCursor(const QCursor& cursor, qreal scale);
 class TableZoom {
   public:
     struct Hooks {
-        // The table image was made anew at another pixel ratio: the card
-        // pictures are to be loaded again.
-        std::function<void()> pictures;
         // The table is to be drawn anew from the game record.
         std::function<void()> redraw;
     };

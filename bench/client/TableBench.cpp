@@ -62,7 +62,7 @@ struct RealSide {
         window.Prompts().cardPicture = [this](int code, qreal dpr) {
             return code > 52 ? images.Back(code, dpr) : images.Face(static_cast<std::uint8_t>(code), dpr);
         };
-        window.LoadCardImages();
+        window.Renderer().LoadPictures();
         game.players[0].name = "Anna";
         game.players[1].name = "Boris";
         game.ResetHand();

@@ -506,12 +506,14 @@ grid_router_restart() {
         return 1
     fi
     same_hands router_restart "$ls" "$lc" >"$out.same" || { echo "failed: $(cat "$out.same")" >"$out"; return 1; }
-    local back next waits
+    local back next waits waited
     back=$(stamp "$ls" ' back ')
+    waited=$(grep -m1 'waits for its client to come back' "$work/lobby-rr.log" | cut -d' ' -f1)
     next=$(cat "$ls" "$lc" | awk -v t="$back" '$1 >= t && $2 == "move" {print $1}' | sort -n | head -1)
     waits=$(field "$ls" ' rejoin ' 4)
     echo "ok $(route_of rrc rrs) $((next - restarted))" >"$out"
-    echo "back $((back - restarted)) ms after the restart, the next move $((next - back)) ms later;" \
+    echo "back $((back - restarted)) ms after the restart ($((waited - restarted)) ms until the server waited at the lobby," \
+        "$((back - waited)) ms from then), the next move $((next - back)) ms later;" \
         "the server waited at the lobby $waits times, the client asked $(field "$lc" ' rejoin ' 6) times;" \
         "$(grep -c ' hand ' "$ls") hands alike" >"$out.note"
 }

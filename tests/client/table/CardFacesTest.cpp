@@ -168,6 +168,43 @@ class CardFacesTest : public QObject {
         QCOMPARE(images_->DeckPath(), side_->window.Options().faceDeckInUse);
     }
 
+    // The choice of the deck file on its own: the default deck for a deck
+    // that is missing or refused, the drawn faces when the default is
+    // refused as well.
+    void chooseDeckFallbacks() {
+        const QString standard = CardImages::FindDeck("svg-standard");
+        const QString oxygen = CardImages::FindDeck("svg-oxygen");
+        auto all = [](const QString&) { return true; };
+        auto notOxygen = [&](const QString& path) { return path != oxygen; };
+        auto none = [](const QString& path) { return path.isEmpty(); };
+        struct Case {
+            const char* id;
+            std::function<bool(const QString&)> use;
+            QString chosen;
+        };
+        const Case cases[] = {
+            {"", all, QString()},
+            {"svg-oxygen", all, oxygen},
+            {"svg-missing", all, standard},
+            {"svg-missing", {}, standard},
+            {"svg-oxygen", notOxygen, standard},
+            {"svg-oxygen", none, QString()},
+        };
+        for (const Case& c : cases) {
+            QStringList offered;
+            std::function<bool(const QString&)> use;
+            if (c.use)
+                use = [&](const QString& path) {
+                    offered << path;
+                    return c.use(path);
+                };
+            QCOMPARE(CardImages::ChooseDeck(c.id, use), c.chosen);
+            // A deck in use was the last file offered (a refused one leaves
+            // the drawn faces without another offer).
+            if (c.use && !c.chosen.isEmpty()) QCOMPARE(offered.last(), c.chosen);
+        }
+    }
+
     // Without the default deck as well, the faces are drawn.
     void noDeckAtAllDrawsTheFaces() {
         CardImages images(QStringLiteral("/nonexistent/deck.svgz"));

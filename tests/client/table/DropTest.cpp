@@ -37,7 +37,7 @@ class DropTest : public QObject {
     void init() {
         world_ = std::make_unique<sim::SimWorld>(1);
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
-        side_->window.LoadCardImages();
+        side_->window.Renderer().LoadPictures();
         side_->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&side_->window));
     }

@@ -69,7 +69,7 @@ class TableAccessibleTest : public QObject {
         gEvents.clear();
         world_ = std::make_unique<sim::SimWorld>(1);
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
-        side_->window.LoadCardImages();
+        side_->window.Renderer().LoadPictures();
         GameState& g = side_->game;
         g.players[0].name = "Anna";
         g.players[1].name = "Boris";

@@ -48,7 +48,7 @@ class TableInputTest : public QObject {
     void init() {
         world_ = std::make_unique<sim::SimWorld>(1);
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
-        side_->window.LoadCardImages();
+        side_->window.Renderer().LoadPictures();
     }
     void cleanup() {
         side_.reset();
@@ -87,7 +87,7 @@ class TableInputTest : public QObject {
             asked = QSize(69, 92) * ratio;
             return SimplePicture(code, ratio);
         };
-        w.LoadCardImages();
+        w.Renderer().LoadPictures();
         QCOMPARE(asked, QSize(69, 92) * (scale * dpr));
 
         // The outline of the empty knock pile's box at (152, 143), scaled.
@@ -146,7 +146,7 @@ class TableInputTest : public QObject {
         w.Prompts().cardPicture = [&](int code, qreal ratio) {
             return code > 52 ? images.Back(code, ratio) : images.Face(static_cast<std::uint8_t>(code), ratio);
         };
-        w.LoadCardImages();
+        w.Renderer().LoadPictures();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         DealSeeded(*side_, 7, PhaseDraw);

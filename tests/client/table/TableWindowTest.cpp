@@ -91,7 +91,7 @@ class TableWindowTest : public QObject {
     void init() {
         world_ = std::make_unique<sim::SimWorld>(7);
         side_ = std::make_unique<Side>(*world_, "10.0.0.1", dir_.filePath("gin.conf"));
-        side_->window.LoadCardImages();
+        side_->window.Renderer().LoadPictures();
     }
     void cleanup() {
         side_.reset();

@@ -28,7 +28,12 @@ class TableZoomTest : public QObject {
         settings.SetZoom(100);
         TableRenderer renderer;
         int pictures = 0;
-        TableZoom zoom(window, *view, status, settings, renderer, {[&] { ++pictures; }, {}});
+        const TableRenderer::CardPicture source = [&](int code, qreal dpr) {
+            if (code == 1) ++pictures;
+            return QPixmap(QSize(69, 92) * dpr);
+        };
+        renderer.SetPictureSource(&source);
+        TableZoom zoom(window, *view, status, settings, renderer, {});
         QCOMPARE(zoom.Scale(), 1.0);
         struct Case {
             QSize view;
