@@ -860,7 +860,11 @@ void NetLink::RejoinLookup() {
         RejoinSeekAddress(baseAddress_, gameType_, resumeSocket_->LocalPort(), RejoinKey(resumeToken_));
     ++rejoinStats_.lookups;
     std::optional<std::string> line = platform_.http.GetFirstLine(url);
-    if (!line) return;  // asked again at the next lookup
+    if (!line) {
+        // Not now: the lobby (or this side's way out) is not there.
+        rejoinLookupDueMs_ = platform_.clock.NowMs() + kRejoinQuietMs;
+        return;
+    }
     const RejoinAnswer answer = ParseRejoinAnswer(*line);
     if (answer.kind == RejoinAnswer::Kind::NoAbility) {
         rejoinStats_.lobbyCannot = true;

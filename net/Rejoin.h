@@ -31,8 +31,11 @@ constexpr uint32_t kRejoinChainLength = 1024;
 // A waiting server asks the lobby again this often (its address as the lobby
 // sees it may have changed, or a meeting that failed used up its entry).
 constexpr uint32_t kRejoinRenewMs = 15000;
-// A returning client asks the lobby this often while its round runs.
+// A returning client asks the lobby this often while its round runs; after
+// a request that got no answer (the requests block, as the dispatcher's do),
+// only after kRejoinQuietMs.
 constexpr uint32_t kRejoinLookupMs = 2000;
+constexpr uint32_t kRejoinQuietMs = 10000;
 
 std::string RejoinKey(const RejoinToken& token);
 std::string RejoinLock(std::string_view key);

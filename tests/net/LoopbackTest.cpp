@@ -455,6 +455,29 @@ TEST_P(WithLobby, AClientThatAsksAfterTheServersWaitEndedFindsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, WithLobby, ::testing::Values("memory", "redis"));
 
+// A lobby that has gone away (the requests block until they fail) is asked
+// again only after a quiet while, not at every resume request.
+TEST(LobbyGone, TheReturningClientAsksItSeldom) {
+    lobby::Lobby service;
+    lobby::Options options;
+    options.httpPort = 0;
+    options.udpPort = 0;
+    std::string error;
+    ASSERT_TRUE(service.Start(options, error)) << error;
+    LobbyMatch m("http://127.0.0.1:" + std::to_string(service.HttpPort()));
+    service.Stop();
+    m.router.last->Remap();
+    m.client.link.SendChat("to a server that moved");
+    ASSERT_TRUE(WaitFor([&] { return m.client.link.Resuming(); }));
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        WaitFor([&] { return std::chrono::steady_clock::now() - since > std::chrono::seconds(7); }, 10000));
+    // At the round's start, then not before kRejoinQuietMs (the round asks
+    // the server every 2 s meanwhile).
+    EXPECT_EQ(m.client.link.RejoinStats().lookups, 1u);
+    EXPECT_GE(m.client.link.ResumeAttempts(), 1u);
+}
+
 // A lobby that does not know the requests is asked once by each side; the
 // client then comes back to the server's address only, as before.
 TEST(LobbyWithoutRejoin, EachSideAsksOnceAndTheClientComesBackDirectly) {
