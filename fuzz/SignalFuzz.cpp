@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartAnswer start = ParseStartAnswer(line);
     if (start.ice && !IsSignalToken(start.token)) std::abort();
     if (!start.inviteCode.empty() && NormalizeInviteCode(start.inviteCode) != start.inviteCode) std::abort();
+    // Servers come only with the ability, and only after the line's ICE tail.
+    if (start.servers) {
+        if (!start.ice || line.find(" Ice") == std::string_view::npos) std::abort();
+        for (const auto* hp : {&start.servers->stun, &start.servers->turn})
+            if (*hp && !ParseHostPort(FormatHostPort(**hp))) std::abort();
+    }
 
     if (auto servers = ParseIceConfig(line)) {
         for (const auto* hp : {&servers->stun, &servers->turn})
