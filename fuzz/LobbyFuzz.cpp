@@ -133,16 +133,25 @@ void Signalling(const uint8_t* data, size_t size) {
     std::string lastCode;
     // Returning clients: four keys, their locks, and each lock's chain
     // (element n is shown with the nth wait, the image of element n+1).
+    // Made once for the whole run.
     constexpr int kChain = 24;
-    std::string keys[4], locks[4], chains[4][kChain];
+    struct Rejoiners {
+        std::string keys[4], locks[4], chains[4][kChain];
+        Rejoiners() {
+            for (int i = 0; i < 4; ++i) {
+                keys[i] = SeatKey("key " + std::to_string(i));
+                locks[i] = SeatKey(keys[i]);
+                std::string element = SeatKey("seed " + std::to_string(i));
+                for (int n = kChain - 1; n >= 1; --n) chains[i][n] = element = SeatKey(element);
+            }
+        }
+    };
+    static const Rejoiners rejoiners;
+    const auto& keys = rejoiners.keys;
+    const auto& locks = rejoiners.locks;
+    const auto& chains = rejoiners.chains;
     std::string held[4];         // the proof that holds each lock, "" before its first wait
     std::string waitingFrom[4];  // the address of the lock's wait, "" when none is known to wait
-    for (int i = 0; i < 4; ++i) {
-        keys[i] = SeatKey("key " + std::to_string(i));
-        locks[i] = SeatKey(keys[i]);
-        std::string element = SeatKey("seed " + std::to_string(i));
-        for (int n = kChain - 1; n >= 1; --n) chains[i][n] = element = SeatKey(element);
-    }
     size_t at = 0;
     for (Step step; NextStep(data, size, at, step);) {
         const uint8_t op = step.op;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TableTestSupport.h"
 #include "cards/DeckTable.h"
 #include "cards/GameState.h"
 #include "client/MatchRecorder.h"
@@ -49,12 +50,7 @@ struct Table {
                                     [this] { ++updates; }, [this] { return pass; }}};
 
     void Deal(std::uint32_t seed, std::uint8_t phase) {
-        game.players[0].name = "Anna";
-        game.players[1].name = "Boris";
-        game.nextHandFirst = 0;
-        game.ResetHand();
-        game.ShuffleWithSeed(seed);
-        game.DealHand();
+        test::DealSeeded(game, seed);
         if (phase == PhaseDiscard) {
             // The card drawn from the stock, in the eleventh place.
             game.players[0].slots[10] = HandSlot{FLAG_YES, game.stock.front(), FLAG_YES};

@@ -107,16 +107,20 @@ struct Side {
     int variationDialogs = 0;
 };
 
-// Puts the table into the middle of a hand without going through the network:
-// a seeded deal, the local player to move.
-inline void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
-    GameState& g = side.game;
+// A seeded deal of Anna (player 0, first to play) and Boris into the record.
+inline void DealSeeded(GameState& g, std::uint32_t seed) {
     g.players[0].name = "Anna";
     g.players[1].name = "Boris";
     g.nextHandFirst = 0;
     g.ResetHand();
     g.ShuffleWithSeed(seed);
     g.DealHand();
+}
+
+// Puts the table into the middle of a hand without going through the network:
+// a seeded deal, the local player to move.
+inline void DealSeeded(Side& side, std::uint32_t seed, std::uint8_t phase) {
+    DealSeeded(side.game, seed);
     side.window.Session().Flow().SetPhase(phase);
     side.window.Redraw();
 }

@@ -14,26 +14,43 @@
 
 using namespace gin;
 
+namespace {
+
+// A view in a window, the status bar under it, settings at 100 %, and
+// pictures that count their loads.
+struct Table {
+    explicit Table(const QString& settingsFile) : settings(settingsFile) {
+        settings.SetZoom(100);
+        renderer.SetPictureSource(&source);
+    }
+    sim::SimWorld world;
+    QMainWindow window;
+    QWidget* view = new QWidget(&window);
+    TableStatusBar status{window, world};
+    ClientSettings settings;
+    TableRenderer renderer;
+    int pictures = 0;
+    const TableRenderer::CardPicture source = [this](int code, qreal dpr) {
+        if (code == 1) ++pictures;
+        return QPixmap(QSize(69, 92) * dpr);
+    };
+    TableZoom zoom{window, *view, status, settings, renderer, {}};
+};
+
+}  // namespace
+
 class TableZoomTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
 
   private Q_SLOTS:
     void scaleFitsTheView() {
-        sim::SimWorld world;
-        QMainWindow window;
-        auto* view = new QWidget(&window);
-        TableStatusBar status(window, world);
-        ClientSettings settings(dir_.filePath("gin.conf"));
-        settings.SetZoom(100);
-        TableRenderer renderer;
-        int pictures = 0;
-        const TableRenderer::CardPicture source = [&](int code, qreal dpr) {
-            if (code == 1) ++pictures;
-            return QPixmap(QSize(69, 92) * dpr);
-        };
-        renderer.SetPictureSource(&source);
-        TableZoom zoom(window, *view, status, settings, renderer, {});
+        Table t(dir_.filePath("gin.conf"));
+        TableZoom& zoom = t.zoom;
+        QWidget* view = t.view;
+        const QMainWindow& window = t.window;
+        const TableRenderer& renderer = t.renderer;
+        const int& pictures = t.pictures;
         QCOMPARE(zoom.Scale(), 1.0);
         struct Case {
             QSize view;
@@ -66,14 +83,9 @@ class TableZoomTest : public QObject {
     // A button pinned to the table stands at its place at every scale, as
     // wide as the place unless its text is longer than the one it was made for.
     void pinnedButtonsKeepTheirPlace() {
-        sim::SimWorld world;
-        QMainWindow window;
-        auto* view = new QWidget(&window);
-        TableStatusBar status(window, world);
-        ClientSettings settings(dir_.filePath("pin.conf"));
-        settings.SetZoom(100);
-        TableRenderer renderer;
-        TableZoom zoom(window, *view, status, settings, renderer, {});
+        Table t(dir_.filePath("pin.conf"));
+        TableZoom& zoom = t.zoom;
+        QWidget* view = t.view;
         auto* same = new QPushButton(QStringLiteral("Cancel"), view);
         auto* longer = new QPushButton(QStringLiteral("Abbrechen und zurück"), view);
         const Rect place{470, 281, 540, 301};
