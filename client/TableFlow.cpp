@@ -210,17 +210,10 @@ void TableWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (session_->MatchInProgress()) {
-        // The player is asked, No being the default; a request from outside
-        // (a quit signal, a log-out) is not.
-        if (!quitRequested_ && prompts_.askYesNoDefaultNo &&
-            !prompts_.askYesNoDefaultNo(
-                QCoreApplication::translate("gin", "The match is not over yet. Leave it?"))) {
-            event->ignore();
-            return;
-        }
-        // The opponent may have left while the question was open.
-        if (session_->MatchInProgress()) recorder_.MatchAbandoned(game_, link_.GetRole() == ROLE_CLIENT);
+    // A request from outside (a quit signal, a log-out) is not asked about.
+    if (!session_->ConfirmLeave(!quitRequested_)) {
+        event->ignore();
+        return;
     }
     settings_.SetWindow(saveGeometry());
     session_->Shutdown();

@@ -316,6 +316,17 @@ void TableSession::Shutdown() {
     if ((role == ROLE_SERVER || role == ROLE_CLIENT) && opponentLeft_ == 0) link_.Leave();
 }
 
+bool TableSession::ConfirmLeave(bool ask) {
+    if (!MatchInProgress()) return true;
+    if (ask && prompts_.askYesNoDefaultNo &&
+        !prompts_.askYesNoDefaultNo(
+            QCoreApplication::translate("gin", "The match is not over yet. Leave it?")))
+        return false;
+    // The opponent may have left while the question was open.
+    if (MatchInProgress()) recorder_.MatchAbandoned(game_, link_.GetRole() == ROLE_CLIENT);
+    return true;
+}
+
 bool TableSession::MatchInProgress() const {
     return matchUnderway_ && connected_ == FLAG_YES && opponentLeft_ == 0 && !left_;
 }

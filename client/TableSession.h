@@ -6,9 +6,10 @@
 // (timer 3), NetLink's notifications and hooks, the computer opponent
 // started beside the table, and the match flow that plays over the link.
 //
-// The session changes nothing on the screen but its own two widgets on the
-// table and the status bar's first pane; the window around it presents the
-// flow (the MatchObserver given here) and does what the Hooks ask.
+// On the screen the session changes only its own two widgets on the table
+// and the status bar's first pane (the waiting texts and the notice of a
+// silent opponent); the window around it presents the flow (the
+// MatchObserver given here) and does what the Hooks ask.
 #pragma once
 
 #include <QObject>
@@ -110,9 +111,6 @@ class TableSession {
     QPushButton* CancelButton() const { return cancelButton_; }
     // The invite code shown on the table while a game hosted online waits.
     QLabel* InviteLabel() const { return inviteLabel_; }
-    // The pane-0 text while a server waits for its opponent (with the hint
-    // of F2 where the computer opponent is installed).
-    QString WaitingText() const;
 
     // ---- the link ----
     NetLink& Link() { return link_; }
@@ -137,6 +135,9 @@ class TableSession {
     bool AutocheckRunning() const { return timer3_ != kNoTimer; }
     // The session is left (once): the opponent is told unless it left first.
     void Shutdown();
+    // Whether the session may end now: a match in progress is asked about
+    // first (with `ask`; No is the default) and, left, recorded as abandoned.
+    bool ConfirmLeave(bool ask);
 
     // ---- the match ----
     MatchFlow& Flow() { return *flow_; }
@@ -157,6 +158,9 @@ class TableSession {
     void LaunchComputerOpponent();
 
   private:
+    // The pane-0 text while a server waits for its opponent (with the hint
+    // of F2 where the computer opponent is installed).
+    QString WaitingText() const;
     void OnTimer1();
     void OnTimer2();
     void OnTimer3();

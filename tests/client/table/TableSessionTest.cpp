@@ -2,7 +2,8 @@
 // the simulated network and tell their window (here the hooks) what it has
 // to show; a failed start leads back to the start dialogs with the command
 // line's answers forgotten but its level kept; the opponent's quit closes
-// the table.
+// the table; leaving a match in progress is asked about unless the request
+// came from outside.
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include "cards/DeckTable.h"
 #include "client/MatchRecorder.h"
+#include "client/Statistics.h"
 #include "client/TableOptions.h"
 #include "client/TablePrompts.h"
 #include "client/TableSession.h"
@@ -54,6 +56,10 @@ struct Bench {
         options.autocheck = 15000;
         prompts.playSound = [this](const QString& file) { sounds.push_back(file); };
         prompts.message = [this](const QString& text, MessageIcon) { messages.push_back(text); };
+        prompts.askYesNoDefaultNo = [this](const QString& question) {
+            messages.push_back(question);
+            return leaveAnswer;
+        };
         prompts.startDialogs = [this](const StartPrefill& given) -> std::optional<StartChoice> {
             asked.push_back(given);
             if (answers.empty()) return std::nullopt;  // Exit
@@ -91,7 +97,8 @@ struct Bench {
     std::vector<int> levels;
     std::vector<QString> titles;
     std::vector<QString> sounds;
-    std::vector<QString> messages;
+    std::vector<QString> messages;  // boxes and questions
+    bool leaveAnswer = false;
     int closes = 0;
     int attention = 0;
 };
@@ -213,6 +220,40 @@ class TableSessionTest : public QObject {
         QVERIFY(!server.session->MatchInProgress());
         QCOMPARE(client.closes, 0);
         QVERIFY(!client.session->OpponentLeft());
+    }
+
+    // Closing mid-match: the player is asked (No keeps the match going); a
+    // request from outside is not; a match left is recorded as abandoned.
+    void leavingMidMatch_data() {
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("asked, stays") << true << false << false;
+        QTest::newRow("asked, leaves") << true << true << true;
+        QTest::newRow("from outside") << false << false << true;
+    }
+    void leavingMidMatch() {
+        QFETCH(bool, ask);
+        QFETCH(bool, answer);
+        QFETCH(bool, left);
+        Bench server(*world_, "10.0.0.1", dir_.filePath("server.conf"), {}, 1);
+        Bench client(*world_, "10.0.0.2", dir_.filePath("client.conf"), {}, 1);
+        Statistics stats(dir_.filePath(QString("data-%1-%2").arg(ask).arg(answer)));
+        server.recorder.SetStatistics(&stats);
+        server.answers = {StartChoice{"Anna", MODE_SERVE, {}}};
+        client.answers = {StartChoice{"Boris", MODE_JOIN, "10.0.0.1"}};
+        QVERIFY(world_->RunUntil([&] { return server.session->Connected() && client.session->Connected(); },
+                                 10000));
+        QVERIFY(server.session->ConfirmLeave(true));  // nothing to ask before the first deal
+        QVERIFY(server.messages.empty());
+        server.session->SetMatchUnderway(true);
+        QVERIFY(server.session->MatchInProgress());
+        server.leaveAnswer = answer;
+        QCOMPARE(server.session->ConfirmLeave(ask), left);
+        QCOMPARE(server.messages,
+                 ask ? std::vector<QString>{"The match is not over yet. Leave it?"} : std::vector<QString>{});
+        QCOMPARE(stats.Summary().abandoned, left ? 1 : 0);
+        server.recorder.SetStatistics(nullptr);
     }
 
   private:
