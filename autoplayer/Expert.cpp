@@ -62,33 +62,47 @@ struct Meter {
     static constexpr std::uint64_t kTurn = 2;  // drawing, moving cards, the turn's own tests
     std::uint64_t work = 0;
     std::uint64_t engineCounts = 0;
-    std::uint8_t Count(HandMask hand) {
+    std::uint8_t Count(HandMask hand) { return Count(hand, PointsOfMask(hand)); }
+    // The same with the hand's points known.
+    std::uint8_t Count(HandMask hand, unsigned handPoints) {
         const MeldMasks m = FindMeldMasks(hand);
         const HandMask shared = m.sets & m.runs;
         if (shared == 0) {
             work += 1;
-            return UnmatchedPointsFast(hand, m);
+            return static_cast<std::uint8_t>(handPoints - PointsOfMask(m.sets | m.runs));
         }
-        work += kEngineCount[std::min(std::popcount(shared), 4) - 1];
+        work += EngineWeight(shared);
         ++engineCounts;
         return UnmatchedPointsByEngine(hand);
+    }
+    // The weight of an engine count by its shared cards (not zero), counted
+    // up to four by clearing the low bits: no call for a population count on
+    // machines built without the instruction.
+    static std::uint64_t EngineWeight(HandMask shared) {
+        int more = 0;
+        for (HandMask s = shared & (shared - 1); s && more < 3; s &= s - 1) ++more;
+        return kEngineCount[more];
     }
 };
 
 // The fast policy's discard from eleven cards: the fewest unmatched points;
 // among equals the card with more points, then the higher bit.
+// The meter is copied in and out so that its counts stay in registers.
 Discard BestDiscard(HandMask h, HandMask keep, Meter& meter) {
+    Meter local = meter;
+    const unsigned handPoints = PointsOfMask(h);
     Discard best{-1, 1000};
     int bestPoints = -1;
     for (HandMask m = h & ~keep; m; m &= m - 1) {
         const int b = std::countr_zero(m);
-        const int c = meter.Count(h & ~Bit(b));
-        const int pts = static_cast<int>(PointsOfMask(Bit(b)));
-        if (c < best.count || (c == best.count && pts >= bestPoints)) {
+        const unsigned pts = PointsOfMask(Bit(b));
+        const int c = local.Count(h & ~Bit(b), handPoints - pts);
+        if (c < best.count || (c == best.count && static_cast<int>(pts) >= bestPoints)) {
             best = {b, c};
-            bestPoints = pts;
+            bestPoints = static_cast<int>(pts);
         }
     }
+    meter = local;
     return best;
 }
 
@@ -106,20 +120,23 @@ Discard GinDiscard(HandMask h, Meter& meter) {
     const HandMask sameRank = std::rotl(h, 16) | std::rotl(h, 32) | std::rotl(h, 48);
     const HandMask near = (h << 1) | (h >> 1) | (h << 2) | (h >> 2);
     const HandMask partnered = h & (sameRank | near);
+    Meter local = meter;
+    const unsigned handPoints = PointsOfMask(h);
     Discard best{-1, 1000};
     int bestKey = 1 << 20;
     int bestPoints = -1;
     for (HandMask m = h; m; m &= m - 1) {
         const int b = std::countr_zero(m);
-        const int c = meter.Count(h & ~Bit(b));
+        const unsigned pts = PointsOfMask(Bit(b));
+        const int c = local.Count(h & ~Bit(b), handPoints - pts);
         const int key = c == 0 ? -1 : c + ((partnered & Bit(b)) ? kBreakPenalty : 0);
-        const int pts = static_cast<int>(PointsOfMask(Bit(b)));
-        if (key < bestKey || (key == bestKey && pts >= bestPoints)) {
+        if (key < bestKey || (key == bestKey && static_cast<int>(pts) >= bestPoints)) {
             best = {b, c};
             bestKey = key;
-            bestPoints = pts;
+            bestPoints = static_cast<int>(pts);
         }
     }
+    meter = local;
     return best;
 }
 
