@@ -236,7 +236,8 @@ struct IceMeeting::Session {
     std::unique_ptr<StunProbe> turnProbe;
     std::shared_ptr<QTimer> earlyOffer;
     bool offered = false;
-    bool polling = false;  // a poll of peer is out
+    bool offerTaken = false;  // the lobby took the offer
+    bool polling = false;     // a poll of peer is out
     bool remoteSet = false;
     bool connected = false;
     bool ended = false;
@@ -810,6 +811,7 @@ void IceMeeting::SendOffer() {
             [this, s](int status, std::optional<std::string> line, std::string error) {
                 if (status == 200 || status == 409) {  // 409: an earlier try of ours got through
                     Answered();
+                    s->offerTaken = true;
                     Poll();
                     return;
                 }
@@ -910,6 +912,8 @@ void IceMeeting::OnConnected() {
 
 void IceMeeting::OnChecksFailed() {
     Session* s = session_.get();
+    // The other side never got this one's description: the lobby refused it.
+    if (s->offered && !s->offerTaken && s->firstErrorMs != 0) return FailOnLobbyError();
     // The most particular cause first.
     const bool relayWanted = s->servers.turn && !s->servers.user.empty();
     if (relayWanted && !s->agent->HasLocalCandidate("relay")) {

@@ -246,6 +246,11 @@ TEST(IceMeeting, EachFailureHasItsReasonWithinItsDeadline) {
         {[](FakeSignalLobby& l) { l.configLine = "Ice turn=127.0.0.1:9 user=1:x pass=y"; },
          [](HandSeat& s) { s.Offer(kDeadDescription); }, MeetingFailure::TurnRefused},
         {[](FakeSignalLobby& l) { l.every503 = 1; }, [](HandSeat&) {}, MeetingFailure::LobbyRefused},
+        // The server's description came, but the lobby never took the client's.
+        {[](FakeSignalLobby& l) {
+             l.refuse = [](const std::string& page, int seat) { return page == "offer" && seat == 1; };
+         },
+         [](HandSeat& s) { s.Offer(kDeadDescription); }, MeetingFailure::LobbyRefused},
     };
     for (const Failing& c : cases) {
         ThreadedLobby lobby(c.setup);

@@ -299,12 +299,19 @@ class TableMatchTest : public QObject {
         dead.loss = 1.0;
         world.SetLink("10.0.0.1", "10.0.0.9", dead);
         world.SetLink("10.0.0.9", "10.0.0.1", dead);
+        // The next move's frame: when it left is watched every millisecond,
+        // also while the move's own pauses run the clock on.
         const std::uint32_t sentBefore = server.link.NextSend(1);
+        std::uint64_t sent = 0;
+        const TimerId watch = world.Start(1, true, [&](TimerId) {
+            if (sent == 0 && server.link.NextSend(1) != sentBefore) sent = world.NowMs() - 1;
+        });
         while (server.link.NextSend(1) == sentBefore) {
             QVERIFY(PlayOneAction(server.window, chance));
             world.RunFor(1);
         }
-        const std::uint64_t sent = world.NowMs() - 1;
+        world.Kill(watch);
+        QVERIFY(sent != 0);
         const QString name = QString::fromStdString(server.game.players[1].name);
         const QString waitingText = "Waiting for " + name + "'s answer...";
         QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) == waitingText; }, 60'000));
@@ -319,9 +326,10 @@ class TableMatchTest : public QObject {
         QVERIFY(world.RunUntil([&] { return server.window.Status().PaneText(0) != waitingText; }, 60'000));
         QVERIFY(server.window.Status().Notice().isEmpty());
         QVERIFY(!server.window.Status().PaneText(0).contains("Waiting"));
-        // The computer answers and the game goes on.
+        // The computer answers and the game goes on: the stock shrinks, in
+        // this hand or, where the move before the cut ended it, in the next.
         const std::size_t stock = server.game.stock.size();
-        while (world.NowMs() < 3'000'000 && server.game.stock.size() == stock) {
+        while (world.NowMs() < 3'000'000 && server.game.stock.size() >= stock) {
             const bool acted = PlayOneAction(server.window, chance);
             world.RunFor(acted ? 1 : 20);
         }
