@@ -243,7 +243,9 @@ set_up() {
 
 scenario_match() {
     local log=$work/match-a1.log
-    table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 160
+    # How long the match lasts depends on its deals (new ones each run): 2 to
+    # 5 hands have taken 12 to 71 s here; the limit leaves room for a long one.
+    table a1 "$log" --serve --name Anna --play-to "$match_points" --interval 500 --attempts 30 --limit 300
     local tpid=$!
     wait_line "$log" ' serving ' 30 || { echo "FAILED: match: the table did not serve"; return 1; }
     on b1 env GIN_ATTEMPT_LIMIT=30 GIN_RESEND_INTERVAL=500 "$bin/autoplayer" /host-a1/GameServer \
@@ -255,7 +257,7 @@ scenario_match() {
     wait_line "$log" ' connected ' 20 || { echo "FAILED: match: the autoplayer did not connect"; return 1; }
     wait_line "$log" ' move 1$' 30 || { echo "FAILED: match: no deal after the autoplayer joined"; return 1; }
     loss a1 $prefix.12 10 && loss b1 $prefix.11 10
-    wait_exit $tpid 160
+    wait_exit $tpid 300
     local tstatus=$?
     # The table ends as soon as its quit frame is sent; at 10% loss that frame
     # is lost now and then, and the autoplayer then finds the link gone by its
