@@ -107,13 +107,18 @@ std::optional<std::string> CurlHttp::GetFirstLine(const std::string& url) {
 
 void CurlHttp::GetFirstLineAsync(const std::string& url, LineDone done) {
     QObject* home = home_.get();
-    pool_->start([home, url, done = std::move(done), closing = closing_, connect = connectTimeoutMs_,
-                  total = totalTimeoutMs_]() mutable {
+    ++*pending_;
+    pool_->start([home, url, done = std::move(done), closing = closing_, pending = pending_,
+                  connect = connectTimeoutMs_, total = totalTimeoutMs_]() mutable {
         std::string error;
         std::optional<std::string> line = Fetch(url, connect, total, closing.get(), error);
         if (closing->load()) return;
         QMetaObject::invokeMethod(
-            home, [done = std::move(done), line = std::move(line)]() mutable { done(std::move(line)); },
+            home,
+            [done = std::move(done), line = std::move(line), pending = std::move(pending)]() mutable {
+                --*pending;
+                done(std::move(line));
+            },
             Qt::QueuedConnection);
     });
 }

@@ -95,12 +95,15 @@ class CurlHttp : public HttpClient {
     std::optional<std::string> GetFirstLine(const std::string& url) override;
     void GetFirstLineAsync(const std::string& url, LineDone done) override;
     std::string LastError() const override { return lastError_; }
+    // Asynchronous requests whose `done` has not been called yet.
+    int Pending() const { return *pending_; }
 
   private:
     long connectTimeoutMs_;
     long totalTimeoutMs_;
     std::string lastError_;
     std::shared_ptr<std::atomic<bool>> closing_;
+    std::shared_ptr<int> pending_ = std::make_shared<int>(0);  // touched on the loop's thread only
     std::unique_ptr<QThreadPool> pool_;
     std::unique_ptr<QObject> home_;  // where the `done`s are posted
 };

@@ -518,16 +518,16 @@ TEST(LobbyWithoutRejoin, EachSideAsksOnceAndTheClientComesBackDirectly) {
 // effect at once). The links go while their requests are still out; the
 // answers that come after (the lobby closes them) find nothing.
 TEST(LobbySilent, TheEventLoopRunsWhileTheLobbyIsAsked) {
-    ThreadedLobby lobby([](FakeSignalLobby& l) { l.silentRejoin = true; });
+    auto lobby = std::make_unique<ThreadedLobby>([](FakeSignalLobby& l) { l.silentRejoin = true; });
     auto held = [&] {
-        return lobby.Get<int>([](FakeSignalLobby& l) {
+        return lobby->Get<int>([](FakeSignalLobby& l) {
             int n = 0;
             for (const std::string& r : l.requests) n += r.rfind("/rejoin.asp?", 0) == 0;
             return n;
         });
     };
     {
-        LobbyMatch m(lobby.Base(), 20000, false);
+        LobbyMatch m(lobby->Base(), 20000, false);
         m.router.last->cut = true;
         m.client.link.SendChat("in the cut");
         m.server.link.SendChat("also in the cut");
@@ -545,6 +545,10 @@ TEST(LobbySilent, TheEventLoopRunsWhileTheLobbyIsAsked) {
         EXPECT_FALSE(m.server.link.LinkLost());
         EXPECT_EQ(held(), 2);  // one request at a time each
     }
+    // The lobby closes the requests it held: their answers reach links that
+    // are gone.
+    lobby.reset();
+    EXPECT_TRUE(WaitFor([] { return Real().http.Pending() == 0; }, 10000));
 }
 
 TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {
