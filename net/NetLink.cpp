@@ -659,6 +659,7 @@ void NetLink::EndResumeRound() {
     resumeTimer_ = kNoTimer;
     resumeSocket_.reset();
     resumeEarly_.clear();
+    if (role_ == ROLE_CLIENT) DropRejoinAnswer();  // the round's lookup
 }
 
 void NetLink::OnResumeReadable(UdpSocket* socket) {
@@ -708,6 +709,7 @@ bool NetLink::OnResumed(const NetFrame& frame) {
     ++resumeStats_.accepted;
     if (resumeTimer_ != kNoTimer) platform_.timers.Kill(resumeTimer_);
     resumeTimer_ = kNoTimer;
+    DropRejoinAnswer();  // back: what the lobby says now is of no use
     socket_ = std::move(resumeSocket_);
     socket_->ConnectTo(slots_[0].address, slots_[0].port);
     Heard(0);
@@ -820,9 +822,27 @@ void NetLink::OnRejoinTimer(TimerId id) {
 void NetLink::StopRejoin() {
     if (rejoinTimer_ != kNoTimer) platform_.timers.Kill(rejoinTimer_);
     rejoinTimer_ = kNoTimer;
+    DropRejoinAnswer();
+}
+
+void NetLink::DropRejoinAnswer() {
+    ++rejoinGeneration_;
+    rejoinAsking_ = false;
+}
+
+void NetLink::AskRejoin(const std::string& url, void (NetLink::*take)(const std::optional<std::string>&)) {
+    rejoinAsking_ = true;
+    const uint32_t generation = rejoinGeneration_;
+    std::weak_ptr<char> alive = alive_;
+    platform_.http.GetFirstLineAsync(url, [this, alive, generation, take](std::optional<std::string> line) {
+        if (alive.expired() || generation != rejoinGeneration_) return;
+        rejoinAsking_ = false;
+        (this->*take)(line);
+    });
 }
 
 void NetLink::RejoinWait() {
+    if (rejoinAsking_) return;  // the request before is still out
     const std::string proof = RejoinProof(resumeToken_, ++rejoinWaits_);
     if (proof.empty()) return;
     // As long as this side will wait: the grace, and before the suspension
@@ -838,7 +858,10 @@ void NetLink::RejoinWait() {
     const std::string url = RejoinWaitAddress(baseAddress_, gameType_, LocalPort(),
                                               RejoinLock(RejoinKey(resumeToken_)), proof, seconds);
     ++rejoinStats_.waits;
-    std::optional<std::string> line = platform_.http.GetFirstLine(url);
+    AskRejoin(url, &NetLink::OnRejoinWaitAnswer);
+}
+
+void NetLink::OnRejoinWaitAnswer(const std::optional<std::string>& line) {
     if (!line) return;  // asked again at the next renewal
     switch (ParseRejoinAnswer(*line).kind) {
         case RejoinAnswer::Kind::Waiting:
@@ -854,12 +877,15 @@ void NetLink::RejoinWait() {
 }
 
 void NetLink::RejoinLookup() {
-    if (role_ != ROLE_CLIENT || !CanRejoin() || !resumeSocket_) return;
+    if (role_ != ROLE_CLIENT || !CanRejoin() || !resumeSocket_ || rejoinAsking_) return;
     rejoinLookupDueMs_ = platform_.clock.NowMs() + kRejoinLookupMs;
     const std::string url =
         RejoinSeekAddress(baseAddress_, gameType_, resumeSocket_->LocalPort(), RejoinKey(resumeToken_));
     ++rejoinStats_.lookups;
-    std::optional<std::string> line = platform_.http.GetFirstLine(url);
+    AskRejoin(url, &NetLink::OnRejoinLookupAnswer);
+}
+
+void NetLink::OnRejoinLookupAnswer(const std::optional<std::string>& line) {
     if (!line) {
         // Not now: the lobby (or this side's way out) is not there.
         rejoinLookupDueMs_ = platform_.clock.NowMs() + kRejoinQuietMs;

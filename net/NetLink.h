@@ -240,8 +240,11 @@ class NetLink {
     // every kRejoinRenewMs), and a returning client also asks the lobby where
     // its server is now (every kRejoinLookupMs of its round) and asks to
     // come back there too. Lobbies that do not know the requests are asked
-    // once.
+    // once. These requests never hold the event loop: one at a time, its
+    // answer taken on the loop only while the wait or round it was for lasts.
     const RejoinCounters& RejoinStats() const { return rejoinStats_; }
+    // A request to the lobby to come back is out and not yet answered.
+    bool RejoinAsking() const { return rejoinAsking_; }
     void SetEchoLimits(EchoLimits limits);
     const NetPorts& Ports() const { return ports_; }
 
@@ -384,6 +387,13 @@ class NetLink {
     void OnRejoinTimer(TimerId id);
     void StopRejoin();
     void RejoinLookup();
+    void OnRejoinWaitAnswer(const std::optional<std::string>& line);
+    void OnRejoinLookupAnswer(const std::optional<std::string>& line);
+    // Asks the lobby without waiting for it: `take` gets the answer on the
+    // event loop, unless the request was dropped before (DropRejoinAnswer)
+    // or this link is gone.
+    void AskRejoin(const std::string& url, void (NetLink::*take)(const std::optional<std::string>&));
+    void DropRejoinAnswer();
     void SendResumeTo(const std::string& host, uint16_t port);
     long SendFrame(const NetFrame& frame, const std::string& host, uint16_t port);
     long SendControl(uint8_t kind, const std::string& host, uint16_t port, uint8_t byte1 = 0);
@@ -484,6 +494,12 @@ class NetLink {
     std::string rejoinAddress_;
     uint16_t rejoinPort_ = 0;
     RejoinCounters rejoinStats_;
+    // One request to the lobby at a time; an answer of an older number (the
+    // wait or round it was for has ended) is dropped.
+    bool rejoinAsking_ = false;
+    uint32_t rejoinGeneration_ = 0;
+    // Gone with this link, so that a late answer finds it gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     ResumeLimits resumeLimits_;
     TokenBucket resumeTotal_;
     std::unordered_map<std::string, TokenBucket> resumeSources_;

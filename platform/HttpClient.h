@@ -1,6 +1,7 @@
 #pragma once
-// Blocking HTTP GET that keeps only the first line of the body.
+// HTTP GET that keeps only the first line of the body, blocking or not.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,16 @@ class HttpClient {
     // Why the last GetFirstLine gave nothing, in a few plain lower-case words
     // ("connection refused", "timed out"); empty when the client cannot tell.
     virtual std::string LastError() const { return {}; }
+
+    using LineDone = std::function<void(std::optional<std::string> line)>;
+    // The same request without holding the event loop: `done` gets what
+    // GetFirstLine would have returned, on the loop's thread. This default
+    // asks GetFirstLine and calls `done` before it returns (the simulated
+    // platform's, where the same seed must give the same run); a real client
+    // returns at once and calls `done` later from the loop. Whatever `done`
+    // refers to may be gone by then: the caller guards it. LastError is not
+    // kept for these requests.
+    virtual void GetFirstLineAsync(const std::string& url, LineDone done) { done(GetFirstLine(url)); }
 };
 
 }  // namespace gin

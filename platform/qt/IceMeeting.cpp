@@ -490,20 +490,57 @@ std::optional<std::string> IceMeeting::GetFirstLine(const std::string& url) {
     return line;
 }
 
-std::optional<std::string> IceMeeting::RejoinRequest(const std::string& url, size_t page) {
+bool IceMeeting::IceUsable() {
     if (!glibChecked_) {
         glibChecked_ = true;
         QtRunsGlibDefaultContext(&glibProblem_);
     }
-    if (!options_.enabled || !glibProblem_.empty()) return http_.GetFirstLine(url);
-    const bool server = url.find("&lock=") != std::string::npos;
+    return options_.enabled && glibProblem_.empty();
+}
+
+std::optional<std::string> IceMeeting::HeldRejoinAnswer(bool server) const {
     // A meeting to come back that is under way answers for itself: the wait
     // it holds at the lobby stands (its seat keeps it), and a client's
     // meeting knows its server.
     if (session_ && session_->rejoin && !session_->ended && session_->server == server)
         return session_->plainLine;
-    std::optional<std::string> line = http_.GetFirstLine(url + "&ice=1");
+    return std::nullopt;
+}
+
+std::optional<std::string> IceMeeting::RejoinRequest(const std::string& url, size_t page) {
+    if (!IceUsable()) return http_.GetFirstLine(url);
+    const bool server = url.find("&lock=") != std::string::npos;
+    if (auto held = HeldRejoinAnswer(server)) return held;
+    return TakeRejoinAnswer(url, page, http_.GetFirstLine(url + "&ice=1"));
+}
+
+void IceMeeting::GetFirstLineAsync(const std::string& url, LineDone done) {
+    const size_t rejoin = url.find("/rejoin.asp?");
+    if (url.find("/start.asp?") != std::string::npos || rejoin == std::string::npos) {
+        done(GetFirstLine(url));
+        return;
+    }
+    lastError_.clear();
+    if (!IceUsable()) {
+        http_.GetFirstLineAsync(url, std::move(done));
+        return;
+    }
+    if (auto held = HeldRejoinAnswer(url.find("&lock=") != std::string::npos)) {
+        done(std::move(held));
+        return;
+    }
+    std::weak_ptr<char> alive = alive_;
+    http_.GetFirstLineAsync(
+        url + "&ice=1", [this, alive, url, rejoin, done = std::move(done)](std::optional<std::string> line) {
+            if (alive.expired()) return;
+            done(TakeRejoinAnswer(url, rejoin, std::move(line)));
+        });
+}
+
+std::optional<std::string> IceMeeting::TakeRejoinAnswer(const std::string& url, size_t page,
+                                                        std::optional<std::string> line) {
     if (!line) return line;
+    const bool server = url.find("&lock=") != std::string::npos;
     const StartAnswer answer = ParseStartAnswer(*line);
     if (!answer.ice || (answer.kind != StartAnswerKind::Server && answer.kind != StartAnswerKind::Client) ||
         (answer.kind == StartAnswerKind::Server) != server)

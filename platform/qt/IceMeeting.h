@@ -74,6 +74,10 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
 
     // HttpClient: NetLink's dispatcher requests.
     std::optional<std::string> GetFirstLine(const std::string& url) override;
+    // Only the requests to come back through the lobby go out without
+    // blocking (through the real client's asynchronous form); every other
+    // request is answered as GetFirstLine answers it, before this returns.
+    void GetFirstLineAsync(const std::string& url, LineDone done) override;
     std::string LastError() const override;
     // SocketFactory: NetLink's socket.
     std::unique_ptr<UdpSocket> CreateUdpSocket() override;
@@ -106,6 +110,15 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     // NetLink session whose path was lost, beside the old one, which carries
     // on until the new path is there; its failure ends it quietly.
     std::optional<std::string> RejoinRequest(const std::string& url, size_t page);
+    // Whether ICE can run here (checked once).
+    bool IceUsable();
+    // The answer of a meeting to come back that is under way for this side,
+    // if there is one: then the lobby is not asked.
+    std::optional<std::string> HeldRejoinAnswer(bool server) const;
+    // Reads the lobby's answer to url + "&ice=1": one with the ability
+    // starts the meeting, and NetLink gets it as a plain answer.
+    std::optional<std::string> TakeRejoinAnswer(const std::string& url, size_t page,
+                                                std::optional<std::string> line);
     void EndPrevious(bool tellLobby);
     bool Live(const Session* s) const { return s && (s == session_.get() || s == previous_.get()); }
     void EndSession(bool tellLobby);
@@ -149,6 +162,8 @@ class IceMeeting : public HttpClient, public SocketFactory, public Meeting {
     std::string glibProblem_;  // why ICE cannot run here; empty when it can
     bool glibChecked_ = false;
     std::string route_;
+    // Gone with this object: answers that come after it are dropped.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace gin::qt

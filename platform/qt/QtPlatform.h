@@ -3,6 +3,7 @@
 // for HTTP. Needs a QCoreApplication (or QApplication) to exist while used,
 // and must be used from the thread that runs its event loop.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,17 +82,30 @@ class QtSocketFactory : public SocketFactory {
 };
 
 // libcurl GET with a connect timeout and a total timeout, so that a dead
-// server holds the caller for a few seconds at most.
+// server holds the caller for a few seconds at most. The asynchronous form
+// runs the same request on a thread of its own pool and posts `done` back to
+// the thread that made this object (the event loop's); requests still
+// running when it goes are cut short, and their `done`s are never called.
 class CurlHttp : public HttpClient {
   public:
     explicit CurlHttp(long connectTimeoutMs = 3000, long totalTimeoutMs = 5000);
+    ~CurlHttp() override;
+    CurlHttp(const CurlHttp&) = delete;
+    CurlHttp& operator=(const CurlHttp&) = delete;
     std::optional<std::string> GetFirstLine(const std::string& url) override;
+    void GetFirstLineAsync(const std::string& url, LineDone done) override;
     std::string LastError() const override { return lastError_; }
+    // Asynchronous requests whose `done` has not been called yet.
+    int Pending() const { return *pending_; }
 
   private:
     long connectTimeoutMs_;
     long totalTimeoutMs_;
     std::string lastError_;
+    std::shared_ptr<std::atomic<bool>> closing_;
+    std::shared_ptr<int> pending_ = std::make_shared<int>(0);  // touched on the loop's thread only
+    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<QObject> home_;  // where the `done`s are posted
 };
 
 // Everything of the real platform in one object; `platform` is what NetLink

@@ -50,6 +50,7 @@ class FakeSignalLobby {
     std::map<std::string, int> refused;  // "page seat" -> how many were refused so
     bool knowsIce = true;                // false: answers as a lobby without the ability
     bool knowsRejoin = true;             // false: rejoin.asp is a page it does not have
+    bool silentRejoin = false;           // true: rejoin.asp is taken and never answered
     std::vector<std::string> requests;
 
     // --- what the tests look at ---
@@ -128,6 +129,7 @@ class FakeSignalLobby {
             return Start(socket, value("mode"), value("port"), value("ID"),
                          query.hasQueryItem("ice") && knowsIce, value("invite"));
         if (path == "/end.asp") return Answer(socket, 200, "OK");
+        if (path == "/rejoin.asp" && silentRejoin) return;  // held open until the lobby goes
         if (path == "/rejoin.asp" && knowsRejoin)
             return Rejoin(socket, value("port"), value("lock"), value("key"),
                           query.hasQueryItem("ice") && knowsIce);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -509,6 +510,45 @@ TEST(LobbyWithoutRejoin, EachSideAsksOnceAndTheClientComesBackDirectly) {
         EXPECT_EQ(r.waitsTaken + r.found, 0u);
     }
     EXPECT_EQ(m.server.link.ResumeStats().accepted, 1u);
+}
+
+// A lobby that takes the requests to come back and never answers, as when
+// this side's own network is what dropped: both sides ask it, and while the
+// requests are out the event loop goes on (its timers fire, giving up takes
+// effect at once). The links go while their requests are still out; the
+// answers that come after (the lobby closes them) find nothing.
+TEST(LobbySilent, TheEventLoopRunsWhileTheLobbyIsAsked) {
+    auto lobby = std::make_unique<ThreadedLobby>([](FakeSignalLobby& l) { l.silentRejoin = true; });
+    auto held = [&] {
+        return lobby->Get<int>([](FakeSignalLobby& l) {
+            int n = 0;
+            for (const std::string& r : l.requests) n += r.rfind("/rejoin.asp?", 0) == 0;
+            return n;
+        });
+    };
+    {
+        LobbyMatch m(lobby->Base(), 20000, false);
+        m.router.last->cut = true;
+        m.client.link.SendChat("in the cut");
+        m.server.link.SendChat("also in the cut");
+        ASSERT_TRUE(WaitFor([&] { return held() >= 2; }, 20000));
+        EXPECT_TRUE(m.server.link.RejoinAsking());
+        EXPECT_TRUE(m.client.link.RejoinAsking());
+        bool fired = false;
+        QTimer::singleShot(1, [&] { fired = true; });
+        ASSERT_TRUE(WaitFor([&] { return fired; }, 4000));
+        EXPECT_TRUE(m.client.link.RejoinAsking()) << "the loop waited for the lobby";
+        m.client.link.GiveUp();
+        EXPECT_TRUE(m.client.link.LinkLost());
+        EXPECT_FALSE(m.client.link.RejoinAsking());
+        EXPECT_EQ(m.client.Count(NOTIFY_CLOSED), 1u);
+        EXPECT_FALSE(m.server.link.LinkLost());
+        EXPECT_EQ(held(), 2);  // one request at a time each
+    }
+    // The lobby closes the requests it held: their answers reach links that
+    // are gone.
+    lobby.reset();
+    EXPECT_TRUE(WaitFor([] { return Real().http.Pending() == 0; }, 10000));
 }
 
 TEST(LobbyPairing, BusyAndSilentServersAreReplaced) {

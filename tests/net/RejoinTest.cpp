@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "net/Rejoin.h"
+#include "tests/net/SimSides.h"
 
 namespace gin::test {
 namespace {
@@ -78,6 +80,116 @@ TEST(Rejoin, AnswersAndAddresses) {
               "http://l:8080/g/rejoin.asp?type=9&port=4000&key=ab");
     EXPECT_EQ(RejoinWaitAddress("http://l", 9, 4000, "ab", "cd", 180),
               "http://l/rejoin.asp?type=9&port=4000&lock=ab&proof=cd&grace=180");
+}
+
+// A lobby that pairs at once and holds its answers to rejoin.asp until the
+// test gives them, as a real client's asynchronous requests do.
+struct HeldLobby : HttpClient {
+    struct Request {
+        std::string url;
+        LineDone done;
+    };
+    std::optional<std::string> GetFirstLine(const std::string& url) override {
+        if (url.find("/end.asp?") != std::string::npos) return "OK";
+        if (url.find("/start.asp?") == std::string::npos) return std::nullopt;
+        return starts++ == 0 ? std::string("Server") : "Client/10.0.0.1/" + std::to_string(serverPort) + "/1";
+    }
+    void GetFirstLineAsync(const std::string& url, LineDone done) override {
+        if (url.find("/rejoin.asp?") == std::string::npos) return done(GetFirstLine(url));
+        held.push_back(Request{url, std::move(done)});
+    }
+    size_t HeldFor(const char* part) const {
+        size_t n = 0;
+        for (const auto& h : held) n += h.url.find(part) != std::string::npos;
+        return n;
+    }
+    int starts = 0;
+    uint16_t serverPort = 0;
+    std::vector<Request> held;
+};
+
+struct LobbyLink {
+    LobbyLink(sim::SimWorld& world, const char* address, HttpClient& http)
+        : host(world, address), platform{world, world, host, http, &world}, link(platform) {
+        link.SetResumeGrace(120000);
+        link.SetResendInterval(200);
+        link.SetAttemptLimit(3);
+        link.SetNotify([this](NotifyCode code) {
+            if (code == NOTIFY_FRAME) link.AdvanceDelivery();
+        });
+    }
+    sim::SimHost host;
+    Platform platform;
+    NetLink link;
+};
+
+// Each side has one request out while it waits, however long the lobby
+// takes; an answer that comes after the wait ended (given up, come back,
+// left, or the link gone) changes nothing, and one that comes in time is
+// taken.
+TEST(RejoinAnswers, OneAtATimeAndLateOnesAreDropped) {
+    enum class End { StillWaiting, GiveUp, Resumed, Left, Destroyed };
+    for (End end : {End::StillWaiting, End::GiveUp, End::Resumed, End::Left, End::Destroyed}) {
+        SCOPED_TRACE(int(end));
+        sim::SimWorld world{3};
+        world.SetDefaultLink(Instant());
+        HeldLobby lobby;
+        auto server = std::make_unique<LobbyLink>(world, "10.0.0.1", lobby);
+        auto client = std::make_unique<LobbyLink>(world, "10.0.0.2", lobby);
+        ASSERT_TRUE(server->link.Connect(1, "http://lobby.example", CONNECT_LOOKUP, kGameType));
+        lobby.serverPort = server->link.LocalPort();
+        ASSERT_TRUE(client->link.Connect(1, "http://lobby.example", CONNECT_LOOKUP, kGameType));
+        world.RunFor(1000);
+        ASSERT_TRUE(client->link.ResumeAgreed() && server->link.ResumeAgreed());
+        RawPeer moved{world, "10.0.0.9", 7000};  // where the late answer says the server is
+
+        auto cut = [&](double loss) {
+            sim::LinkParams p = Instant();
+            p.loss = loss;
+            world.SetLink("10.0.0.1", "10.0.0.2", p);
+            world.SetLink("10.0.0.2", "10.0.0.1", p);
+        };
+        cut(1.0);
+        client->link.SendChat("in the cut");
+        server->link.SendChat("also in the cut");
+        world.RunFor(60000);  // four renewals, many rounds
+        ASSERT_TRUE(client->link.Suspended() && server->link.Suspended());
+        EXPECT_EQ(lobby.HeldFor("&lock="), 1u);
+        EXPECT_EQ(lobby.HeldFor("&key="), 1u);
+        EXPECT_TRUE(client->link.RejoinAsking() && server->link.RejoinAsking());
+
+        switch (end) {
+            case End::StillWaiting:
+                break;
+            case End::GiveUp:
+                client->link.GiveUp();
+                server->link.GiveUp();
+                break;
+            case End::Resumed:
+                cut(0.0);
+                world.RunFor(5000);
+                ASSERT_FALSE(client->link.Suspended() || server->link.Suspended());
+                break;
+            case End::Left:
+                client->link.Leave();
+                server->link.Leave();
+                break;
+            case End::Destroyed:
+                client.reset();
+                server.reset();
+                break;
+        }
+        const size_t sentToMoved = moved.got.size();
+        for (auto& h : lobby.held)
+            h.done(h.url.find("&lock=") != std::string::npos ? "Server" : "Client/10.0.0.9/7000/1");
+        world.RunFor(1000);
+        const bool taken = end == End::StillWaiting;
+        EXPECT_EQ(moved.got.size() > sentToMoved, taken);
+        if (client) {
+            EXPECT_EQ(client->link.RejoinStats().found, taken ? 1u : 0u);
+            EXPECT_EQ(server->link.RejoinStats().waitsTaken, taken ? 1u : 0u);
+        }
+    }
 }
 
 }  // namespace
