@@ -323,6 +323,24 @@ std::string IceServersLine(const IceConfig& ice, const std::string& seatName) {
     return line;
 }
 
+// A request for the store from this address and game port; with ICE, the
+// seat's new token in `token` (its key in the request). Nothing when no
+// random bytes could be had for the token.
+std::shared_ptr<SeekRequest> NewSeekRequest(const std::string& remote, uint16_t gamePort, int gameType,
+                                            bool ice, std::string& token) {
+    auto request = std::make_shared<SeekRequest>();
+    request->address = remote;
+    request->port = gamePort;
+    request->type = gameType;
+    if (ice) {
+        token = NewToken();
+        if (token.empty()) return nullptr;
+        request->ice = true;
+        request->seat = SeatKey(token);
+    }
+    return request;
+}
+
 void StartCore(PairingStore& store, const std::string& remote, const std::string& type,
                const std::string& port, const std::string& mode, const std::string& id,
                const std::string& ice, const std::string& invite, bool servers,
@@ -336,18 +354,10 @@ void StartCore(PairingStore& store, const std::string& remote, const std::string
         a.body = "Error";
         return done(std::move(a));
     }
-    auto request = std::make_shared<SeekRequest>();
-    request->address = remote;
-    request->port = gamePort;
-    request->type = int(gameType);
-    request->holdIfPending = context.mayHold;
     std::string token;
-    if (ice == "1") {
-        token = NewToken();
-        if (token.empty()) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
-        request->ice = true;
-        request->seat = SeatKey(token);
-    }
+    auto request = NewSeekRequest(remote, gamePort, int(gameType), ice == "1", token);
+    if (!request) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
+    request->holdIfPending = context.mayHold;
     std::string from = "http " + remote + ":" + port;
     if (invite == "new") {
         request->invite = SeekRequest::Invite::New;
@@ -465,17 +475,9 @@ void RejoinPageAnswer(PairingStore& store, const std::string& remote, std::strin
         return done(Refuse(400, "Bad Request", from + " refused: a malformed rejoin request"));
     if (!serving && context.rejoins && !context.rejoins->Take(remote, std::chrono::steady_clock::now()))
         return done(Refuse(429, "Rejoin limit", from + " refused: too many rejoin lookups"));
-    auto request = std::make_shared<SeekRequest>();
-    request->address = remote;
-    request->port = gamePort;
-    request->type = int(gameType);
     std::string token;
-    if (ice == "1") {
-        token = NewToken();
-        if (token.empty()) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
-        request->ice = true;
-        request->seat = SeatKey(token);
-    }
+    auto request = NewSeekRequest(remote, gamePort, int(gameType), ice == "1", token);
+    if (!request) return done(Refuse(503, "Service Unavailable", "no random bytes for a token"));
     // The lobby keeps the lock a key opens, never the key.
     request->code = std::string(1, kRejoinCodeMark) + (serving ? lock : SeatKey(key));
     if (serving) {
