@@ -7,9 +7,10 @@
 //
 //   netlab_flaky ADDRESS PORT TARGET TPORT [PERCENT] [SEED] [PREFIX]
 //
-// PERCENT (default 33) of the requests are refused, chosen by a generator
-// seeded with SEED (default 1); with PREFIX, only requests for a path that
-// starts with it are candidates for refusal. Prints "refused N forwarded M" for every
+// The first candidate is always refused, so that every run refuses at least
+// one; then PERCENT (default 33) of them, chosen by a generator seeded with
+// SEED (default 1). With PREFIX, only requests for a path that starts with
+// it are candidates for refusal. Prints "refused N forwarded M" for every
 // request on standard output, with the wall-clock time in milliseconds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -88,7 +89,7 @@ struct Front {
 
     bool Refuse() {
         std::lock_guard<std::mutex> lock(mutex);
-        const bool refuse = int(random() % 100) < percent;
+        const bool refuse = refused + forwarded == 0 || int(random() % 100) < percent;
         (refuse ? refused : forwarded)++;
         std::printf("%lld refused %lu forwarded %lu\n", WallMs(), refused, forwarded);
         std::fflush(stdout);

@@ -438,9 +438,9 @@ grid_mapping_timeout_ice() {
 }
 
 # Lossy signalling: both home routers pass the lobby's pages through
-# netlab_flaky, which answers a third of the signalling requests (/ice/...)
-# with 503 itself (the lobby still sees the router's public address, as
-# without it). The pairing request keeps the dispatcher's specified
+# netlab_flaky, which answers the first signalling request (/ice/...) and
+# then a third of them with 503 itself (the lobby still sees the router's
+# public address, as without it). The pairing request keeps the dispatcher's specified
 # behaviour, where an error page is no answer and ends the attempt.
 grid_lossy() {
     lobby_up lossy 8192 || { echo "failed: the lobby did not start" >"$work/cell-lossy"; return 1; }
