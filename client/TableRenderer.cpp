@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,15 @@ QFont TableFont() {
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(12);
     return f;
+}
+
+QPushButton* NewTableButton(const QString& text, const QString& description, QWidget* table) {
+    auto* button = new QPushButton(text, table);
+    button->setFont(TableFont());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleDescription(description);
+    button->hide();
+    return button;
 }
 
 namespace {

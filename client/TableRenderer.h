@@ -19,6 +19,8 @@
 #include "client/TableViewport.h"
 
 class QPainter;
+class QPushButton;
+class QWidget;
 
 namespace gin {
 
@@ -27,6 +29,11 @@ class TableInput;
 // The table's text font, a plain variable-width sans serif of the size the
 // status bar uses (also the buttons on the table).
 QFont TableFont();
+
+// A button that stands on the table (Pass, Cancel, Stop waiting): the
+// table's font, never the keys' focus (they stay with the table), hidden
+// until the table shows it; `description` is what a screen reader says.
+QPushButton* NewTableButton(const QString& text, const QString& description, QWidget* table);
 
 class TableRenderer {
   public:

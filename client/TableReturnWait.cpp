@@ -24,13 +24,12 @@ QString ReturnCountdownText(const QString& name, std::uint64_t remainingMs) {
 TableReturnWait::TableReturnWait(NetLink& link, Timers& timers, const Clock* clock, const GameState& game,
                                  TableStatusBar& status, QWidget& table, Hooks hooks)
     : link_(link), timers_(timers), clock_(clock), game_(game), status_(status), hooks_(std::move(hooks)) {
-    giveUpButton_ = new QPushButton(QCoreApplication::translate("gin", "Stop waiting"), &table);
+    giveUpButton_ =
+        NewTableButton(QCoreApplication::translate("gin", "Stop waiting"),
+                       QCoreApplication::translate(
+                           "gin", "Stop waiting for the opponent to come back and end the match (Escape)"),
+                       &table);
     giveUpButton_->setObjectName(QStringLiteral("giveUp"));
-    giveUpButton_->setFont(TableFont());
-    giveUpButton_->setFocusPolicy(Qt::NoFocus);
-    giveUpButton_->setAccessibleDescription(QCoreApplication::translate(
-        "gin", "Stop waiting for the opponent to come back and end the match (Escape)"));
-    giveUpButton_->hide();
     QObject::connect(giveUpButton_, &QPushButton::clicked, giveUpButton_, [this] { GiveUp(); });
     link_.SetSuspendHook([this](bool suspended) { OnSuspended(suspended); });
 }

@@ -48,12 +48,9 @@ TableSession::TableSession(const TableServices& services, MatchObserver& observe
       quick_(std::move(quick)),
       hooks_(std::move(hooks)),
       flow_(std::make_unique<MatchFlow>(game_, MatchSide::Client, observer)) {
-    cancelButton_ = new QPushButton(QCoreApplication::translate("gin", "Cancel"), table);
-    cancelButton_->setFont(TableFont());
-    cancelButton_->setFocusPolicy(Qt::NoFocus);
-    cancelButton_->setAccessibleDescription(
-        QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"));
-    cancelButton_->hide();
+    cancelButton_ = NewTableButton(
+        QCoreApplication::translate("gin", "Cancel"),
+        QCoreApplication::translate("gin", "Stop waiting and go back to the start (Escape)"), table);
     QObject::connect(cancelButton_, &QPushButton::clicked, &receiver_, [this] { ReturnToStart(QString()); });
     // While a game hosted online waits: the invite code, large on the table,
     // selectable so that it can be copied.

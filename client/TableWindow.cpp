@@ -67,12 +67,8 @@ TableWindow::TableWindow(const TableServices& services, QuickStart quick, QWidge
     setCentralWidget(central);
     view_->setFocus();
 
-    passButton_ = new QPushButton(QCoreApplication::translate("gin", "Pass"), view_);
-    passButton_->setFont(TableFont());
-    passButton_->setFocusPolicy(Qt::NoFocus);
-    passButton_->setAccessibleDescription(
-        QCoreApplication::translate("gin", "Refuse the upcard offered (P)"));
-    passButton_->hide();
+    passButton_ = NewTableButton(QCoreApplication::translate("gin", "Pass"),
+                                 QCoreApplication::translate("gin", "Refuse the upcard offered (P)"), view_);
     connect(passButton_, &QPushButton::clicked, this, [this] { RunCommand(CMD_PASS); });
     status_ = std::make_unique<TableStatusBar>(*this, timers_);
     column->addWidget(status_->Bar());
